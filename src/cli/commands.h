@@ -1,0 +1,15 @@
+#pragma once
+// tessalyctl's command families; each lives in its own file and takes the
+// arguments after its own name. Results are process exit codes.
+#include <string>
+#include <vector>
+
+namespace tessaly::cli {
+
+using Args = std::vector<std::string>;
+
+int RunOidCommand(const Args& args);         // oid query|set ...
+int RunDecodeBssCommand(const Args& args);   // decode-bss FILE
+int RunPassphraseCommand(const Args& args);  // passphrase SSID PASSPHRASE
+
+}  // namespace tessaly::cli

@@ -1,0 +1,61 @@
+#pragma once
+// The single channel to the card's driver. Every operation opens the device
+// by its path, makes one request and closes it again, so the channel survives
+// the card being removed and reinserted. A refused set is kept and retried
+// from its own 500 ms timer while tries remain.
+#include <cstdint>
+#include <list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/device_transport.h"
+#include "platform/timer_service.h"
+
+namespace tessaly::driver {
+
+struct SetRetryEntry {
+  std::uint32_t oid = 0;               // flagged
+  std::vector<std::uint8_t> payload;   // private copy; empty for length 0
+  std::int32_t length = 0;
+  std::uint32_t bytesReturned = 0;
+  std::int32_t triesLeft = 0;
+  platform::TimerId timerId = 0;
+};
+
+class OidChannel {
+ public:
+  static constexpr int kRetryPeriodMs = 500;
+
+  OidChannel(platform::DeviceTransport& transport, platform::TimerService& timers);
+  ~OidChannel();
+  OidChannel(const OidChannel&) = delete;
+  OidChannel& operator=(const OidChannel&) = delete;
+
+  void SetDevicePath(std::string devicePath);
+  const std::string& DevicePath() const { return devicePath_; }
+
+  bool IsDevicePresent();
+  // On failure `payload` is left as the caller prepared it.
+  bool Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned);
+  // True when the first attempt succeeded; `tries` counts that attempt.
+  bool Set(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned, int tries);
+  // Convenience forms for callers that do not care about bytes returned.
+  bool Query(std::uint32_t oid, std::span<std::uint8_t> payload);
+  bool Set(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries = 3);
+  bool SetU32(std::uint32_t oid, std::uint32_t value, int tries = 3);
+
+  void DiscardRetries();
+  const std::list<SetRetryEntry>& PendingRetries() const { return retries_; }
+
+ private:
+  void OnRetryTimer(platform::TimerId id);
+  void DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload);
+
+  platform::DeviceTransport& transport_;
+  platform::TimerService& timers_;
+  std::string devicePath_;
+  std::list<SetRetryEntry> retries_;
+};
+
+}  // namespace tessaly::driver

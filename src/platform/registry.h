@@ -1,0 +1,76 @@
+#pragma once
+// The registry stand-in: hierarchical keys below two roots, kept in SQLite.
+// Key names compare without regard to case and keep the case they were
+// created with; subkeys enumerate in case-insensitive name order, values in
+// creation order. Each value write is atomic; WriteValues and CopyValues
+// write many values in one transaction. Several processes share the file.
+//
+// Paths use backslashes ("System\CurrentControlSet\..."); an empty path is
+// the root itself. No exceptions: failures are reported through results.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly::platform {
+
+enum class RegRoot { LocalMachine, CurrentUser };
+
+enum class RegType : std::uint32_t { Sz = 1, Binary = 3, Dword = 4, MultiSz = 7 };
+
+struct RegValue {
+  std::string name;
+  RegType type = RegType::Sz;
+  std::vector<std::uint8_t> data;  // REG_SZ: the text bytes, no terminator
+
+  static RegValue Text(std::string name, std::string_view text);
+  static RegValue Dword(std::string name, std::uint32_t value);
+  static RegValue Binary(std::string name, std::vector<std::uint8_t> bytes);
+  static RegValue MultiText(std::string name, const std::vector<std::string>& texts);
+
+  std::string AsText() const;                     // REG_SZ bytes as text
+  std::optional<std::uint32_t> AsDword() const;   // REG_DWORD only
+  std::vector<std::string> AsMultiText() const;   // REG_MULTI_SZ only
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+
+  virtual bool CreateKey(RegRoot root, std::string_view path) = 0;  // with parents
+  virtual bool KeyExists(RegRoot root, std::string_view path) = 0;
+  virtual bool DeleteKeyTree(RegRoot root, std::string_view path) = 0;
+  // nullopt when the key does not exist or the store cannot be read.
+  virtual std::optional<std::vector<std::string>> Subkeys(RegRoot root, std::string_view path) = 0;
+  virtual std::optional<std::vector<RegValue>> Values(RegRoot root, std::string_view path) = 0;
+
+  virtual std::optional<RegValue> GetValue(RegRoot root, std::string_view path,
+                                           std::string_view name) = 0;
+  // The key must exist (as with a key opened for writing); the value is
+  // created or replaced, keeping its place in the creation order.
+  virtual bool SetValue(RegRoot root, std::string_view path, const RegValue& value) = 0;
+  virtual bool DeleteValue(RegRoot root, std::string_view path, std::string_view name) = 0;
+
+  // All or nothing, in one transaction.
+  virtual bool WriteValues(RegRoot root, std::string_view path, std::span<const RegValue> values) = 0;
+  virtual bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot,
+                          std::string_view dest) = 0;
+
+  // Conveniences over GetValue/SetValue.
+  std::optional<std::string> GetText(RegRoot root, std::string_view path, std::string_view name);
+  std::optional<std::uint32_t> GetDword(RegRoot root, std::string_view path, std::string_view name);
+  bool SetText(RegRoot root, std::string_view path, std::string_view name, std::string_view text);
+  bool SetDword(RegRoot root, std::string_view path, std::string_view name, std::uint32_t value);
+};
+
+// Opens (creating when needed) the registry database. nullptr when the file
+// cannot be opened or is not a registry.
+std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile);
+// The registry of the current system root.
+std::unique_ptr<Registry> OpenSystemRegistry();
+
+}  // namespace tessaly::platform

@@ -1,0 +1,74 @@
+#pragma once
+// The Unix-socket device transport. The device path is the path of the card's
+// stream socket; one exchange is connect, one request frame, one answer
+// frame, close. Frames are little-endian:
+//   request: u32 OID, u32 length, payload[length]
+//   answer:  u32 status (0 success), u32 bytes returned, u32 length, payload[length]
+// No payload may exceed kMaxFramePayload; anything larger or malformed is
+// refused and the connection dropped.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/byte_order.h"
+#include "platform/device_transport.h"
+
+namespace tessaly::platform {
+
+inline constexpr std::uint32_t kMaxFramePayload = 65536;
+
+struct RequestFrame {
+  std::uint32_t oid = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+struct AnswerFrame {
+  bool success = false;
+  std::uint32_t bytesReturned = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+// Frame encoding and bounded decoding, shared by both sides.
+std::vector<std::uint8_t> EncodeRequest(const RequestFrame& frame);
+std::vector<std::uint8_t> EncodeAnswer(const AnswerFrame& frame);
+
+class SocketTransport final : public DeviceTransport {
+ public:
+  std::unique_ptr<DeviceConnection> Open(const std::string& devicePath) override;
+};
+
+// Serves a device path: accepts connections and answers each request frame
+// with the handler's answer. Runs its own thread; the handler is called on
+// that thread, one request at a time.
+class SocketServer {
+ public:
+  using Handler = std::function<AnswerFrame(const RequestFrame&)>;
+
+  SocketServer() = default;
+  ~SocketServer();
+  SocketServer(const SocketServer&) = delete;
+  SocketServer& operator=(const SocketServer&) = delete;
+
+  // Binds (replacing a stale socket file) and starts serving. False when the
+  // path cannot be bound.
+  bool Start(const std::string& socketPath, Handler handler);
+  void Stop();  // closes the socket and removes its file
+  const std::string& path() const { return path_; }
+
+ private:
+  void Serve();
+  void ServeOne(int client);
+
+  std::string path_;
+  Handler handler_;
+  int listenFd_ = -1;
+  int wakeFd_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+}  // namespace tessaly::platform

@@ -1,0 +1,18 @@
+#pragma once
+// The system root: the one folder under which every platform stand-in keeps
+// its state. $TESSALY_ROOT, else $XDG_DATA_HOME/tessaly, else
+// ~/.local/share/tessaly.
+#include <filesystem>
+
+namespace tessaly::platform {
+
+std::filesystem::path SystemRoot();
+
+// Well-known places below the root; the folders are created on demand by
+// their users, not here.
+std::filesystem::path RegistryFile();     // registry.db
+std::filesystem::path DevicesFolder();    // devices/
+std::filesystem::path RunFolder();        // run/
+std::filesystem::path ProtectKeyFile();   // protect.key
+
+}  // namespace tessaly::platform

@@ -1,0 +1,41 @@
+# Shared set-up for ./run and ./test: installs the Debian packages the build
+# needs (as root), or names the apt-get line to run; then configures a tree.
+# Sourced, not run.
+
+TESSALY_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libssl-dev nlohmann-json3-dev qt6-base-dev clang libclang-rt-14-dev
+  xvfb xauth trayer)
+
+tessaly_missing_packages() {
+  local missing=() pkg
+  for pkg in "${TESSALY_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  echo "${missing[@]}"
+}
+
+tessaly_install_packages() {
+  local missing
+  missing=$(tessaly_missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: $missing"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || {
+      echo "apt-get failed; install by hand: apt-get install $missing" >&2; return 1; }
+  else
+    echo "Missing Debian packages. Run as root:" >&2
+    echo "  apt-get update && apt-get install -y $missing" >&2
+    return 1
+  fi
+}
+
+# tessaly_configure BUILD_DIR [cmake args...]
+tessaly_configure() {
+  local dir=$1; shift
+  cmake -S "$TESSALY_TOP" -B "$dir" "$@" >/dev/null
+}
+
+tessaly_build() {
+  local dir=$1; shift
+  cmake --build "$dir" -j2 "$@"
+}
