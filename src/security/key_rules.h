@@ -1,0 +1,102 @@
+#pragma once
+// What a valid wireless key is, how a typed key is held in a profile, and how
+// keys become the records the driver takes. Pure logic: no window, no device.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly::security {
+
+// Message numbers of the string table shown when a check fails.
+inline constexpr int kMsgWepAsciiLength = 197;
+inline constexpr int kMsgWepHexLength = 320;
+inline constexpr int kMsgInvalidPreSharedKey = 236;
+
+// Form of a WEP key slot as stored in WEPKey1Type..WEPKey4Type.
+inline constexpr int kWepFormHex = 0;
+inline constexpr int kWepFormAscii = 1;
+
+inline constexpr std::size_t kWepSlotCount = 4;
+inline constexpr std::uint32_t kTransmitKeyBit = 0x80000000u;
+inline constexpr std::size_t kKeyRecordFixedSize = 32;      // NDIS_802_11_KEY up to KeyMaterial
+inline constexpr std::size_t kKeyRecordLengthBias = 39;     // Length = 39 + KeyLength
+inline constexpr std::size_t kRemoveKeyRecordSize = 16;
+inline constexpr std::size_t kWpaNoneKeyRecordSize = 71;
+inline constexpr std::size_t kPassphraseKeySize = 32;
+inline constexpr std::size_t kMaxPassphraseLength = 63;
+inline constexpr std::size_t kMaxSsidBytes = 32;
+inline constexpr std::size_t kLeapBlockSize = 524;
+inline constexpr std::size_t kLeapTextField = 256;
+
+// One WEP slot as the security page holds it while the user edits.
+struct WepKeySlot {
+  int form = kWepFormHex;
+  std::string hex_text;    // at most 26 characters
+  std::string ascii_text;  // at most 13 characters
+};
+
+// Lengths only, default slot first, then slots 1..4; nullopt when valid,
+// else the message number (197 or 320) of the first failing rule.
+std::optional<int> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots, int default_index);
+
+// nullopt when valid, else 236.
+std::optional<int> ValidatePreSharedKey(std::string_view key_text);
+
+// Each character becomes two lower-case hex digits.
+std::string AsciiKeyToStoredHex(std::string_view ascii_key);
+
+// Only 10- or 26-digit stored texts have an ASCII form.
+std::optional<std::string> StoredHexToAsciiKey(std::string_view stored_hex);
+
+// n bytes from 2n hex characters; a non-digit counts as 255 (so "x0" is 0xF0).
+// Characters missing past the end of the text also count as 255.
+std::vector<std::uint8_t> DecodeHexBytes(std::string_view hex_text, std::size_t byte_count);
+
+// NDIS_802_11_KEY for a static WEP key from its stored hex text; nullopt for an
+// empty slot (the caller then sends a remove record).
+std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slot_index, std::string_view stored_hex,
+                                                           bool is_default);
+
+// NDIS_802_11_KEY from raw key bytes (the site survey's modal dialog hands keys
+// over as bytes); nullopt for an empty key.
+std::optional<std::vector<std::uint8_t>> BuildKeyRecordFromBytes(int slot_index,
+                                                                 const std::vector<std::uint8_t>& key_bytes,
+                                                                 bool is_default);
+
+// NDIS_802_11_REMOVE_KEY (16 bytes) for an empty slot.
+std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slot_index);
+
+// IEEE 802.11i passphrase-to-key mapping; nullopt beyond 63 characters or 32
+// SSID bytes.
+std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
+                                                                                 const std::uint8_t* ssid,
+                                                                                 std::size_t ssid_length);
+std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
+                                                                                 std::string_view ssid);
+
+// 71-byte NDIS_802_11_KEY of an ad hoc WPA-None network; nullopt when the
+// passphrase cannot be mapped.
+std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view key_text,
+                                                                                      std::string_view ssid);
+
+// The LEAP settings block sent with OID_CARD_LEAP_CONFIG on every activation.
+struct LeapConfigBlock {
+  bool enabled = false;
+  bool cckm = false;  // taken only when enabled
+  std::string user_name;
+  std::string password;
+};
+
+// Bit 1 of CCX2Control selects CCKM.
+inline bool CckmFromCcx2Control(std::uint32_t ccx2_control) { return (ccx2_control & 0x2u) != 0; }
+
+// The 524-byte block; text longer than 255 bytes is cut so the field keeps a
+// terminating zero.
+std::array<std::uint8_t, kLeapBlockSize> EncodeLeapConfigBlock(const LeapConfigBlock& block);
+LeapConfigBlock DecodeLeapConfigBlock(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tessaly::security
