@@ -94,9 +94,16 @@ struct LeapConfigBlock {
 // Bit 1 of CCX2Control selects CCKM.
 inline bool CckmFromCcx2Control(std::uint32_t ccx2_control) { return (ccx2_control & 0x2u) != 0; }
 
+// The block of one activation: CCKM follows bit 1 of CCX2Control, and the
+// user name and password are carried only when LEAP is enabled.
+LeapConfigBlock MakeLeapConfigBlock(bool leap_enabled, std::uint32_t ccx2_control, std::string_view user_name,
+                                    std::string_view password);
+
 // The 524-byte block; text longer than 255 bytes is cut so the field keeps a
 // terminating zero.
 std::array<std::uint8_t, kLeapBlockSize> EncodeLeapConfigBlock(const LeapConfigBlock& block);
+// Reads a block back (lengths bounded by the 256-byte fields); a short buffer
+// reads as a disabled block.
 LeapConfigBlock DecodeLeapConfigBlock(const std::uint8_t* data, std::size_t size);
 
 }  // namespace tessaly::security

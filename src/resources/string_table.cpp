@@ -1,0 +1,90 @@
+#include "resources/string_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+
+namespace tessaly::resources {
+namespace {
+
+struct StringRow {
+  int id;
+  const char* english;
+  const char* chinese;  // UTF-8
+};
+
+// Kept sorted by number so lookups can bisect; add rows in their place.
+constexpr StringRow kStrings[] = {
+    {107, "Unknown", "未知"},
+    {120, "Ad hoc", "點對點"},
+    {121, "Infrastructure", "基礎架構"},
+    {122, "Auto", "自動"},
+    {123, "None", "無"},
+    {124, "WEP", "WEP"},
+    {197, "WEP key requires 5 or 13 characters.(Note: 1 character is 2 hex)",
+     "WEP 金鑰需要 5 或 13 個字元。(註：1 個字元等於 2 個十六進位數字)"},
+    {236,
+     "Invalid WPA Pre-Shared key. WPA-PSK used field should use 8-63 ASCII characters or 64 Hex characters.",
+     "WPA 預先共用金鑰無效。WPA-PSK 欄位應使用 8-63 個 ASCII 字元或 64 個十六進位字元。"},
+    {297, "Link is Up", "連線已建立"},
+    {298, "Link is Down", "連線已中斷"},
+    {299, "Hardware radio off", "硬體無線電已關閉"},
+    {300, "Software radio off", "軟體無線電已關閉"},
+    {301, "Open authentication fail", "開放式驗證失敗"},
+    {302, "Shared authentication fail", "共用金鑰驗證失敗"},
+    {303, "Association failed", "連結失敗"},
+    {304, "Deauthencation because MIC failure", "因 MIC 錯誤而解除驗證"},
+    {305, "Deauthencation on 4-way handshake timeout", "因四向交握逾時而解除驗證"},
+    {306, "Deauthencation on group key handshake timeout", "因群組金鑰交握逾時而解除驗證"},
+    {307, "EAP succeed", "EAP 驗證成功"},
+    {320, "WEP key requires 10 or 26 Hex characters.", "WEP 金鑰需要 10 或 26 個十六進位字元。"},
+};
+
+constexpr bool StrictlySorted() {
+  for (std::size_t i = 1; i < std::size(kStrings); ++i) {
+    if (kStrings[i - 1].id >= kStrings[i].id) return false;
+  }
+  return true;
+}
+static_assert(StrictlySorted(), "string table rows must be sorted by number, without duplicates");
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string LoadString(int id, Language language) {
+  const auto* end = std::end(kStrings);
+  const auto* row = std::lower_bound(std::begin(kStrings), end, id,
+                                     [](const StringRow& r, int wanted) { return r.id < wanted; });
+  if (row == end || row->id != id) return {};
+  return language == Language::TraditionalChinese ? row->chinese : row->english;
+}
+
+Language LanguageFromLocale(std::string_view locale) {
+  // "zh_TW.UTF-8", "zh-HK", "zh_Hant_TW"...: the language part and its region
+  // or script decide; encoding and modifier do not.
+  const std::string lower = Lowered(locale.substr(0, locale.find_first_of(".@")));
+  if (lower.size() < 5 || lower.compare(0, 2, "zh") != 0 || (lower[2] != '_' && lower[2] != '-')) {
+    return Language::English;
+  }
+  const std::string rest = lower.substr(3);
+  for (const char* traditional : {"tw", "hk", "mo", "hant"}) {
+    if (rest.compare(0, std::string_view(traditional).size(), traditional) == 0) return Language::TraditionalChinese;
+  }
+  return Language::English;
+}
+
+Language CurrentLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return LanguageFromLocale(value);
+  }
+  return Language::English;
+}
+
+}  // namespace tessaly::resources
