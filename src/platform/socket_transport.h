@@ -33,9 +33,16 @@ struct AnswerFrame {
   std::vector<std::uint8_t> payload;
 };
 
-// Frame encoding and bounded decoding, shared by both sides.
+// Frame encoding and bounded decoding, shared by both sides. The encoders
+// return an empty vector for a payload above kMaxFramePayload. The decoders
+// take exactly one whole frame: a length above the limit, a short frame or
+// trailing bytes are refused (false, `out` untouched).
 std::vector<std::uint8_t> EncodeRequest(const RequestFrame& frame);
 std::vector<std::uint8_t> EncodeAnswer(const AnswerFrame& frame);
+bool DecodeRequest(Bytes frame, RequestFrame& out);
+bool DecodeAnswer(Bytes frame, AnswerFrame& out);
+inline constexpr std::size_t kRequestHeaderSize = 8;
+inline constexpr std::size_t kAnswerHeaderSize = 12;
 
 class SocketTransport final : public DeviceTransport {
  public:

@@ -1,0 +1,331 @@
+#include "platform/socket_transport.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "support/test_root.h"
+
+namespace tessaly::platform {
+namespace {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+ByteVec U32s(std::initializer_list<std::uint32_t> values) {
+  ByteVec out;
+  for (std::uint32_t v : values) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  return out;
+}
+
+ByteVec Concat(ByteVec a, const ByteVec& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A plain connected client socket, for writing raw bytes at a server.
+int ConnectRaw(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  return fd;
+}
+
+// Reads what the server sends until it closes.
+ByteVec ReadToEnd(int fd) {
+  ByteVec out;
+  std::uint8_t chunk[256];
+  for (;;) {
+    const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+    if (n <= 0) break;
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  return out;
+}
+
+// A card that answers queries of 0x1234 with 4 bytes and records every set.
+class EchoCard {
+ public:
+  AnswerFrame Handle(const RequestFrame& request) {
+    std::lock_guard lock(mutex_);
+    ++calls_;
+    requests_.push_back(request);
+    if (request.oid == 0x00001234) return {true, 4, {0xDE, 0xAD, 0xBE, 0xEF}};
+    if (request.oid & 0x00800000) return {true, static_cast<std::uint32_t>(request.payload.size()), {}};
+    return {false, 0, {}};
+  }
+  int calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::vector<RequestFrame> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int calls_ = 0;
+  std::vector<RequestFrame> requests_;
+};
+
+class SocketTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (root_ / "card.sock").string();
+    ASSERT_TRUE(server_.Start(path_, [this](const RequestFrame& r) { return card_.Handle(r); }));
+  }
+
+  bool QueryCard(std::uint32_t oid, ByteVec& buffer, std::uint32_t& bytesReturned) {
+    auto connection = transport_.Open(path_);
+    return connection && connection->Request(oid, buffer, bytesReturned);
+  }
+
+  testing::TestRoot root_;
+  std::string path_;
+  EchoCard card_;
+  SocketServer server_;
+  SocketTransport transport_;
+};
+
+TEST_F(SocketTransportTest, AnswersAQueryAndASet) {
+  ByteVec buffer(8, 0);
+  std::uint32_t bytesReturned = 99;
+  ASSERT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+  EXPECT_EQ(bytesReturned, 4u);
+  EXPECT_EQ(buffer, (ByteVec{0xDE, 0xAD, 0xBE, 0xEF, 0, 0, 0, 0}));
+
+  ByteVec value{1, 2, 3};
+  ASSERT_TRUE(QueryCard(0x0DF10118, value, bytesReturned));
+  EXPECT_EQ(bytesReturned, 3u);
+  const auto seen = card_.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].oid, 0x0DF10118u);
+  EXPECT_EQ(seen[1].payload, (ByteVec{1, 2, 3}));
+}
+
+TEST_F(SocketTransportTest, RefusedRequestLeavesTheBufferAlone) {
+  ByteVec buffer{7, 7, 7, 7};
+  std::uint32_t bytesReturned = 5;
+  EXPECT_FALSE(QueryCard(0x00009999, buffer, bytesReturned));
+  EXPECT_EQ(buffer, (ByteVec{7, 7, 7, 7}));
+}
+
+TEST_F(SocketTransportTest, LongerAnswerFillsOnlyTheCallersBuffer) {
+  ByteVec buffer(2, 0);
+  std::uint32_t bytesReturned = 0;
+  ASSERT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+  EXPECT_EQ(buffer, (ByteVec{0xDE, 0xAD}));
+}
+
+TEST_F(SocketTransportTest, OneConnectionServesOneExchange) {
+  auto connection = transport_.Open(path_);
+  ASSERT_NE(connection, nullptr);
+  ByteVec buffer(4, 0);
+  std::uint32_t bytesReturned = 0;
+  ASSERT_TRUE(connection->Request(0x00001234, buffer, bytesReturned));
+  EXPECT_FALSE(connection->Request(0x00001234, buffer, bytesReturned));
+}
+
+TEST_F(SocketTransportTest, BadFramesAreDroppedAndTheServerGoesOn) {
+  const struct {
+    const char* name;
+    ByteVec bytes;
+  } cases[] = {
+      {"short header", {0x34, 0x12}},
+      {"truncated payload", Concat(U32s({0x1234, 10}), {1, 2, 3})},
+      {"oversized length", U32s({0x1234, kMaxFramePayload + 1})},
+      {"garbage length", U32s({0xFFFFFFFF, 0xFFFFFFFF})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ConnectRaw(path_);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.bytes.size()));
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_TRUE(ReadToEnd(fd).empty());  // dropped without an answer
+    ::close(fd);
+  }
+  EXPECT_EQ(card_.calls(), 0);
+
+  ByteVec buffer(4, 0);
+  std::uint32_t bytesReturned = 0;
+  EXPECT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+}
+
+TEST_F(SocketTransportTest, StalledClientDoesNotBlockTheServer) {
+  const int stalled = ConnectRaw(path_);
+  ASSERT_GE(stalled, 0);
+  const ByteVec partial{0x34, 0x12, 0x00};
+  ::send(stalled, partial.data(), partial.size(), MSG_NOSIGNAL);
+  // The server gives up on the stalled client and answers the next one.
+  ByteVec buffer(4, 0);
+  std::uint32_t bytesReturned = 0;
+  EXPECT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+  ::close(stalled);
+  EXPECT_EQ(card_.calls(), 1);
+}
+
+TEST_F(SocketTransportTest, ClientThatHangsUpEarlyDoesNotHurtTheServer) {
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ConnectRaw(path_);
+    const ByteVec request = EncodeRequest({0x00001234, {}});
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::close(fd);  // never reads the answer
+  }
+  ByteVec buffer(4, 0);
+  std::uint32_t bytesReturned = 0;
+  EXPECT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+}
+
+TEST_F(SocketTransportTest, StopRemovesTheSocketAndLaterOpensFail) {
+  server_.Stop();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(transport_.Open(path_), nullptr);
+}
+
+TEST(SocketTransportOpen, MissingEmptyOrOverlongPathsFail) {
+  testing::TestRoot root;
+  SocketTransport transport;
+  EXPECT_EQ(transport.Open((root / "absent.sock").string()), nullptr);
+  EXPECT_EQ(transport.Open(""), nullptr);
+  EXPECT_EQ(transport.Open((root / std::string(200, 'x')).string()), nullptr);
+}
+
+TEST(SocketServerStart, ReplacesAStaleSocketButNotALiveOneOrAFile) {
+  testing::TestRoot root;
+  const std::string path = (root / "card.sock").string();
+  {
+    // Leave a socket file behind with nobody listening on it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+  }
+  auto answer = [](const RequestFrame&) { return AnswerFrame{true, 0, {}}; };
+  SocketServer first;
+  EXPECT_TRUE(first.Start(path, answer));
+  SocketServer second;
+  EXPECT_FALSE(second.Start(path, answer));
+
+  const std::string file = (root / "plain").string();
+  std::ofstream(file) << "keep me";
+  SocketServer third;
+  EXPECT_FALSE(third.Start(file, answer));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(third.Start((root / std::string(200, 'y')).string(), answer));
+}
+
+// A card that answers every connection with the same raw bytes, to show the
+// client what a broken driver might send.
+class RawCard {
+ public:
+  RawCard(const std::string& path, ByteVec answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+          ::listen(listener_, 4) == 0;
+    if (ok_) thread_ = std::thread([this] { ServeOnce(); });
+  }
+  ~RawCard() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  void ServeOnce() {
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    std::uint8_t header[8];
+    ::recv(client, header, sizeof(header), MSG_WAITALL);
+    ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    ::close(client);
+  }
+  int listener_ = -1;
+  bool ok_ = false;
+  ByteVec answer_;
+  std::thread thread_;
+};
+
+TEST(SocketTransportClient, MalformedAnswersFailAndLeaveTheBufferAlone) {
+  const struct {
+    const char* name;
+    ByteVec answer;
+  } cases[] = {
+      {"nothing", {}},
+      {"short header", U32s({0, 4})},
+      {"length above the limit", Concat(U32s({0, 4, kMaxFramePayload + 1}), {1, 2, 3, 4})},
+      {"truncated payload", Concat(U32s({0, 8, 8}), {1, 2, 3})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestRoot root;
+    const std::string path = (root / "raw.sock").string();
+    RawCard card(path, c.answer);
+    ASSERT_TRUE(card.ok());
+    SocketTransport transport;
+    auto connection = transport.Open(path);
+    ASSERT_NE(connection, nullptr);
+    ByteVec buffer{9, 9, 9, 9};
+    std::uint32_t bytesReturned = 77;
+    EXPECT_FALSE(connection->Request(0x00001234, buffer, bytesReturned));
+    EXPECT_EQ(buffer, (ByteVec{9, 9, 9, 9}));
+    EXPECT_EQ(bytesReturned, 77u);
+  }
+}
+
+TEST(FrameCodec, RoundTripsAndRefusesMalformedFrames) {
+  RequestFrame request;
+  ASSERT_TRUE(DecodeRequest(EncodeRequest({0x0DF10118, {1, 2, 3}}), request));
+  EXPECT_EQ(request.oid, 0x0DF10118u);
+  EXPECT_EQ(request.payload, (ByteVec{1, 2, 3}));
+  AnswerFrame answer;
+  ASSERT_TRUE(DecodeAnswer(EncodeAnswer({false, 12, {4, 5}}), answer));
+  EXPECT_FALSE(answer.success);
+  EXPECT_EQ(answer.bytesReturned, 12u);
+  EXPECT_EQ(answer.payload, (ByteVec{4, 5}));
+
+  EXPECT_TRUE(EncodeRequest({1, ByteVec(kMaxFramePayload + 1)}).empty());
+  EXPECT_TRUE(EncodeAnswer({true, 0, ByteVec(kMaxFramePayload + 1)}).empty());
+  EXPECT_FALSE(EncodeRequest({1, ByteVec(kMaxFramePayload)}).empty());
+
+  const ByteVec badRequests[] = {
+      {1, 2, 3},
+      Concat(U32s({1, 3}), {1, 2}),
+      Concat(U32s({1, 1}), {1, 2}),
+      U32s({1, kMaxFramePayload + 1}),
+  };
+  for (const ByteVec& bytes : badRequests) {
+    RequestFrame untouched{42, {7}};
+    EXPECT_FALSE(DecodeRequest(bytes, untouched));
+    EXPECT_EQ(untouched.oid, 42u);
+  }
+  const ByteVec badAnswers[] = {U32s({0, 0}), Concat(U32s({0, 0, 2}), {1}),
+                                U32s({0, 0, 0xFFFFFFFF})};
+  for (const ByteVec& bytes : badAnswers) EXPECT_FALSE(DecodeAnswer(bytes, answer));
+}
+
+}  // namespace
+}  // namespace tessaly::platform
