@@ -4,9 +4,11 @@
 // the card being removed and reinserted. A refused set is kept and retried
 // from its own 500 ms timer while tries remain.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device_transport.h"
@@ -45,17 +47,34 @@ class OidChannel {
   bool Set(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries = 3);
   bool SetU32(std::uint32_t oid, std::uint32_t value, int tries = 3);
 
+  // Stops every retry timer and frees every pending entry (shutdown).
   void DiscardRetries();
   const std::list<SetRetryEntry>& PendingRetries() const { return retries_; }
+
+  // How a pending retry left the list.
+  enum class RetryOutcome { kWritten, kTriesSpent, kDeviceGone, kSuperseded };
+  // Told about every pending retry that settles (not about DiscardRetries),
+  // after the list has been updated. For callers that must know whether a
+  // refused set got through later.
+  using RetryObserver = std::function<void(std::uint32_t flaggedOid, RetryOutcome outcome)>;
+  void SetRetryObserver(RetryObserver observer) { observer_ = std::move(observer); }
 
  private:
   void OnRetryTimer(platform::TimerId id);
   void DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload);
+  void Notify(std::uint32_t flaggedOid, RetryOutcome outcome);
 
   platform::DeviceTransport& transport_;
   platform::TimerService& timers_;
   std::string devicePath_;
   std::list<SetRetryEntry> retries_;
+  RetryObserver observer_;
 };
+
+// Whether a newer set of `newOid` with `newPayload` makes a pending retry of
+// `pendingOid` with `pendingPayload` obsolete (both OIDs flagged): the same
+// OID, and for the key OIDs the same key slot.
+bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload,
+                          std::uint32_t pendingOid, std::span<const std::uint8_t> pendingPayload);
 
 }  // namespace tessaly::driver

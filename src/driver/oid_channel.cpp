@@ -1,0 +1,194 @@
+#include "driver/oid_channel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
+
+namespace tessaly::driver {
+namespace {
+
+constexpr std::uint32_t kAddKeySet = SetFormOf(OID_802_11_ADD_KEY);
+constexpr std::uint32_t kRemoveKeySet = SetFormOf(OID_802_11_REMOVE_KEY);
+// KeyIndex sits at byte 4 of both key records; the low two bits are the slot
+// (bit 31 of an added key only marks it as the transmit key).
+constexpr std::size_t kKeyIndexOffset = 4;
+constexpr std::uint32_t kKeySlotMask = 0x3;
+
+bool IsKeyOid(std::uint32_t flaggedOid) {
+  return flaggedOid == kAddKeySet || flaggedOid == kRemoveKeySet;
+}
+
+std::optional<std::uint32_t> KeySlot(std::span<const std::uint8_t> record) {
+  if (!FieldFits(record, kKeyIndexOffset, 4)) return std::nullopt;
+  return ReadU32Le(record, kKeyIndexOffset) & kKeySlotMask;
+}
+
+// Pending copies may hold key material or passwords; clear them before the
+// memory goes back.
+void Wipe(SetRetryEntry& entry) {
+  std::fill(entry.payload.begin(), entry.payload.end(), std::uint8_t{0});
+  entry.payload.clear();
+}
+
+}  // namespace
+
+bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload,
+                          std::uint32_t pendingOid, std::span<const std::uint8_t> pendingPayload) {
+  if (IsKeyOid(newOid) && IsKeyOid(pendingOid)) {
+    // Adding and removing a key both write one slot, so whichever came last
+    // must stay in force. A record too short to name its slot decides nothing.
+    const auto newSlot = KeySlot(newPayload);
+    const auto pendingSlot = KeySlot(pendingPayload);
+    return newSlot && pendingSlot && *newSlot == *pendingSlot;
+  }
+  return newOid == pendingOid;
+}
+
+OidChannel::OidChannel(platform::DeviceTransport& transport, platform::TimerService& timers)
+    : transport_(transport), timers_(timers) {}
+
+OidChannel::~OidChannel() { DiscardRetries(); }
+
+void OidChannel::SetDevicePath(std::string devicePath) { devicePath_ = std::move(devicePath); }
+
+bool OidChannel::IsDevicePresent() { return transport_.Open(devicePath_) != nullptr; }
+
+bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload,
+                       std::uint32_t& bytesReturned) {
+  auto device = transport_.Open(devicePath_);
+  if (!device) return false;
+  bytesReturned = 0;
+  return device->Request(oid, payload, bytesReturned);
+}
+
+bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload) {
+  std::uint32_t bytesReturned = 0;
+  return Query(oid, payload, bytesReturned);
+}
+
+bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload,
+                     std::uint32_t& bytesReturned, int tries) {
+  const std::uint32_t flagged = SetFormOf(oid);
+  // A pending retry of an older value must never land after this newer
+  // write, whatever becomes of it.
+  DropSupersededRetries(flagged, payload);
+
+  auto device = transport_.Open(devicePath_);
+  if (!device) return false;
+  bytesReturned = 0;
+  --tries;
+  // The transport takes a writable buffer; the caller's value stays as given.
+  std::vector<std::uint8_t> buffer(payload.begin(), payload.end());
+  const bool ok = device->Request(flagged, buffer, bytesReturned);
+  std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+  device.reset();
+  if (ok) return true;
+  if (tries <= 0) return false;
+
+  SetRetryEntry entry;
+  entry.oid = flagged;
+  entry.payload.assign(payload.begin(), payload.end());
+  entry.length = static_cast<std::int32_t>(payload.size());
+  entry.bytesReturned = bytesReturned;
+  entry.triesLeft = tries;
+  entry.timerId = timers_.Start(std::chrono::milliseconds(kRetryPeriodMs),
+                                [this](platform::TimerId id) { OnRetryTimer(id); });
+  retries_.push_back(std::move(entry));
+  return false;
+}
+
+bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries) {
+  std::uint32_t bytesReturned = 0;
+  return Set(oid, payload, bytesReturned, tries);
+}
+
+bool OidChannel::SetU32(std::uint32_t oid, std::uint32_t value, int tries) {
+  std::uint8_t bytes[4];
+  WriteU32Le(bytes, 0, value);
+  return Set(oid, bytes, tries);
+}
+
+void OidChannel::DiscardRetries() {
+  for (SetRetryEntry& entry : retries_) {
+    timers_.Stop(entry.timerId);
+    Wipe(entry);
+  }
+  retries_.clear();
+}
+
+void OidChannel::DropSupersededRetries(std::uint32_t flaggedOid,
+                                       std::span<const std::uint8_t> payload) {
+  std::vector<std::uint32_t> dropped;
+  for (auto it = retries_.begin(); it != retries_.end();) {
+    if (SupersedesPendingSet(flaggedOid, payload, it->oid, it->payload)) {
+      timers_.Stop(it->timerId);
+      Wipe(*it);
+      dropped.push_back(it->oid);
+      it = retries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (std::uint32_t oid : dropped) Notify(oid, RetryOutcome::kSuperseded);
+}
+
+void OidChannel::OnRetryTimer(platform::TimerId id) {
+  if (retries_.empty()) {
+    timers_.Stop(id);
+    return;
+  }
+  auto entry = std::find_if(retries_.begin(), retries_.end(),
+                            [id](const SetRetryEntry& e) { return e.timerId == id; });
+  if (entry == retries_.end()) {
+    timers_.Stop(id);
+    return;
+  }
+  const std::uint32_t oid = entry->oid;
+  if (entry->triesLeft <= 0) {
+    timers_.Stop(id);
+    Wipe(*entry);
+    retries_.erase(entry);
+    Notify(oid, RetryOutcome::kTriesSpent);
+    return;
+  }
+
+  auto device = transport_.Open(devicePath_);
+  if (!device) {
+    // The card is gone: every pending write is dropped, not just this one.
+    std::vector<std::uint32_t> dropped;
+    for (SetRetryEntry& pending : retries_) {
+      timers_.Stop(pending.timerId);
+      Wipe(pending);
+      dropped.push_back(pending.oid);
+    }
+    retries_.clear();
+    for (std::uint32_t droppedOid : dropped) Notify(droppedOid, RetryOutcome::kDeviceGone);
+    return;
+  }
+
+  entry->bytesReturned = 0;
+  const bool ok = device->Request(entry->oid, entry->payload, entry->bytesReturned);
+  device.reset();
+  if (ok) {
+    timers_.Stop(id);
+    Wipe(*entry);
+    retries_.erase(entry);
+    Notify(oid, RetryOutcome::kWritten);
+    return;
+  }
+  if (--entry->triesLeft <= 0) {
+    timers_.Stop(id);
+    Wipe(*entry);
+    retries_.erase(entry);
+    Notify(oid, RetryOutcome::kTriesSpent);
+  }
+}
+
+void OidChannel::Notify(std::uint32_t flaggedOid, RetryOutcome outcome) {
+  if (observer_) observer_(flaggedOid, outcome);
+}
+
+}  // namespace tessaly::driver
