@@ -1,0 +1,90 @@
+// Registry speed: a whole profile (44 text values) written in one
+// transaction, and read back.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace {
+
+using tessaly::platform::RegRoot;
+using tessaly::platform::RegValue;
+
+// A private temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007\\Profile\\Station\\Office";
+
+std::vector<RegValue> FortyFourValues() {
+  std::vector<RegValue> values;
+  for (int i = 0; i < 44; ++i) values.push_back(RegValue::Text("Value" + std::to_string(i), "text of value " + std::to_string(i)));
+  return values;
+}
+
+void BM_WriteValues44(benchmark::State& state) {
+  TempFolder root;
+  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
+  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey)) {
+    state.SkipWithError("no registry");
+    return;
+  }
+  const auto values = FortyFourValues();
+  for (auto _ : state) {
+    if (!reg->WriteValues(RegRoot::LocalMachine, kKey, values)) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_WriteValues44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ReadValues44(benchmark::State& state) {
+  TempFolder root;
+  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
+  const auto values = FortyFourValues();
+  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey) ||
+      !reg->WriteValues(RegRoot::LocalMachine, kKey, values)) {
+    state.SkipWithError("no registry");
+    return;
+  }
+  for (auto _ : state) {
+    auto read = reg->Values(RegRoot::LocalMachine, kKey);
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_ReadValues44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GetValue44(benchmark::State& state) {
+  TempFolder root;
+  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
+  const auto values = FortyFourValues();
+  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey) ||
+      !reg->WriteValues(RegRoot::LocalMachine, kKey, values)) {
+    state.SkipWithError("no registry");
+    return;
+  }
+  for (auto _ : state) {
+    for (const RegValue& value : values) {
+      auto read = reg->GetValue(RegRoot::LocalMachine, kKey, value.name);
+      benchmark::DoNotOptimize(read);
+    }
+  }
+}
+BENCHMARK(BM_GetValue44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

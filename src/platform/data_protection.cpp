@@ -1,0 +1,187 @@
+#include "platform/data_protection.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "platform/system_root.h"
+
+namespace tessaly::platform {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kFormatTag = {'T', 'P', 'S', '1'};
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr std::size_t kOverhead = kFormatTag.size() + kNonceSize + kTagSize;
+
+using Key = std::array<std::uint8_t, kKeySize>;
+
+// Wipes the key from memory when it goes out of scope.
+struct KeyHolder {
+  Key bytes{};
+  ~KeyHolder() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class KeyRead { Ok, Missing, Bad };
+
+// The key file must hold exactly the key; anything else is left alone.
+KeyRead ReadKey(const std::filesystem::path& file, Key& key) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Bad;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize)) {
+    return KeyRead::Bad;
+  }
+  std::size_t got = 0;
+  while (got < kKeySize) {
+    const ssize_t n = ::read(fd.get(), key.data() + got, kKeySize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return KeyRead::Bad;
+    got += static_cast<std::size_t>(n);
+  }
+  return KeyRead::Ok;
+}
+
+// Writes a fresh key to a private temporary file and links it into place.
+// link() never replaces an existing file, so when two processes race, both
+// end up using the one that landed first.
+bool CreateKeyFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  KeyHolder fresh;
+  if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return false;
+
+  std::string temp = file.string() + ".XXXXXX";
+  const int raw = ::mkstemp(temp.data());  // mkstemp creates with mode 0600
+  if (raw < 0) return false;
+  Fd fd(raw);
+  bool ok = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0;
+  std::size_t put = 0;
+  while (ok && put < kKeySize) {
+    const ssize_t n = ::write(fd.get(), fresh.bytes.data() + put, kKeySize - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  if (ok && ::link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST) ok = false;
+  ::unlink(temp.c_str());
+  return ok;
+}
+
+bool LoadOrCreateKey(const std::filesystem::path& file, Key& key) {
+  switch (ReadKey(file, key)) {
+    case KeyRead::Ok: return true;
+    case KeyRead::Bad: return false;
+    case KeyRead::Missing: break;
+  }
+  if (!CreateKeyFile(file)) return false;
+  return ReadKey(file, key) == KeyRead::Ok;
+}
+
+}  // namespace
+
+DataProtection::DataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
+
+DataProtection DataProtection::ForCurrentUser() { return DataProtection(ProtectKeyFile()); }
+
+std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_view clearText) const {
+  KeyHolder key;
+  if (!LoadOrCreateKey(keyFile_, key.bytes)) return std::nullopt;
+  if (clearText.size() > static_cast<std::size_t>(INT32_MAX) - kOverhead) return std::nullopt;
+
+  std::vector<std::uint8_t> blob(kOverhead + clearText.size());
+  std::memcpy(blob.data(), kFormatTag.data(), kFormatTag.size());
+  std::uint8_t* nonce = blob.data() + kFormatTag.size();
+  std::uint8_t* cipher = nonce + kNonceSize;
+  std::uint8_t* tag = cipher + clearText.size();
+  if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return std::nullopt;
+
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int len = 0;
+  int tail = 0;
+  // The format tag is authenticated too, so a blob cannot change its format.
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(clearText.data()),
+                        static_cast<int>(clearText.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), cipher + len, &tail) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
+    return std::nullopt;
+  }
+  return blob;
+}
+
+std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t>& blob) const {
+  if (blob.size() < kOverhead || blob.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  if (std::memcmp(blob.data(), kFormatTag.data(), kFormatTag.size()) != 0) return std::nullopt;
+  KeyHolder key;
+  if (ReadKey(keyFile_, key.bytes) != KeyRead::Ok) return std::nullopt;  // no key, nothing to reveal
+
+  const std::uint8_t* nonce = blob.data() + kFormatTag.size();
+  const std::uint8_t* cipher = nonce + kNonceSize;
+  const std::size_t cipherSize = blob.size() - kOverhead;
+  std::array<std::uint8_t, kTagSize> tag{};
+  std::memcpy(tag.data(), cipher + cipherSize, kTagSize);
+
+  std::string clear(cipherSize, '\0');
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int len = 0;
+  int tail = 0;
+  const bool ok =
+      ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &len, cipher,
+                        static_cast<int>(cipherSize)) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + len, &tail) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(clear.data(), clear.size());
+    return std::nullopt;
+  }
+  return clear;
+}
+
+}  // namespace tessaly::platform

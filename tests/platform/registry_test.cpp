@@ -1,0 +1,302 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/data_protection.h"
+#include "platform/system_root.h"
+#include "support/test_root.h"
+
+namespace tessaly::platform {
+namespace {
+
+constexpr auto HKLM = RegRoot::LocalMachine;
+constexpr auto HKCU = RegRoot::CurrentUser;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  testing::TestRoot root_;
+  std::unique_ptr<Registry> reg_ = OpenSystemRegistry();
+};
+
+std::vector<std::string> Names(const std::vector<RegValue>& values) {
+  std::vector<std::string> names;
+  for (const RegValue& value : values) names.push_back(value.name);
+  return names;
+}
+
+TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirCreationCase) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Software\\Vendor\\CardKey"));
+  EXPECT_TRUE(reg_->KeyExists(HKLM, "SOFTWARE\\vendor\\cardkey"));
+  EXPECT_TRUE(reg_->CreateKey(HKLM, "software\\VENDOR"));  // already there: no second key
+  EXPECT_EQ(reg_->Subkeys(HKLM, "Software"), std::vector<std::string>{"Vendor"});
+  EXPECT_FALSE(reg_->KeyExists(HKCU, "Software"));  // the roots are separate
+
+  ASSERT_TRUE(reg_->SetText(HKLM, "software\\vendor\\CARDKEY", "SSID", "home"));
+  EXPECT_EQ(reg_->GetText(HKLM, "Software\\Vendor\\CardKey", "ssid"), "home");
+}
+
+TEST_F(RegistryTest, SubkeysInCaseInsensitiveOrderValuesInCreationOrder) {
+  ASSERT_TRUE(reg_);
+  for (const char* name : {"delta", "Bravo", "alpha", "Charlie"}) {
+    ASSERT_TRUE(reg_->CreateKey(HKLM, std::string("P\\") + name));
+  }
+  EXPECT_EQ(reg_->Subkeys(HKLM, "P"), (std::vector<std::string>{"alpha", "Bravo", "Charlie", "delta"}));
+
+  ASSERT_TRUE(reg_->SetText(HKLM, "P", "Zeta", "1"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P", "alpha", "2"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P", "Mid", "3"));
+  ASSERT_TRUE(reg_->SetDword(HKLM, "P", "ZETA", 7));  // replaced in place
+  ASSERT_TRUE(reg_->DeleteValue(HKLM, "P", "alpha"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P", "Alpha", "again"));  // a new value goes last
+  auto values = reg_->Values(HKLM, "P");
+  ASSERT_TRUE(values);
+  EXPECT_EQ(Names(*values), (std::vector<std::string>{"Zeta", "Mid", "Alpha"}));
+  EXPECT_EQ((*values)[0].AsDword(), 7u);
+}
+
+TEST_F(RegistryTest, TheFourTypesRoundTrip) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKCU, "T"));
+  const std::vector<std::uint8_t> bytes = {0, 1, 0xFF, 0};
+  const std::vector<std::string> texts = {"one", "two words", "three"};
+  const RegValue written[] = {RegValue::Text("s", "text"), RegValue::Binary("b", bytes),
+                              RegValue::Dword("d", 0xA1B2C3D4), RegValue::MultiText("m", texts),
+                              RegValue::Binary("empty", {})};
+  ASSERT_TRUE(reg_->WriteValues(HKCU, "T", written));
+
+  auto s = reg_->GetValue(HKCU, "T", "s");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->type, RegType::Sz);
+  EXPECT_EQ(s->AsText(), "text");
+  auto b = reg_->GetValue(HKCU, "T", "b");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->type, RegType::Binary);
+  EXPECT_EQ(b->data, bytes);
+  auto d = reg_->GetValue(HKCU, "T", "d");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->data, (std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  EXPECT_EQ(reg_->GetDword(HKCU, "T", "d"), 0xA1B2C3D4u);
+  auto m = reg_->GetValue(HKCU, "T", "m");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->type, RegType::MultiSz);
+  EXPECT_EQ(m->data.size(), 3u + 1 + 9 + 1 + 5 + 1 + 1);  // double NUL at the end
+  EXPECT_EQ(m->AsMultiText(), texts);
+  auto empty = reg_->GetValue(HKCU, "T", "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->data.empty());
+  EXPECT_EQ(reg_->GetText(HKCU, "T", "d"), std::nullopt);  // wrong type is no text
+}
+
+TEST(RegValueTest, HelpersTolerateMalformedData) {
+  struct Case {
+    RegValue value;
+    std::string text;
+    std::optional<std::uint32_t> dword;
+    std::vector<std::string> multi;
+  };
+  const Case cases[] = {
+      {{"a", RegType::Sz, {'a', 'b', 0, 'c'}}, "ab", std::nullopt, {}},
+      {{"b", RegType::Dword, {1, 2, 3}}, "", std::nullopt, {}},
+      {{"c", RegType::Dword, {1, 0, 0, 0, 0}}, "", std::nullopt, {}},
+      {{"d", RegType::Binary, {1, 0, 0, 0}}, "", std::nullopt, {}},
+      {{"e", RegType::MultiSz, {'x', 0, 'y'}}, "", std::nullopt, {"x", "y"}},  // no terminator
+      {{"f", RegType::MultiSz, {0, 'x', 0}}, "", std::nullopt, {}},
+      {{"g", RegType::MultiSz, {}}, "", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value.AsText(), c.text) << c.value.name;
+    EXPECT_EQ(c.value.AsDword(), c.dword) << c.value.name;
+    EXPECT_EQ(c.value.AsMultiText(), c.multi) << c.value.name;
+  }
+  EXPECT_EQ(RegValue::MultiText("x", {}).AsMultiText(), std::vector<std::string>{});
+}
+
+TEST_F(RegistryTest, MalformedPathsAndMissingKeysFailCleanly) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "A\\B"));
+  for (const char* path : {"A\\\\B", "\\A", "A\\", "\\"}) {
+    EXPECT_FALSE(reg_->CreateKey(HKLM, path)) << path;
+    EXPECT_FALSE(reg_->SetText(HKLM, path, "v", "x")) << path;
+    EXPECT_FALSE(reg_->KeyExists(HKLM, path)) << path;
+  }
+  EXPECT_EQ(reg_->Subkeys(HKLM, "A"), std::vector<std::string>{"B"});  // nothing extra made
+  EXPECT_FALSE(reg_->SetText(HKLM, "A\\Missing", "v", "x"));             // SetValue needs the key
+  EXPECT_FALSE(reg_->KeyExists(HKLM, "A\\Missing"));
+  EXPECT_EQ(reg_->Values(HKLM, "Nowhere"), std::nullopt);
+  EXPECT_EQ(reg_->GetValue(HKLM, "A", "absent"), std::nullopt);
+  EXPECT_FALSE(reg_->DeleteValue(HKLM, "A", "absent"));
+  EXPECT_FALSE(reg_->DeleteKeyTree(HKLM, ""));
+}
+
+TEST_F(RegistryTest, DeleteKeyTreeRemovesEverythingBelow) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Top\\Mid\\Leaf"));
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Top\\Keep"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "Top\\Mid\\Leaf", "v", "x"));
+  ASSERT_TRUE(reg_->DeleteKeyTree(HKLM, "top\\MID"));
+  EXPECT_FALSE(reg_->KeyExists(HKLM, "Top\\Mid\\Leaf"));
+  EXPECT_EQ(reg_->Subkeys(HKLM, "Top"), std::vector<std::string>{"Keep"});
+  // A key made again under the same name starts empty.
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Top\\Mid\\Leaf"));
+  auto values = reg_->Values(HKLM, "Top\\Mid\\Leaf");
+  ASSERT_TRUE(values);
+  EXPECT_TRUE(values->empty());
+}
+
+TEST_F(RegistryTest, WriteValuesIsAllOrNothing) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "K"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "K", "first", "old"));
+  // The third value has a type the store refuses: the whole batch fails.
+  const RegValue batch[] = {RegValue::Text("first", "new"), RegValue::Text("second", "2"),
+                            RegValue{"bad", static_cast<RegType>(99), {}}};
+  EXPECT_FALSE(reg_->WriteValues(HKLM, "K", batch));
+  EXPECT_EQ(reg_->GetText(HKLM, "K", "first"), "old");
+  EXPECT_EQ(reg_->GetValue(HKLM, "K", "second"), std::nullopt);
+  EXPECT_FALSE(reg_->WriteValues(HKLM, "Missing", std::span<const RegValue>(batch, 2)));
+  EXPECT_FALSE(reg_->KeyExists(HKLM, "Missing"));
+}
+
+TEST_F(RegistryTest, CopyValuesReplacesAndKeepsOthersInOneStep) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Src"));
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Dst"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "Src", "SSID", "net"));
+  ASSERT_TRUE(reg_->SetValue(HKLM, "Src", RegValue::Binary("WPAPSK", {1, 2, 3})));
+  ASSERT_TRUE(reg_->SetText(HKLM, "Dst", "ssid", "old"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "Dst", "Other", "kept"));
+
+  ASSERT_TRUE(reg_->CopyValues(HKLM, "Src", HKLM, "Dst"));
+  EXPECT_EQ(reg_->GetText(HKLM, "Dst", "SSID"), "net");
+  EXPECT_EQ(reg_->GetText(HKLM, "Dst", "Other"), "kept");
+  auto psk = reg_->GetValue(HKLM, "Dst", "WPAPSK");
+  ASSERT_TRUE(psk);
+  EXPECT_EQ(psk->type, RegType::Binary);
+  EXPECT_EQ(psk->data, (std::vector<std::uint8_t>{1, 2, 3}));
+
+  EXPECT_FALSE(reg_->CopyValues(HKLM, "Src", HKLM, "NoSuchKey"));
+  EXPECT_FALSE(reg_->KeyExists(HKLM, "NoSuchKey"));
+  EXPECT_FALSE(reg_->CopyValues(HKLM, "NoSuchKey", HKLM, "Dst"));
+}
+
+TEST_F(RegistryTest, TwoConnectionsSeeEachOthersWrites) {
+  ASSERT_TRUE(reg_);
+  auto other = OpenSystemRegistry();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Shared"));
+  ASSERT_TRUE(other->SetText(HKLM, "shared", "CurProfile", "Office"));
+  EXPECT_EQ(reg_->GetText(HKLM, "Shared", "CurProfile"), "Office");
+  ASSERT_TRUE(reg_->DeleteKeyTree(HKLM, "Shared"));
+  EXPECT_FALSE(other->KeyExists(HKLM, "Shared"));
+}
+
+TEST(RegistryOpenTest, GarbageFileIsNotARegistry) {
+  testing::TestRoot root;
+  const auto file = root / "garbage.db";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>((i * 131 + 7) & 0xFF));
+  }
+  EXPECT_EQ(OpenRegistry(file), nullptr);
+  EXPECT_EQ(OpenRegistry(root / "missing-folder" / "sub" / "r.db") != nullptr, true);  // parents made
+}
+
+TEST(RegistryOpenTest, OtherSqliteDatabaseIsNotARegistry) {
+  testing::TestRoot root;
+  const auto file = root / "other.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(OpenRegistry(file), nullptr);
+}
+
+TEST(RegistryOpenTest, DamagedPagesFailOperationsWithoutCrashing) {
+  testing::TestRoot root;
+  const auto file = root / "damaged.db";
+  {
+    auto reg = OpenRegistry(file);
+    ASSERT_TRUE(reg);
+    ASSERT_TRUE(reg->CreateKey(HKLM, "A\\B"));
+  }
+  {
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(100);
+    for (int i = 0; i < 8000; ++i) io.put(static_cast<char>(0xA5));
+  }
+  auto reg = OpenRegistry(file);
+  if (reg) {
+    EXPECT_FALSE(reg->CreateKey(HKLM, "X"));
+    EXPECT_EQ(reg->Subkeys(HKLM, "A"), std::nullopt);
+  }
+}
+
+TEST(RegistryOpenTest, ReadOnlyDatabaseRefusesWritesCleanly) {
+  testing::TestRoot root;
+  const auto file = root / "ro.db";
+  {
+    auto reg = OpenRegistry(file);
+    ASSERT_TRUE(reg);
+    ASSERT_TRUE(reg->CreateKey(HKLM, "K"));
+    ASSERT_TRUE(reg->SetText(HKLM, "K", "v", "before"));
+  }
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  // Root ignores file modes, so the check runs as an unprivileged user then.
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::chmod(root.path().c_str(), 0777), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  bool opened = false, wrote = false;
+  std::optional<std::string> seen;
+  {
+    auto reg = OpenRegistry(file);
+    opened = reg != nullptr;
+    if (reg) {
+      seen = reg->GetText(HKLM, "K", "v");
+      wrote = reg->SetText(HKLM, "K", "v", "after") || reg->CreateKey(HKLM, "New") ||
+              reg->DeleteKeyTree(HKLM, "K") || reg->DeleteValue(HKLM, "K", "v");
+    }
+  }
+  if (asRoot) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(seen, "before");
+  EXPECT_FALSE(wrote);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  auto reg = OpenRegistry(file);
+  ASSERT_TRUE(reg);
+  EXPECT_EQ(reg->GetText(HKLM, "K", "v"), "before");
+  EXPECT_FALSE(reg->KeyExists(HKLM, "New"));
+}
+
+TEST_F(RegistryTest, ProtectedSecretLeavesNoClearTextInTheFile) {
+  ASSERT_TRUE(reg_);
+  const std::string secret = "Correct-Horse-Battery-Staple-42";
+  auto blob = DataProtection::ForCurrentUser().Protect(secret);
+  ASSERT_TRUE(blob);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "Card"));
+  ASSERT_TRUE(reg_->SetValue(HKLM, "Card", RegValue::Binary("WPAPSK", *blob)));
+  reg_.reset();  // closes and checkpoints the journal into the file
+
+  std::string bytes;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::ifstream in(RegistryFile().string() + suffix, std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(bytes.find("WPAPSK"), std::string::npos);  // the file was really read
+  EXPECT_EQ(bytes.find(secret), std::string::npos);
+  EXPECT_EQ(bytes.find("Horse"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaly::platform
