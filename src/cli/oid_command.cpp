@@ -1,10 +1,202 @@
+// tessalyctl oid: one raw query or set against the card, through the same
+// channel the utility uses (so a refused set is retried every 500 ms).
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "driver/oid_channel.h"
+#include "platform/device_tree.h"
+#include "platform/event_loop.h"
+#include "platform/socket_transport.h"
+#include "platform/system_root.h"
 
 namespace tessaly::cli {
-int RunOidCommand(const Args&) {
-  std::fprintf(stderr, "tessalyctl oid: not available yet\n");
-  return 2;
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMaxTries = 100;
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessalyctl oid query 0xOID LENGTH\n"
+               "       tessalyctl oid set 0xOID HEX [--tries N]\n"
+               "Queries or sets one OID of the card under $TESSALY_ROOT.\n"
+               "  query  prints 'ok BYTES_RETURNED' or 'failed', then the payload in hex\n"
+               "         (LENGTH bytes, zero where the driver wrote nothing).\n"
+               "  set    sends HEX (an even number of hex digits; '' or - for no payload)\n"
+               "         with the set flag; a refused set is retried every 500 ms until N\n"
+               "         attempts are spent (default 3). Prints 'ok' when an attempt was\n"
+               "         accepted, else 'failed'.\n"
+               "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
 }
+
+int UsageError(const char* what) {
+  std::fprintf(stderr, "tessalyctl oid: %s\n", what);
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::uint32_t> ParseOid(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+  }
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+std::optional<long> ParseCount(const std::string& text, long min, long max) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text) {
+  if (text == "-") return std::vector<std::uint8_t>{};
+  if (text.size() % 2 != 0 || text.size() / 2 > platform::kMaxFramePayload) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexDigit(text[i]);
+    const int low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>((high << 4) | low));
+  }
+  return bytes;
+}
+
+std::string ToHex(const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
+// Until adapter discovery is wired in here, the card is the first present
+// network device that has a device path.
+std::optional<std::string> FindCardPath() {
+  for (const platform::DeviceEntry& entry : platform::DeviceTree::ForSystemRoot().ListNetDevices()) {
+    if (entry.present && !entry.devicePath.empty()) return entry.devicePath;
+  }
+  return std::nullopt;
+}
+
+int RunQuery(std::uint32_t oid, std::size_t length, const std::string& devicePath) {
+  platform::SocketTransport transport;
+  platform::EventLoop loop;
+  driver::OidChannel channel(transport, loop);
+  channel.SetDevicePath(devicePath);
+  std::vector<std::uint8_t> buffer(length, 0);
+  std::uint32_t bytesReturned = 0;
+  const bool ok = channel.Query(oid, buffer, bytesReturned);
+  if (ok) {
+    std::printf("ok %u\n", bytesReturned);
+  } else {
+    std::printf("failed\n");
+  }
+  std::printf("%s\n", ToHex(buffer).c_str());
+  return ok ? kExitOk : kExitFailed;
+}
+
+int RunSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload, int tries,
+           const std::string& devicePath) {
+  platform::SocketTransport transport;
+  platform::EventLoop loop;
+  driver::OidChannel channel(transport, loop);
+  channel.SetDevicePath(devicePath);
+  bool retryWritten = false;
+  channel.SetRetryObserver([&retryWritten](std::uint32_t, driver::OidChannel::RetryOutcome outcome) {
+    if (outcome == driver::OidChannel::RetryOutcome::kWritten) retryWritten = true;
+  });
+  std::uint32_t bytesReturned = 0;
+  const bool firstWritten = channel.Set(oid, payload, bytesReturned, tries);
+  if (!firstWritten) {
+    // Each retry waits 500 ms and an exchange may take up to the transport's
+    // timeout; beyond that the card is not answering at all.
+    const auto limit = std::chrono::milliseconds(tries * 2500 + 1000);
+    loop.RunUntil([&channel] { return channel.PendingRetries().empty(); }, limit);
+    channel.DiscardRetries();
+  }
+  const bool ok = firstWritten || retryWritten;
+  std::printf("%s\n", ok ? "ok" : "failed");
+  return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunOidCommand(const Args& args) {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (args.empty()) return UsageError("missing sub-command");
+  const std::string& action = args[0];
+
+  std::uint32_t oid = 0;
+  std::size_t length = 0;
+  std::vector<std::uint8_t> payload;
+  int tries = 3;
+  if (action == "query") {
+    if (args.size() != 3) return UsageError("query takes 0xOID LENGTH");
+    const auto parsedOid = ParseOid(args[1]);
+    if (!parsedOid) return UsageError("OID must be up to 8 hex digits");
+    const auto parsedLength = ParseCount(args[2], 0, platform::kMaxFramePayload);
+    if (!parsedLength) return UsageError("LENGTH must be a number from 0 to 65536");
+    oid = *parsedOid;
+    length = static_cast<std::size_t>(*parsedLength);
+  } else if (action == "set") {
+    if (args.size() != 3 && args.size() != 5) return UsageError("set takes 0xOID HEX [--tries N]");
+    const auto parsedOid = ParseOid(args[1]);
+    if (!parsedOid) return UsageError("OID must be up to 8 hex digits");
+    const auto parsedPayload = ParseHex(args[2]);
+    if (!parsedPayload) return UsageError("HEX must be an even number of hex digits");
+    if (args.size() == 5) {
+      if (args[3] != "--tries") return UsageError("unknown option");
+      const auto parsedTries = ParseCount(args[4], 1, kMaxTries);
+      if (!parsedTries) return UsageError("--tries must be a number from 1 to 100");
+      tries = static_cast<int>(*parsedTries);
+    }
+    oid = *parsedOid;
+    payload = *parsedPayload;
+  } else {
+    return UsageError("unknown sub-command");
+  }
+
+  const auto devicePath = FindCardPath();
+  if (!devicePath) {
+    std::fprintf(stderr, "tessalyctl oid: no card found under %s\n",
+                 platform::SystemRoot().string().c_str());
+    return kExitFailed;
+  }
+  return action == "query" ? RunQuery(oid, length, *devicePath)
+                           : RunSet(oid, payload, tries, *devicePath);
+}
+
 }  // namespace tessaly::cli
