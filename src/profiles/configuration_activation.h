@@ -1,0 +1,75 @@
+#pragma once
+// Configuration activation: turns the configuration in force (the adapter
+// key's values) into one ConnectRequest and hands it to the command queue.
+// It is the only way the stored configuration reaches the card.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/card_state.h"
+#include "driver/oid_channel.h"
+#include "platform/data_protection.h"
+#include "platform/registry.h"
+#include "profiles/connect_request.h"
+
+namespace tessaly::shell {
+class CommandQueue;
+}
+
+namespace tessaly::profiles {
+
+// Stored values are read as text of at most this many bytes.
+inline constexpr std::size_t kMaxStoredTextLength = 127;
+
+// The decimal number at the start of a text ("12abc" is 12, "abc" is 0);
+// saturates instead of wrapping.
+std::uint32_t ParseLeadingDecimal(std::string_view text);
+
+// The desired-rates record for a wireless mode and "TransRate" (absent:
+// nullopt), in 500 kbit/s units with zeros after the last rate.
+std::array<std::uint8_t, driver::kDesiredRatesSize> RateSetFor(std::uint32_t wirelessMode,
+                                                               std::optional<std::uint32_t> transRate);
+
+class ConfigurationActivation {
+ public:
+  using AvailabilityQuery = std::function<bool()>;
+
+  ConfigurationActivation(platform::Registry& registry, const platform::DataProtection& protection,
+                          driver::OidChannel& channel, driver::CardState& card, shell::CommandQueue& queue,
+                          AvailabilityQuery supplicantAvailable);
+
+  // Builds the request from the adapter key and enqueues it as an
+  // activation, running the queue when it was idle. With the flag the
+  // request also carries the adapter-wide settings.
+  void ApplyAdapterConfiguration(bool applyAdapterSettings);
+
+  // The request ApplyAdapterConfiguration would enqueue; nullptr when the
+  // adapter key cannot be opened. Sets CurrentWirelessMode with the flag.
+  std::unique_ptr<ConnectRequest> BuildRequest(bool applyAdapterSettings);
+
+  // True while the card's configuration came from the adapter key. Set by
+  // every activation; the site survey clears it when it joins directly.
+  bool ProfileActivated() const { return profileActivated_; }
+  void SetProfileActivated(bool activated) { profileActivated_ = activated; }
+
+ private:
+  class KeyReader;
+  void ReadAdapterSettings(const KeyReader& key, ConnectRequest& request);
+  void ReadLeap(const KeyReader& key, ConnectRequest& request);
+  void ReadDot1x(const KeyReader& key, ConnectRequest& request);
+  void ReadKeys(const KeyReader& key, ConnectRequest& request);
+  void ReadRadioMode(const KeyReader& key, ConnectRequest& request);
+
+  platform::Registry& registry_;
+  const platform::DataProtection& protection_;
+  driver::OidChannel& channel_;
+  driver::CardState& card_;
+  shell::CommandQueue& queue_;
+  AvailabilityQuery supplicantAvailable_;
+  bool profileActivated_ = false;
+};
+
+}  // namespace tessaly::profiles

@@ -1,0 +1,295 @@
+#include "shell/command_queue.h"
+
+#include <utility>
+#include <vector>
+
+#include "driver/adapter_discovery.h"
+#include "platform/byte_order.h"
+#include "security/key_rules.h"
+
+namespace tessaly::shell {
+
+namespace {
+
+constexpr int kTries = 3;
+constexpr int kSingleTry = 1;
+constexpr std::uint16_t kNdis51 = 0x0501;
+constexpr std::size_t kDsConfigOffset = 12;
+
+}  // namespace
+
+QueuedCommand QueuedCommand::Scan() { return WithCode(kCommandScan); }
+
+QueuedCommand QueuedCommand::Activate(std::unique_ptr<profiles::ConnectRequest> request) {
+  QueuedCommand command;
+  command.code = kCommandActivate;
+  command.data = std::move(request);
+  return command;
+}
+
+QueuedCommand QueuedCommand::JoinSsid(const driver::SsidRecord& ssid) {
+  QueuedCommand command;
+  command.code = kCommandJoinSsid;
+  command.data = ssid;
+  return command;
+}
+
+QueuedCommand QueuedCommand::JoinBssid(const Bssid& bssid) {
+  QueuedCommand command;
+  command.code = kCommandJoinBssid;
+  command.data = bssid;
+  return command;
+}
+
+QueuedCommand QueuedCommand::WithCode(std::uint32_t code) {
+  QueuedCommand command;
+  command.code = code;
+  return command;
+}
+
+const profiles::ConnectRequest* QueuedCommand::Request() const {
+  const auto* request = std::get_if<std::unique_ptr<profiles::ConnectRequest>>(&data);
+  return request ? request->get() : nullptr;
+}
+
+CommandQueue::CommandQueue(driver::OidChannel& channel, driver::CardState& card,
+                           AuthenticationControl& authentication, WepErrorCheck& wepCheck,
+                           platform::TimerService& timers, platform::Registry& registry)
+    : channel_(channel),
+      card_(card),
+      authentication_(authentication),
+      wepCheck_(wepCheck),
+      timers_(timers),
+      registry_(registry) {}
+
+CommandQueue::~CommandQueue() { StopScanFetchTimer(); }
+
+bool CommandQueue::EnqueueCommand(QueuedCommand command) {
+  if (command.code == kCommandActivate) {
+    if (const profiles::ConnectRequest* request = command.Request()) {
+      lastActivation_ = std::make_unique<profiles::ConnectRequest>(profiles::CopyConnectRequest(*request));
+    }
+  }
+
+  if (Size() == 0) {
+    waiting_.push_back(std::move(command));
+    return true;
+  }
+
+  // Walk from the newest waiting entry to the oldest. The entry being
+  // processed is not in waiting_, so it is never merged away.
+  bool taken = false;
+  if (command.code == kCommandScan) {
+    for (auto it = waiting_.end(); it != waiting_.begin();) {
+      --it;
+      if (it->code == kCommandScan) it = waiting_.erase(it);
+    }
+  } else if (command.code == kCommandActivate) {
+    for (auto it = waiting_.end(); it != waiting_.begin();) {
+      --it;
+      if (it->code != kCommandActivate) continue;
+      if (!taken) {
+        it->data = std::move(command.data);
+        taken = true;
+      } else {
+        it = waiting_.erase(it);
+      }
+    }
+  }
+  if (!taken) waiting_.push_back(std::move(command));
+  return Size() == 1;
+}
+
+void CommandQueue::RequestScan() {
+  if (EnqueueCommand(QueuedCommand::Scan())) RunCommandQueue();
+}
+
+void CommandQueue::RunCommandQueue() {
+  // A nested call (from a dialog opened while a command is processed) leaves
+  // the work to the run already on the stack.
+  if (running_) return;
+  running_ = true;
+
+  if (card_.scanPending) {
+    card_.scanPending = false;
+    StopScanFetchTimer();
+    FetchScanResult();
+    // The head is the scan that set the flag, or a newer scan request merged
+    // into it. Anything else that reached the head (a scan request removed
+    // the pending entry while other commands waited) must still run.
+    if (!waiting_.empty() && waiting_.front().code == kCommandScan) waiting_.pop_front();
+  }
+
+  while (!waiting_.empty()) {
+    if (waiting_.front().code == kCommandScan) {
+      channel_.Set(driver::OID_802_11_BSSID_LIST_SCAN, {}, kTries);
+      card_.scanPending = true;
+      StartScanFetchTimer();
+      break;  // the scan stays at the head until its result is fetched
+    }
+    QueuedCommand command = std::move(waiting_.front());
+    waiting_.pop_front();
+    processing_ = true;
+    Process(command);
+    processing_ = false;
+  }
+
+  running_ = false;
+}
+
+void CommandQueue::StartScanFetchTimer() {
+  StopScanFetchTimer();
+  scanTimerId_ = timers_.Start(kScanFetchDelay, [this](platform::TimerId) { OnScanFetchTimer(); });
+}
+
+void CommandQueue::StopScanFetchTimer() {
+  if (scanTimerId_ == 0) return;
+  timers_.Stop(scanTimerId_);
+  scanTimerId_ = 0;
+}
+
+void CommandQueue::OnScanFetchTimer() {
+  StopScanFetchTimer();  // one shot
+  if (scanFetchHandler_) {
+    scanFetchHandler_();
+  } else {
+    RunCommandQueue();
+  }
+}
+
+void CommandQueue::FetchScanResult() {
+  // Into a fresh buffer, so a failed query keeps the previous result whole.
+  std::vector<std::uint8_t> result(driver::kBssListBufferSize, 0);
+  if (channel_.Query(driver::OID_802_11_BSSID_LIST, result)) card_.bssListBuffer.swap(result);
+}
+
+void CommandQueue::Process(QueuedCommand& command) {
+  switch (command.code) {
+    case kCommandActivate: {
+      authentication_.StopAuthentication();
+      card_.supplicantInUse = false;
+      auto* request = std::get_if<std::unique_ptr<profiles::ConnectRequest>>(&command.data);
+      if (request && *request) Activate(**request);
+      break;
+    }
+    case kCommandJoinSsid:
+      if (const auto* ssid = std::get_if<driver::SsidRecord>(&command.data)) JoinSsid(*ssid);
+      break;
+    case kCommandJoinBssid:
+      if (const auto* bssid = std::get_if<Bssid>(&command.data)) JoinBssid(*bssid);
+      break;
+    default:
+      break;  // unknown codes are dropped
+  }
+}
+
+void CommandQueue::JoinSsid(const driver::SsidRecord& ssid) {
+  card_.wepError = false;
+  channel_.Set(driver::OID_802_11_SSID, driver::EncodeSsid(ssid), kTries);
+  if (wepCheck_.IsActive()) wepCheck_.TakeBaselines();
+}
+
+void CommandQueue::JoinBssid(const Bssid& bssid) {
+  card_.wepError = false;
+  channel_.Set(driver::OID_802_11_BSSID, bssid, kTries);
+  if (wepCheck_.IsActive()) wepCheck_.TakeBaselines();
+}
+
+void CommandQueue::Activate(profiles::ConnectRequest& request) {
+  using namespace driver;
+  wepCheck_.StopTimer();
+
+  if (request.disassociateFirst != 0) channel_.Set(OID_802_11_DISASSOCIATE, {}, kTries);
+  channel_.SetU32(OID_802_11_INFRASTRUCTURE_MODE, request.networkType, kTries);
+  // In a BSS the access point decides the preamble.
+  if (request.networkType == kNetworkInfrastructure) request.preambleType = 2;
+  channel_.SetU32(OID_CARD_PREAMBLE, request.preambleType, kTries);
+  channel_.SetU32(OID_802_11_RTS_THRESHOLD, request.rtsThresh, kTries);
+  channel_.SetU32(OID_802_11_FRAGMENTATION_THRESHOLD, request.fragThresh, kTries);
+  channel_.SetU32(OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType), kTries);
+  channel_.SetU32(OID_802_11_ENCRYPTION_STATUS, request.encryption, kTries);
+  channel_.SetU32(OID_CARD_TX_POWER, static_cast<std::uint32_t>(TxPowerPercent(request.txPower)), kTries);
+
+  authentication_.Set8021xValues();
+  const std::int32_t auth = request.authenType;
+  const bool wpaEnterprise = auth == static_cast<std::int32_t>(kAuthWpa) || auth == static_cast<std::int32_t>(kAuthWpa2);
+  const bool dot1xOnTop = (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
+                          request.use8021x != 0;
+  if (authentication_.IsAvailable() && (wpaEnterprise || dot1xOnTop)) {
+    card_.supplicantInUse = true;
+    // May run a modal dialog; the request lives in this run's own command,
+    // out of reach of anything enqueued meanwhile.
+    authentication_.Start8021xSession(request);
+  }
+
+  channel_.Set(OID_CARD_LEAP_CONFIG, security::EncodeLeapConfigBlock(request.leap), kTries);
+  SendKeys(request);
+  SendRadioMode(request);
+  if (request.applyAdapterSettings != 0) SendAdapterSettings(request);
+
+  if (request.useBssid != 0) {
+    channel_.Set(OID_802_11_BSSID, request.bssid, kTries);
+  } else {
+    channel_.Set(OID_802_11_SSID, EncodeSsid(request.ssid), kTries);
+  }
+  card_.wepError = false;
+
+  const bool staticWep = (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
+                         request.encryption == kEncWepEnabled && request.networkType == kNetworkInfrastructure;
+  if (staticWep) {
+    wepCheck_.Arm();
+  } else {
+    wepCheck_.Disarm();
+  }
+}
+
+void CommandQueue::SendKeys(profiles::ConnectRequest& request) {
+  using namespace driver;
+  const std::int32_t auth = request.authenType;
+  if (auth == static_cast<std::int32_t>(kAuthWpaPsk) || auth == static_cast<std::int32_t>(kAuthWpa2Psk)) {
+    card_.supplicantInUse = true;
+    authentication_.StartPskSession(request);
+  } else if (auth == static_cast<std::int32_t>(kAuthWpaNone)) {
+    // One try only: a refused key must not be written again later.
+    if (request.wpaNoneKey) channel_.Set(OID_802_11_ADD_KEY_SET, *request.wpaNoneKey, kSingleTry);
+    request.wpaNoneKey.reset();
+  } else if (profiles::OwnsWepKeys(request)) {
+    for (std::size_t slot = 0; slot < profiles::kWepKeyCount; ++slot) {
+      auto& key = request.wepKeys[slot];
+      if (key) {
+        channel_.Set(OID_802_11_ADD_KEY, *key, kTries);
+        key.reset();
+      } else {
+        channel_.Set(OID_802_11_REMOVE_KEY, security::BuildRemoveKeyRecord(static_cast<int>(slot)), kTries);
+      }
+    }
+  }
+}
+
+void CommandQueue::SendRadioMode(const profiles::ConnectRequest& request) {
+  using namespace driver;
+  if (request.networkType == kNetworkAdHoc) {
+    // A failed query still leaves a well-formed record carrying the channel.
+    auto record = EncodeConfiguration(ConfigurationRecord{});
+    channel_.Query(OID_802_11_CONFIGURATION, record);
+    WriteU32Le(record, kDsConfigOffset, request.channelFrequencyKhz);
+    channel_.Set(OID_802_11_CONFIGURATION, record, kTries);
+    return;
+  }
+  channel_.SetU32(OID_802_11_POWER_MODE, static_cast<std::uint32_t>(request.psMode), kTries);
+  if (card_.driverVersion >= kNdis51) channel_.SetU32(OID_CARD_AC_POWER_CAM, request.acPowerCam, kTries);
+}
+
+void CommandQueue::SendAdapterSettings(const profiles::ConnectRequest& request) {
+  using namespace driver;
+  channel_.SetU32(OID_CARD_WIRELESS_MODE, static_cast<std::uint32_t>(card_.currentWirelessMode), kTries);
+  channel_.Set(OID_CARD_ADVANCED_CONFIG, request.advancedConfig, kTries);
+  channel_.Set(OID_802_11_DESIRED_RATES, request.rates, kTries);
+  channel_.SetU32(OID_CARD_CCX2_CONTROL, request.ccx2Control, kTries);
+  if (card_.regionSettable) {
+    channel_.SetU32(OID_CARD_COUNTRY_REGION, request.countryRegion, kTries);
+    driver::RefreshChannelPlan(card_, channel_, registry_);
+  }
+}
+
+}  // namespace tessaly::shell

@@ -1,0 +1,118 @@
+#pragma once
+// The connection command queue: every change of the card's connection (scan,
+// activation, join by SSID or BSSID) is enqueued here and turned into the
+// ordered driver writes that make it. A scan is the one asynchronous step:
+// it is started, and 2100 ms later (timer 2) its result is fetched before the
+// queue goes on.
+//
+// The command being processed is taken out of the waiting list for the time
+// of its processing but still counts as the head: a command enqueued from a
+// nested message loop (the one-time password dialog of an 802.1X start)
+// waits behind it and can neither replace nor free it.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "driver/card_state.h"
+#include "driver/oid_catalog.h"
+#include "driver/oid_channel.h"
+#include "platform/registry.h"
+#include "platform/timer_service.h"
+#include "profiles/connect_request.h"
+#include "shell/authentication_control.h"
+#include "shell/wep_error_check.h"
+
+namespace tessaly::shell {
+
+enum CommandCode : std::uint32_t {
+  kCommandScan = 0,
+  kCommandActivate = 1,
+  kCommandJoinSsid = 2,
+  kCommandJoinBssid = 3,
+};
+
+using Bssid = std::array<std::uint8_t, profiles::kBssidSize>;
+
+struct QueuedCommand {
+  std::uint32_t code = kCommandScan;
+  // Scan and unknown codes: none. Activation: the request the queue owns.
+  // Joins: private copies of the SSID record and BSSID, so the caller's
+  // lifetime does not matter.
+  std::variant<std::monostate, std::unique_ptr<profiles::ConnectRequest>, driver::SsidRecord, Bssid> data;
+
+  static QueuedCommand Scan();
+  static QueuedCommand Activate(std::unique_ptr<profiles::ConnectRequest> request);
+  static QueuedCommand JoinSsid(const driver::SsidRecord& ssid);
+  static QueuedCommand JoinBssid(const Bssid& bssid);
+  static QueuedCommand WithCode(std::uint32_t code);  // no data
+
+  const profiles::ConnectRequest* Request() const;
+};
+
+class CommandQueue {
+ public:
+  static constexpr std::chrono::milliseconds kScanFetchDelay{2100};
+
+  CommandQueue(driver::OidChannel& channel, driver::CardState& card, AuthenticationControl& authentication,
+               WepErrorCheck& wepCheck, platform::TimerService& timers, platform::Registry& registry);
+  ~CommandQueue();
+  CommandQueue(const CommandQueue&) = delete;
+  CommandQueue& operator=(const CommandQueue&) = delete;
+
+  // True when the queue now holds exactly one command (the caller then runs
+  // the queue). A command being processed counts as held.
+  bool EnqueueCommand(QueuedCommand command);
+  void RunCommandQueue();
+  void RequestScan();
+
+  // What timer 2 does after it stopped itself; runs the queue by default.
+  // The tray controller routes it through its poll.
+  void SetScanFetchHandler(std::function<void()> handler) { scanFetchHandler_ = std::move(handler); }
+  bool ScanFetchTimerRunning() const { return scanTimerId_ != 0; }
+
+  // Deep copy of the most recent activation enqueued; null before the first.
+  const profiles::ConnectRequest* LastActivation() const { return lastActivation_.get(); }
+
+  // Waiting commands, head first (without the one being processed).
+  const std::deque<QueuedCommand>& Waiting() const { return waiting_; }
+  std::size_t Size() const { return waiting_.size() + (processing_ ? 1 : 0); }
+  // Frees every waiting command (exit); the last activation stays.
+  void Clear() { waiting_.clear(); }
+
+ private:
+  void StartScanFetchTimer();
+  void StopScanFetchTimer();
+  void OnScanFetchTimer();
+  void FetchScanResult();
+  void Process(QueuedCommand& command);
+  void Activate(profiles::ConnectRequest& request);
+  void SendKeys(profiles::ConnectRequest& request);
+  void SendRadioMode(const profiles::ConnectRequest& request);
+  void SendAdapterSettings(const profiles::ConnectRequest& request);
+  void JoinSsid(const driver::SsidRecord& ssid);
+  void JoinBssid(const Bssid& bssid);
+
+  driver::OidChannel& channel_;
+  driver::CardState& card_;
+  AuthenticationControl& authentication_;
+  WepErrorCheck& wepCheck_;
+  platform::TimerService& timers_;
+  platform::Registry& registry_;
+  std::function<void()> scanFetchHandler_;
+  platform::TimerId scanTimerId_ = 0;
+
+  std::deque<QueuedCommand> waiting_;
+  bool processing_ = false;  // a command is out of waiting_, at the logical head
+  bool running_ = false;     // RunCommandQueue is on the stack
+  std::unique_ptr<profiles::ConnectRequest> lastActivation_;
+};
+
+// The percent sent for a transmit power choice (-1: full, automatic).
+using profiles::TxPowerPercent;
+
+}  // namespace tessaly::shell
