@@ -1,0 +1,138 @@
+#pragma once
+// The utility's side of 802.1X, WPA and WPA2: finds the card among the
+// supplicant library's adapters, says whether the library is available, and
+// configures and starts one authentication per activation. One per process,
+// used from the user-interface thread only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dot1x/supplicant_library.h"
+#include "profiles/connect_request.h"
+#include "shell/authentication_control.h"
+
+namespace tessaly::driver {
+class OidChannel;
+}
+
+namespace tessaly::dot1x {
+
+// Where the session learns the card's own MAC address (the driver, normally).
+class CardAddressSource {
+ public:
+  virtual ~CardAddressSource() = default;
+  virtual bool ReadCardAddress(MacAddress& mac) = 0;
+};
+
+// Reads OID_802_3_CURRENT_ADDRESS through the OID channel.
+class OidChannelCardAddress final : public CardAddressSource {
+ public:
+  explicit OidChannelCardAddress(driver::OidChannel& channel) : channel_(channel) {}
+  bool ReadCardAddress(MacAddress& mac) override;
+
+ private:
+  driver::OidChannel& channel_;
+};
+
+// The one-time password dialog of a soft-token PEAP profile. However it is
+// closed, the two texts it returns are used for this activation.
+struct OneTimePasswordAnswer {
+  std::string tunnelIdentity;
+  std::string tunnelPassword;
+};
+
+class OneTimePasswordPrompt {
+ public:
+  virtual ~OneTimePasswordPrompt() = default;
+  virtual OneTimePasswordAnswer Ask(std::string_view tunnelIdentity) = 0;
+};
+
+enum class EapMethod { kNone, kLeap, kMd5, kPeap, kTls, kTtls };
+
+// Profile values (AuthenProtocol, TunnelProtocol, PasswordMode) the session reads.
+inline constexpr std::uint32_t kAuthenProtocolPeap = 0;
+inline constexpr std::uint32_t kAuthenProtocolTls = 1;
+inline constexpr std::uint32_t kAuthenProtocolTtls = 2;
+inline constexpr std::uint32_t kAuthenProtocolMd5 = 3;
+inline constexpr std::uint32_t kTunnelGenericTokenCard = 6;
+inline constexpr std::uint32_t kPasswordModeSoftToken = 0;
+
+// 128-byte text buffers: 127 characters and the terminator.
+inline constexpr std::size_t kSessionTextCapacity = 127;
+inline constexpr std::int32_t kCipherLevelAvailable = 6;
+
+// EAP method of an AuthenProtocol value; none for an unknown value.
+EapMethod MethodOfAuthenProtocol(std::uint32_t authenProtocol);
+// AcContextConfigResumption mode of a SessionResumption value (any unknown: 1).
+std::int32_t ResumptionMode(std::uint32_t sessionResumption);
+
+// What one poll saw, so a caller can report progress.
+struct PollOutcome {
+  bool queried = false;            // there was an adapter and an answer
+  bool credentialsRequest = false;
+  std::int32_t credentialsKind = kAcCredentialsUnspecified;
+  std::int32_t statusNumber = 0;   // of the answer; 0 for a request or none
+};
+
+class SupplicantSession final : public shell::AuthenticationControl {
+ public:
+  SupplicantSession(SupplicantLibrary& library, CardAddressSource& cardAddress, OneTimePasswordPrompt& otpPrompt);
+  ~SupplicantSession() override;
+  SupplicantSession(const SupplicantSession&) = delete;
+  SupplicantSession& operator=(const SupplicantSession&) = delete;
+
+  void OpenGlobal();
+  // True when the card's adapter was found on the first pass. A pass that
+  // needed a reopen of the global context leaves the session not available
+  // until the next call.
+  bool SelectAdapter();
+  void ReleaseAdapter();
+  void ReleaseGlobal();
+
+  bool IsAvailable() const override { return available_; }
+  std::int32_t CipherLevel() const { return available_ ? kCipherLevelAvailable : 0; }
+  bool HasGlobalContext() const { return static_cast<bool>(global_); }
+  bool HasAdapterContext() const { return static_cast<bool>(adapter_); }
+
+  void StopAuthentication() override;
+  void Set8021xValues() override;
+  void Start8021xSession(const profiles::ConnectRequest& request) override;
+  void StartPskSession(const profiles::ConnectRequest& request) override;
+
+  // Configures the session's credentials on a context (adapter or request)
+  // by the current method; true when the library returned a status.
+  bool ConfigureCredentials(AcContext context);
+  // One 2-second poll while SupplicantInUse is set.
+  PollOutcome PollSupplicant();
+
+  EapMethod method() const { return method_; }
+
+ private:
+  bool SelectPass();
+  void ReleaseStatus(AcContext status) { AcHandle(library_, status).Reset(); }
+  void ClearCredentials();
+
+  SupplicantLibrary& library_;
+  CardAddressSource& cardAddress_;
+  OneTimePasswordPrompt& otpPrompt_;
+
+  AcHandle global_;
+  AcHandle adapter_;
+  bool available_ = false;
+
+  EapMethod method_ = EapMethod::kNone;
+  std::int32_t innerMethod_ = 0;
+  std::string identity_;
+  std::string password_;
+  std::string tunnelIdentity_;
+  std::string tunnelPassword_;
+  std::string serverName_;
+  // The user name and password in use: MD5 answers with identity and
+  // password, the tunnelled methods with the tunnel identity and password.
+  std::string userName_;
+  std::string userPassword_;
+  AcThumbprint clientThumbprint_;
+  AcThumbprint serverThumbprint_;
+};
+
+}  // namespace tessaly::dot1x
