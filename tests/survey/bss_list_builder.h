@@ -1,0 +1,123 @@
+#pragma once
+// Builds NDIS_802_11_BSSID_LIST_EX buffers for tests, benchmarks and fuzz
+// seeds: entries are described field by field and laid out byte for byte.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/byte_order.h"
+
+namespace tessaly::testing {
+
+struct TestBssEntry {
+  std::array<std::uint8_t, 6> mac{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  std::string ssid = "net";
+  std::optional<std::uint32_t> ssid_length;  // default: ssid.size()
+  std::uint32_t privacy = 0;
+  std::int32_t rssi = -60;
+  std::uint32_t ds_config = 2437000;
+  std::uint32_t infrastructure = 1;
+  bool short_form = false;                     // 104-byte NDIS_WLAN_BSSID
+  std::vector<std::uint8_t> elements;          // after the 12 fixed IE bytes
+  std::optional<std::uint32_t> length;         // override of the Length field
+  std::optional<std::uint32_t> ie_length;      // override of IELength
+};
+
+inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+inline std::vector<std::uint8_t> EncodeBssEntry(const TestBssEntry& e) {
+  const std::size_t ie_bytes = 12 + e.elements.size();
+  std::vector<std::uint8_t> out(e.short_form ? 104 : 116 + ie_bytes, 0);
+  const std::uint32_t length = e.length.value_or(static_cast<std::uint32_t>(out.size()));
+  WriteU32Le(out, 0, length);
+  for (std::size_t i = 0; i < 6; ++i) out[4 + i] = e.mac[i];
+  WriteU32Le(out, 12, e.ssid_length.value_or(static_cast<std::uint32_t>(e.ssid.size())));
+  for (std::size_t i = 0; i < e.ssid.size() && i < 32; ++i) out[16 + i] = static_cast<std::uint8_t>(e.ssid[i]);
+  WriteU32Le(out, 48, e.privacy);
+  WriteI32Le(out, 52, e.rssi);
+  WriteU32Le(out, 56, 1);
+  WriteU32Le(out, 60, 32);
+  WriteU32Le(out, 64, 100);
+  WriteU32Le(out, 72, e.ds_config);
+  WriteU32Le(out, 92, e.infrastructure);
+  out[96] = 0x82;  // a supported rate, as a driver would report
+  if (!e.short_form) {
+    WriteU32Le(out, 112, e.ie_length.value_or(static_cast<std::uint32_t>(ie_bytes)));
+    WriteU16Le(out, 124, 100);  // beacon interval
+    for (std::size_t i = 0; i < e.elements.size(); ++i) out[128 + i] = e.elements[i];
+  }
+  return out;
+}
+
+// A whole 65536-byte buffer; `count` overrides NumberOfItems.
+inline std::vector<std::uint8_t> BuildBssList(const std::vector<TestBssEntry>& entries,
+                                              std::optional<std::uint32_t> count = std::nullopt) {
+  std::vector<std::uint8_t> buffer(65536, 0);
+  WriteU32Le(buffer, 0, count.value_or(static_cast<std::uint32_t>(entries.size())));
+  std::size_t offset = 4;
+  for (const TestBssEntry& entry : entries) {
+    const std::vector<std::uint8_t> bytes = EncodeBssEntry(entry);
+    for (std::size_t i = 0; i < bytes.size() && offset < buffer.size(); ++i) buffer[offset++] = bytes[i];
+  }
+  return buffer;
+}
+
+inline std::vector<std::uint8_t> RawElement(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> out = {id, static_cast<std::uint8_t>(data.size())};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+inline constexpr std::array<std::uint8_t, 3> kTestWpaOui = {0x00, 0x50, 0xF2};
+inline constexpr std::array<std::uint8_t, 3> kTestRsnOui = {0x00, 0x0F, 0xAC};
+
+inline void AppendSuite(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, 3>& oui, std::uint8_t type) {
+  out.insert(out.end(), oui.begin(), oui.end());
+  out.push_back(type);
+}
+
+// Suites given as types under the element's own organisation identifier.
+inline std::vector<std::uint8_t> SuiteBody(const std::array<std::uint8_t, 3>& oui, std::uint8_t group,
+                                           const std::vector<std::uint8_t>& pairwise,
+                                           const std::vector<std::uint8_t>& akm) {
+  std::vector<std::uint8_t> body;
+  AppendU16(body, 1);  // version
+  AppendSuite(body, oui, group);
+  AppendU16(body, static_cast<std::uint16_t>(pairwise.size()));
+  for (std::uint8_t type : pairwise) AppendSuite(body, oui, type);
+  AppendU16(body, static_cast<std::uint16_t>(akm.size()));
+  for (std::uint8_t type : akm) AppendSuite(body, oui, type);
+  return body;
+}
+
+inline std::vector<std::uint8_t> WpaElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
+                                            const std::vector<std::uint8_t>& akm) {
+  std::vector<std::uint8_t> data = {0x00, 0x50, 0xF2, 0x01};
+  const std::vector<std::uint8_t> body = SuiteBody(kTestWpaOui, group, pairwise, akm);
+  data.insert(data.end(), body.begin(), body.end());
+  return RawElement(221, data);
+}
+
+inline std::vector<std::uint8_t> RsnElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
+                                            const std::vector<std::uint8_t>& akm) {
+  std::vector<std::uint8_t> data = SuiteBody(kTestRsnOui, group, pairwise, akm);
+  AppendU16(data, 0);  // RSN capabilities
+  return RawElement(48, data);
+}
+
+inline std::vector<std::uint8_t> SsidElement(const std::string& ssid) {
+  return RawElement(0, std::vector<std::uint8_t>(ssid.begin(), ssid.end()));
+}
+
+inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+}  // namespace tessaly::testing
