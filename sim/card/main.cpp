@@ -1,6 +1,238 @@
-// tessaly-simcard: placeholder until the simulated card lands.
+// tessaly-simcard: the simulated card. Serves the card's device socket and
+// its control socket under $TESSALY_ROOT/run, publishes its device entry and
+// driver key, and runs until SIGTERM or SIGINT. `tessaly-simcard ctl ...`
+// drives a running card.
+#include <signal.h>
+
 #include <cstdio>
-int main() {
-  std::fprintf(stderr, "tessaly-simcard: not built yet\n");
-  return 1;
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "card/card_registration.h"
+#include "card/control.h"
+#include "card/scenario.h"
+#include "card/sim_card.h"
+#include "card/time_source.h"
+#include "platform/device_tree.h"
+#include "platform/registry.h"
+#include "platform/socket_transport.h"
+#include "platform/system_root.h"
+
+namespace {
+
+using namespace tessaly;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessaly-simcard [--scenario FILE] [--name NAME]\n"
+               "       tessaly-simcard ctl [--name NAME] COMMAND\n"
+               "Runs the simulated wireless card under $TESSALY_ROOT until SIGTERM or SIGINT;\n"
+               "prints 'device PATH' once it serves. Default scenario: %s, name: card0.\n"
+               "Commands for a running card:\n"
+               "  trace                 every set received, oldest first: SET 0xOID HEX [refused]\n"
+               "  clear-trace           forget the trace\n"
+               "  remove | insert       pull the card out / put it back\n"
+               "  refuse 0xOID COUNT    refuse the next COUNT sets of that OID\n"
+               "  signal BSSID DBM      pin a network's signal (BSSID as 02-00-00-00-00-01)\n"
+               "  hw-radio on|off       the hardware radio switch\n"
+               "Exit status: 0 ok, 1 failed or no such card, 2 bad usage.\n",
+               TESSALY_DEFAULT_SCENARIO);
+}
+
+std::filesystem::path DevicePathOf(const std::string& name) {
+  return platform::RunFolder() / ("simcard-" + name + ".sock");
+}
+
+std::filesystem::path ControlPathOf(const std::string& name) {
+  return platform::RunFolder() / ("simcard-" + name + ".ctl");
+}
+
+int RunControl(const std::vector<std::string>& args) {
+  std::string name = "card0";
+  std::size_t at = 0;
+  if (at < args.size() && args[at] == "--name") {
+    if (at + 1 >= args.size()) {
+      std::fprintf(stderr, "tessaly-simcard ctl: --name needs a value\n");
+      return kExitUsage;
+    }
+    name = args[at + 1];
+    at += 2;
+  }
+  if (!sim::IsValidCardName(name)) {
+    std::fprintf(stderr, "tessaly-simcard ctl: bad card name '%s'\n", name.c_str());
+    return kExitUsage;
+  }
+  const std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+  std::string error;
+  if (!sim::ParseControlCommand(words, error)) {
+    std::fprintf(stderr, "tessaly-simcard ctl: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  std::string replyText;
+  if (!sim::SendControlLine(ControlPathOf(name).string(), line, replyText, error)) {
+    std::fprintf(stderr, "tessaly-simcard ctl: no card '%s' runs (%s)\n", name.c_str(), error.c_str());
+    return kExitFailed;
+  }
+  sim::ControlReply reply;
+  if (!sim::DecodeControlReply(replyText, reply)) {
+    std::fprintf(stderr, "tessaly-simcard ctl: the card's reply is malformed\n");
+    return kExitFailed;
+  }
+  if (!reply.ok) {
+    std::fprintf(stderr, "tessaly-simcard ctl: %s\n", reply.message.c_str());
+    return kExitFailed;
+  }
+  for (const std::string& out : reply.lines) std::printf("%s\n", out.c_str());
+  return kExitOk;
+}
+
+// Remove and insert: the device socket stops and starts, the device entry
+// follows. Called from the control thread only.
+class CardPresence final : public sim::DevicePresence {
+ public:
+  CardPresence(sim::SimCard& card, const sim::Scenario& scenario, std::string name, std::string devicePath)
+      : card_(card), scenario_(scenario), name_(std::move(name)), devicePath_(std::move(devicePath)) {}
+
+  bool Start() {
+    if (!server_.Start(devicePath_, [this](const platform::RequestFrame& r) { return card_.Handle(r); })) {
+      return false;
+    }
+    present_ = true;
+    return Publish();
+  }
+
+  bool Remove() override {
+    server_.Stop();
+    present_ = false;
+    return Publish();
+  }
+
+  bool Insert() override {
+    if (present_) return true;
+    card_.Restart();  // a card put back starts its driver afresh
+    return Start();
+  }
+
+  void Shutdown() {
+    server_.Stop();
+    platform::DeviceTree::ForSystemRoot().Remove(sim::DeviceId(name_));
+  }
+
+ private:
+  bool Publish() {
+    return platform::DeviceTree::ForSystemRoot().Publish(
+        sim::MakeDeviceEntry(scenario_, name_, devicePath_, present_));
+  }
+
+  sim::SimCard& card_;
+  const sim::Scenario& scenario_;
+  std::string name_;
+  std::string devicePath_;
+  platform::SocketServer server_;
+  bool present_ = false;
+};
+
+int RunCard(const std::vector<std::string>& args) {
+  std::string scenarioFile = TESSALY_DEFAULT_SCENARIO;
+  std::string name = "card0";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return kExitOk;
+    }
+    if ((arg == "--scenario" || arg == "--name") && i + 1 < args.size()) {
+      (arg == "--scenario" ? scenarioFile : name) = args[++i];
+      continue;
+    }
+    std::fprintf(stderr, "tessaly-simcard: unexpected argument '%s'\n", arg.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (!sim::IsValidCardName(name)) {
+    std::fprintf(stderr, "tessaly-simcard: bad card name '%s' (1-32 letters, digits, '-', '_')\n", name.c_str());
+    return kExitUsage;
+  }
+  sim::Scenario scenario;
+  std::string error;
+  if (!sim::LoadScenarioFile(scenarioFile, scenario, error)) {
+    std::fprintf(stderr, "tessaly-simcard: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(platform::RunFolder(), ec);
+  if (ec) {
+    std::fprintf(stderr, "tessaly-simcard: cannot create %s: %s\n", platform::RunFolder().c_str(),
+                 ec.message().c_str());
+    return kExitFailed;
+  }
+
+  // Signals are taken by sigwait below; block them before any thread starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  sim::SteadyTimeSource clock;
+  sim::SimCard card(scenario, clock);
+  const std::string devicePath = DevicePathOf(name).string();
+  CardPresence presence(card, scenario, name, devicePath);
+
+  sim::ControlServer control;
+  if (!control.Start(
+          ControlPathOf(name).string(),
+          [&](const std::string& line) {
+            return sim::EncodeControlReply(sim::ExecuteControlLine(line, card, presence));
+          },
+          error)) {
+    std::fprintf(stderr, "tessaly-simcard: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
+  if (auto registry = platform::OpenSystemRegistry()) {
+    if (!sim::InstallDriverKey(*registry, scenario, error)) {
+      std::fprintf(stderr, "tessaly-simcard: warning: %s\n", error.c_str());
+    }
+  } else {
+    std::fprintf(stderr, "tessaly-simcard: warning: the registry cannot be opened; no driver key\n");
+  }
+
+  if (!presence.Start()) {
+    std::fprintf(stderr, "tessaly-simcard: cannot serve %s or publish the device entry\n", devicePath.c_str());
+    control.Stop();
+    presence.Shutdown();
+    return kExitFailed;
+  }
+  std::printf("device %s\n", devicePath.c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  while (sigwait(&stopSignals, &received) != 0) {
+  }
+  control.Stop();
+  presence.Shutdown();
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "ctl") {
+    return RunControl(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  return RunCard(args);
 }

@@ -1,0 +1,358 @@
+#include "card/control.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "card/sim_card.h"
+
+namespace tessaly::sim {
+namespace {
+
+constexpr int kReadTimeoutMs = 3000;
+constexpr int kWriteTimeoutMs = 5000;
+constexpr int kClientTimeoutMs = 10000;
+constexpr std::size_t kMaxReplyBytes = 64u << 20;
+
+std::optional<std::uint32_t> ParseHexWord(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+std::optional<long> ParseDecimal(const std::string& text, long min, long max) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    at = 1;
+  }
+  if (at >= text.size() || text.size() - at > 9) return std::nullopt;
+  long value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  if (negative) value = -value;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+int ConnectTo(const std::string& path) {
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& data, int timeoutMs) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::optional<ControlCommand> ParseControlCommand(const std::vector<std::string>& words, std::string& error) {
+  using Kind = ControlCommand::Kind;
+  if (words.empty()) {
+    error = "no command";
+    return std::nullopt;
+  }
+  const std::string& name = words[0];
+  const std::size_t args = words.size() - 1;
+  auto wrongCount = [&](const char* usage) {
+    error = std::string("usage: ") + usage;
+    return std::nullopt;
+  };
+  ControlCommand command;
+  if (name == "trace" || name == "clear-trace" || name == "remove" || name == "insert") {
+    if (args != 0) return wrongCount(name == "trace" ? "trace" : name == "clear-trace" ? "clear-trace" : name == "remove" ? "remove" : "insert");
+    command.kind = name == "trace" ? Kind::Trace : name == "clear-trace" ? Kind::ClearTrace
+                 : name == "remove" ? Kind::Remove : Kind::Insert;
+    return command;
+  }
+  if (name == "refuse") {
+    if (args != 2) return wrongCount("refuse 0xOID COUNT");
+    const auto oid = ParseHexWord(words[1]);
+    const auto count = ParseDecimal(words[2], 0, 1000000);
+    if (!oid) return error = "refuse: bad OID '" + words[1] + "'", std::nullopt;
+    if (!count) return error = "refuse: bad COUNT '" + words[2] + "' (0-1000000)", std::nullopt;
+    command.kind = Kind::Refuse;
+    command.oid = *oid;
+    command.count = static_cast<std::uint32_t>(*count);
+    return command;
+  }
+  if (name == "signal") {
+    if (args != 2) return wrongCount("signal BSSID DBM");
+    const auto bssid = ParseMacAddress(words[1]);
+    const auto dbm = ParseDecimal(words[2], -120, 0);
+    if (!bssid) return error = "signal: bad BSSID '" + words[1] + "'", std::nullopt;
+    if (!dbm) return error = "signal: bad DBM '" + words[2] + "' (-120..0)", std::nullopt;
+    command.kind = Kind::Signal;
+    command.bssid = *bssid;
+    command.dbm = static_cast<int>(*dbm);
+    return command;
+  }
+  if (name == "hw-radio") {
+    if (args != 1 || (words[1] != "on" && words[1] != "off")) return wrongCount("hw-radio on|off");
+    command.kind = Kind::HardwareRadio;
+    command.on = words[1] == "on";
+    return command;
+  }
+  error = "unknown command '" + name + "'";
+  return std::nullopt;
+}
+
+ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence) {
+  using Kind = ControlCommand::Kind;
+  ControlReply reply;
+  std::string error;
+  const std::optional<ControlCommand> command = ParseControlCommand(SplitWords(line), error);
+  if (!command) {
+    reply.message = error;
+    return reply;
+  }
+  reply.ok = true;
+  switch (command->kind) {
+    case Kind::Trace: reply.lines = card.TraceLines(); break;
+    case Kind::ClearTrace: card.ClearTrace(); break;
+    case Kind::Remove:
+      if (!presence.Remove()) reply = {false, "the card could not be removed", {}};
+      break;
+    case Kind::Insert:
+      if (!presence.Insert()) reply = {false, "the card could not be inserted", {}};
+      break;
+    case Kind::Refuse: card.RefuseNextSets(command->oid, command->count); break;
+    case Kind::Signal:
+      if (!card.SetSignal(command->bssid, command->dbm)) {
+        reply = {false, "no network with BSSID " + FormatMacAddress(command->bssid), {}};
+      }
+      break;
+    case Kind::HardwareRadio: card.SetHardwareRadio(command->on); break;
+  }
+  return reply;
+}
+
+std::string EncodeControlReply(const ControlReply& reply) {
+  if (!reply.ok) {
+    std::string message = reply.message;
+    for (char& c : message) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    return "ERROR " + message + "\n";
+  }
+  std::string out = "OK\n";
+  for (const std::string& line : reply.lines) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+bool DecodeControlReply(const std::string& text, ControlReply& out) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return false;
+  const std::string first = text.substr(0, end);
+  ControlReply reply;
+  if (first == "OK") {
+    reply.ok = true;
+    std::size_t at = end + 1;
+    while (at < text.size()) {
+      const std::size_t next = text.find('\n', at);
+      if (next == std::string::npos) return false;  // cut short
+      reply.lines.push_back(text.substr(at, next - at));
+      at = next + 1;
+    }
+  } else if (first.rfind("ERROR ", 0) == 0 && end + 1 == text.size()) {
+    reply.message = first.substr(6);
+  } else {
+    return false;
+  }
+  out = std::move(reply);
+  return true;
+}
+
+ControlServer::~ControlServer() { Stop(); }
+
+bool ControlServer::Start(const std::string& socketPath, Handler handler, std::string& error) {
+  Stop();
+  sockaddr_un address;
+  if (!FillAddress(socketPath, address)) {
+    error = socketPath + ": path too long for a socket";
+    return false;
+  }
+  // A live socket means another card of this name runs; a dead one is stale.
+  if (const int live = ConnectTo(socketPath); live >= 0) {
+    ::close(live);
+    error = socketPath + ": a card of this name is already running";
+    return false;
+  }
+  ::unlink(socketPath.c_str());
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listenFd_, 8) != 0 || ::pipe2(wakeFd_, O_CLOEXEC) != 0) {
+    error = socketPath + ": " + std::strerror(errno);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketPath.c_str());
+    return false;
+  }
+  path_ = socketPath;
+  handler_ = std::move(handler);
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void ControlServer::Stop() {
+  if (thread_.joinable()) {
+    const char byte = 1;
+    (void)!::write(wakeFd_[1], &byte, 1);
+    thread_.join();
+  }
+  for (int* fd : {&listenFd_, &wakeFd_[0], &wakeFd_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+void ControlServer::Serve() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (fds[1].revents & POLLIN)) return;
+    if (fds[0].revents & POLLIN) {
+      const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (client >= 0) {
+        ServeOne(client);
+        ::close(client);
+      }
+    }
+  }
+}
+
+void ControlServer::ServeOne(int client) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;  // a client that says nothing is dropped
+    pollfd fds[2] = {{client, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (fds[1].revents & POLLIN)) return;
+    char buffer[256];
+    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;  // closed before a whole line
+    line.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = line.find('\n');
+    if (end != std::string::npos && end <= kMaxControlLine) {
+      line.resize(end);
+      break;
+    }
+    if (line.size() > kMaxControlLine) {
+      WriteAll(client, EncodeControlReply({false, "command line too long", {}}), kWriteTimeoutMs);
+      return;
+    }
+  }
+  const bool printable = std::all_of(line.begin(), line.end(), [](char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r';
+  });
+  const std::string reply =
+      printable ? handler_(line) : EncodeControlReply({false, "command line is not text", {}});
+  WriteAll(client, reply, kWriteTimeoutMs);
+}
+
+bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply,
+                     std::string& error) {
+  const int fd = ConnectTo(socketPath);
+  if (fd < 0) {
+    error = "no card listens at " + socketPath;
+    return false;
+  }
+  bool ok = WriteAll(fd, line + "\n", kClientTimeoutMs);
+  std::string received;
+  while (ok) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kClientTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ok = false;
+      break;
+    }
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+    if (received.size() > kMaxReplyBytes) ok = false;
+  }
+  ::close(fd);
+  if (!ok) {
+    error = "the card at " + socketPath + " did not answer";
+    return false;
+  }
+  reply = std::move(received);
+  return true;
+}
+
+}  // namespace tessaly::sim

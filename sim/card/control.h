@@ -1,0 +1,91 @@
+#pragma once
+// Driving the running card from outside: `tessaly-simcard ctl ...` sends one
+// command line over the card's control socket (run/simcard-NAME.ctl) and
+// reads one reply. The protocol is line based and bounded:
+//   request: one line of at most kMaxControlLine bytes, ending in '\n'
+//   reply:   "OK\n" followed by the reply lines, or "ERROR <message>\n";
+//            the card closes the connection after the reply.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "card/scenario.h"
+
+namespace tessaly::sim {
+
+class SimCard;
+
+inline constexpr std::size_t kMaxControlLine = 256;
+
+struct ControlCommand {
+  enum class Kind { Trace, ClearTrace, Remove, Insert, Refuse, Signal, HardwareRadio };
+  Kind kind = Kind::Trace;
+  std::uint32_t oid = 0;
+  std::uint32_t count = 0;
+  MacAddress bssid{};
+  int dbm = 0;
+  bool on = false;
+};
+
+// Parses the words of a command ("refuse", "0x0D010108", "2"); nullopt with
+// a message for anything malformed. Used by both ends.
+std::optional<ControlCommand> ParseControlCommand(const std::vector<std::string>& words, std::string& error);
+std::vector<std::string> SplitWords(const std::string& line);
+
+// What `remove` and `insert` act on: the device socket and the device entry.
+class DevicePresence {
+ public:
+  virtual ~DevicePresence() = default;
+  virtual bool Remove() = 0;
+  virtual bool Insert() = 0;
+};
+
+struct ControlReply {
+  bool ok = false;
+  std::string message;             // for a failure
+  std::vector<std::string> lines;  // for a success
+};
+
+// Runs one command line against the card. Must be called without holding
+// the card's lock: remove and insert stop and start the device server.
+ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
+std::string EncodeControlReply(const ControlReply& reply);
+// The reply text as received; false when it is neither form.
+bool DecodeControlReply(const std::string& text, ControlReply& out);
+
+// Serves the control socket on its own thread, one client at a time. A
+// client that sends no complete line within a few seconds, or an overlong
+// one, is dropped.
+class ControlServer {
+ public:
+  using Handler = std::function<std::string(const std::string& line)>;
+
+  ControlServer() = default;
+  ~ControlServer();
+  ControlServer(const ControlServer&) = delete;
+  ControlServer& operator=(const ControlServer&) = delete;
+
+  bool Start(const std::string& socketPath, Handler handler, std::string& error);
+  void Stop();  // closes the socket and removes its file
+
+ private:
+  void Serve();
+  void ServeOne(int client);
+
+  std::string path_;
+  Handler handler_;
+  int listenFd_ = -1;
+  int wakeFd_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// Client side: sends one line and collects the whole reply. False with a
+// message when no card listens at `socketPath` or the exchange breaks.
+bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply,
+                     std::string& error);
+
+}  // namespace tessaly::sim
