@@ -1,0 +1,319 @@
+#include "profiles/profile_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+
+#include "platform/system_root.h"
+#include "support/test_root.h"
+
+namespace tessaly::profiles {
+namespace {
+
+using platform::RegRoot;
+using platform::RegType;
+using platform::RegValue;
+
+constexpr auto HKLM = RegRoot::LocalMachine;
+constexpr const char* kAdapter = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
+
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(reg_);
+    ASSERT_TRUE(reg_->CreateKey(HKLM, kAdapter));
+  }
+
+  // A profile key holding exactly the given text values.
+  void StoreTexts(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts) {
+    const std::string path = *store_.ProfileKeyPath(name);
+    ASSERT_TRUE(reg_->CreateKey(HKLM, path));
+    for (const auto& [valueName, text] : texts) ASSERT_TRUE(reg_->SetText(HKLM, path, valueName, text));
+  }
+
+  std::string Revealed(const std::string& path, const std::string& name) {
+    auto value = reg_->GetValue(HKLM, path, name);
+    if (!value) return "<absent>";
+    if (value->type != RegType::Binary) return "<not protected>";
+    return protection_.Reveal(value->data).value_or("<unrevealable>");
+  }
+
+  testing::TestRoot root_;
+  std::unique_ptr<platform::Registry> reg_ = platform::OpenSystemRegistry();
+  platform::DataProtection protection_ = platform::DataProtection::ForCurrentUser();
+  ProfileStore store_{*reg_, protection_, kAdapter};
+};
+
+StationProfile FullProfile() {
+  StationProfile p;
+  p.name = "Office";
+  p.ssid = "corp-net";
+  p.channel = 11;
+  p.networkType = 0;
+  p.preambleType = 0;
+  p.acPowerCam = 1;
+  p.psMode = 2;
+  p.txPower = 3;
+  p.useRts = 1;
+  p.rtsThreshold = 1500;
+  p.useFrag = 1;
+  p.fragThreshold = 1024;
+  p.authenType = 1;
+  p.encryption = 0;
+  p.leapEnabled = 1;
+  p.leapUserName = "leapuser";
+  p.leapPassword = "leap pass";
+  p.wpaPsk = "a passphrase of some length";
+  p.wepKeyUse = 3;
+  p.wepKeyType = {0, 1, 0, 1};
+  p.wepKey = {"0123456789", "Hello", "0123456789abcdef0123456789", "Thirteen char"};
+  p.use8021x = 1;
+  p.authenProtocol = 2;
+  p.tunnelProtocol = 1;
+  p.identity = "user@corp";
+  p.password = "pw1";
+  p.tunnelIdentity = "inner";
+  p.tunnelPassword = "pw2";
+  p.sessionResumption = 4;
+  p.passwordMode = 0;
+  p.useClientCert = 1;
+  p.useServerCert = 1;
+  p.clientCertLen = 20;
+  for (std::uint8_t i = 0; i < 20; ++i) p.clientCertData.push_back(static_cast<std::uint8_t>(i * 13));
+  p.serverCertLen = 3;
+  p.serverCertData = {0x0A, 0xFF, 0x00};
+  p.serverName = "radius.corp";
+  p.nameRule = 1;
+  p.intermediateCert = 1;
+  return p;
+}
+
+TEST_F(ProfileStoreTest, FullProfileRoundTripsInStoredOrderAndForm) {
+  const StationProfile saved = FullProfile();
+  ASSERT_TRUE(store_.SaveProfile(saved));
+  StationProfile loaded;
+  ASSERT_TRUE(store_.LoadProfile("OFFICE", loaded));
+  loaded.name = saved.name;
+  EXPECT_EQ(loaded, saved);
+
+  const std::string path = *store_.ProfileKeyPath("Office");
+  auto values = reg_->Values(HKLM, path);
+  ASSERT_TRUE(values);
+  const std::vector<std::string> order = {
+      "SSID", "Channel", "NetworkType", "PreambleType", "ACPowerCam", "PSMode", "TXPower", "UseRts",
+      "RtsThresh", "UseFrag", "FragThresh", "AuthenType", "Encryption", "LeapEnabled", "LeapUserName",
+      "LeapPassword", "WPAPSK", "WEPKeyUse", "WEPKey1Type", "WEPKey2Type", "WEPKey3Type", "WEPKey4Type",
+      "WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4", "Use8021X", "AuthenProtocol", "TunnelProtocol", "ID",
+      "Password", "TunnelID", "TunnelPassword", "SessionResumption", "PasswordMode", "UseClientCert",
+      "UseServerCert", "ClientCertLen", "ClientCertData", "ServerCertLen", "ServerCertData", "ServerName",
+      "NameRule", "IntermediateCert"};
+  ASSERT_EQ(values->size(), order.size());
+  const std::set<std::string> secrets = {"LeapPassword", "WPAPSK", "WEPKey1", "WEPKey2",
+                                         "WEPKey3", "WEPKey4", "Password", "TunnelPassword"};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ((*values)[i].name, order[i]);
+    EXPECT_EQ((*values)[i].type, secrets.count(order[i]) ? RegType::Binary : RegType::Sz) << order[i];
+  }
+  EXPECT_EQ(reg_->GetText(HKLM, path, "PSMode"), "2");
+  EXPECT_EQ(reg_->GetText(HKLM, path, "ServerCertData"), "0aff00");
+  EXPECT_EQ(reg_->GetText(HKLM, path, "ClientCertData")->substr(0, 6), "000d1a");
+}
+
+TEST_F(ProfileStoreTest, ThresholdsCountOnlyWithTheirSwitchAndAreClamped) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> stored;
+    std::uint32_t useRts, rts, useFrag, frag;
+  };
+  const Case cases[] = {
+      {{{"RtsThresh", "100"}, {"FragThresh", "500"}}, 0, 2347, 0, 2346},  // switches absent
+      {{{"UseRts", "1"}, {"RtsThresh", "5000"}}, 1, 2347, 0, 2346},
+      {{{"UseRts", "1"}, {"RtsThresh", "0"}}, 1, 0, 0, 2346},
+      {{{"UseRts", "0"}, {"RtsThresh", "100"}}, 0, 2347, 0, 2346},
+      {{{"UseFrag", "1"}, {"FragThresh", "100"}}, 0, 2347, 1, 256},
+      {{{"UseFrag", "1"}, {"FragThresh", "99999999999"}}, 0, 2347, 1, 2346},
+      {{{"UseFrag", "1"}, {"FragThresh", "junk"}}, 0, 2347, 1, 2346},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "T" + std::to_string(n++);
+    StoreTexts(name, c.stored);
+    StationProfile p;
+    p.useRts = 1;  // the caller's initial values do not survive for thresholds
+    p.rtsThreshold = 777;
+    p.useFrag = 1;
+    p.fragThreshold = 777;
+    ASSERT_TRUE(store_.LoadProfile(name, p));
+    EXPECT_EQ(p.useRts, c.useRts) << name;
+    EXPECT_EQ(p.rtsThreshold, c.rts) << name;
+    EXPECT_EQ(p.useFrag, c.useFrag) << name;
+    EXPECT_EQ(p.fragThreshold, c.frag) << name;
+  }
+}
+
+TEST_F(ProfileStoreTest, SwitchedOffThresholdsAreWrittenAsTheirRestValues) {
+  StationProfile p = FullProfile();
+  p.useRts = 0;
+  p.useFrag = 0;
+  ASSERT_TRUE(store_.SaveProfile(p));
+  const std::string path = *store_.ProfileKeyPath("Office");
+  EXPECT_EQ(reg_->GetText(HKLM, path, "RtsThresh"), "2347");
+  EXPECT_EQ(reg_->GetText(HKLM, path, "FragThresh"), "0");
+}
+
+TEST_F(ProfileStoreTest, AsciiWepKeysAreStoredAsLowercaseHexAndLoadBack) {
+  StationProfile p;
+  p.name = "Wep";
+  p.wepKeyType = {1, 0, 1, 1};
+  p.wepKey = {"AbC12", "ABCDEF0123", "", "z"};
+  ASSERT_TRUE(store_.SaveProfile(p));
+  const std::string path = *store_.ProfileKeyPath("Wep");
+  EXPECT_EQ(Revealed(path, "WEPKey1"), "4162433132");
+  EXPECT_EQ(Revealed(path, "WEPKey2"), "ABCDEF0123");  // hex keys are kept as entered
+  EXPECT_EQ(Revealed(path, "WEPKey3"), "");
+
+  StationProfile loaded;
+  ASSERT_TRUE(store_.LoadProfile("Wep", loaded));
+  EXPECT_EQ(loaded.wepKey[0], "AbC12");
+  EXPECT_EQ(loaded.wepKey[1], "ABCDEF0123");
+  EXPECT_EQ(loaded.wepKey[2], "");
+  EXPECT_EQ(loaded.wepKey[3], "");  // one character is stored as 2 digits: no ASCII form
+
+  // A type-1 key stored with 12 digits has no ASCII form either.
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("WEPKey1", *protection_.Protect("414243444546"))));
+  loaded.wepKey[0] = "previous";
+  ASSERT_TRUE(store_.LoadProfile("Wep", loaded));
+  EXPECT_EQ(loaded.wepKey[0], "");
+}
+
+TEST_F(ProfileStoreTest, ProfileExistsIgnoresCaseAfterLongNames) {
+  EXPECT_EQ(store_.ProfileExists("Home"), ProfilePresence::Unavailable);  // no profiles key yet
+  const std::string longNames[] = {"AAAAAAAAAAAAAAAA", std::string(32, 'B'), "Cccccccccccccccccccccccccccccc31"};
+  for (const std::string& name : longNames) StoreTexts(name, {{"SSID", "x"}});
+  StoreTexts("My Home Network", {{"SSID", "home"}});
+
+  EXPECT_EQ(store_.ProfileExists("my home NETWORK"), ProfilePresence::Exists);
+  EXPECT_EQ(store_.ProfileExists(std::string(32, 'b')), ProfilePresence::Exists);
+  EXPECT_EQ(store_.ProfileExists(std::string(31, 'b')), ProfilePresence::Absent);  // compared in full
+  EXPECT_EQ(store_.ProfileExists("My Home"), ProfilePresence::Absent);
+
+  // Saving under another case overwrites the same profile.
+  StationProfile p;
+  p.name = "MY HOME NETWORK";
+  p.ssid = "changed";
+  ASSERT_TRUE(store_.SaveProfile(p));
+  EXPECT_EQ(store_.ListProfiles().size(), 4u);
+  EXPECT_EQ(reg_->GetText(HKLM, *store_.ProfileKeyPath("My Home Network"), "SSID"), "changed");
+}
+
+TEST_F(ProfileStoreTest, ClearTextSecretFromOlderInstallIsReadThenStoredProtected) {
+  StoreTexts("Old", {{"WPAPSK", "legacy passphrase"}, {"AuthenType", "4"}});
+  StationProfile p;
+  ASSERT_TRUE(store_.LoadProfile("Old", p));
+  EXPECT_EQ(p.wpaPsk, "legacy passphrase");
+  EXPECT_EQ(p.authenType, 4u);
+
+  p.name = "Old";
+  ASSERT_TRUE(store_.SaveProfile(p));
+  EXPECT_EQ(Revealed(*store_.ProfileKeyPath("Old"), "WPAPSK"), "legacy passphrase");
+}
+
+TEST_F(ProfileStoreTest, UnreadableValuesLeaveTheirFieldsAlone) {
+  const std::string path = *store_.ProfileKeyPath("Odd");
+  StoreTexts("Odd", {{"SSID", std::string(128, 's')}, {"ServerName", std::string(127, 'n')}, {"Channel", "abc"}});
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("WPAPSK", {'T', 'P', 'S', '1', 1, 2, 3})));
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("Password", *protection_.Protect(std::string(128, 'p')))));
+  ASSERT_TRUE(reg_->SetDword(HKLM, path, "NetworkType", 0));  // not text
+  StoreTexts("Odd", {{"ClientCertLen", "40"}, {"ClientCertData", "0a0b0c"}});
+
+  StationProfile p;
+  p.ssid = "initial";
+  p.wpaPsk = "initial";
+  p.password = "initial";
+  ASSERT_TRUE(store_.LoadProfile("Odd", p));
+  EXPECT_EQ(p.ssid, "initial");
+  EXPECT_EQ(p.serverName, std::string(127, 'n'));
+  EXPECT_EQ(p.channel, 1u);
+  EXPECT_EQ(p.networkType, 1u);
+  EXPECT_EQ(p.wpaPsk, "initial");
+  EXPECT_EQ(p.password, "initial");
+  EXPECT_EQ(p.clientCertLen, 40u);
+  EXPECT_EQ(p.clientCertData, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));  // never more than the text
+
+  StationProfile untouched;
+  untouched.ssid = "keep";
+  EXPECT_FALSE(store_.LoadProfile("Missing", untouched));
+  EXPECT_EQ(untouched.ssid, "keep");
+}
+
+TEST_F(ProfileStoreTest, CopyValuesActivatesAProfileWithoutTouchingAdapterSettings) {
+  ASSERT_TRUE(store_.SaveProfile(FullProfile()));
+  ASSERT_TRUE(reg_->SetText(HKLM, kAdapter, "WirelessMode", "3"));
+  ASSERT_TRUE(store_.WriteCurrentProfile("Office"));
+  ASSERT_TRUE(reg_->SetText(HKLM, kAdapter, "SSID", "old"));
+
+  const std::string profile = *store_.ProfileKeyPath("Office");
+  ASSERT_TRUE(store_.CopyValues(profile, kAdapter));
+  EXPECT_EQ(reg_->GetText(HKLM, kAdapter, "WirelessMode"), "3");
+  EXPECT_EQ(store_.ReadCurrentProfile(), "Office");
+  EXPECT_EQ(reg_->GetText(HKLM, kAdapter, "SSID"), "corp-net");
+  EXPECT_EQ(reg_->GetValue(HKLM, kAdapter, "WPAPSK")->data, reg_->GetValue(HKLM, profile, "WPAPSK")->data);
+}
+
+TEST_F(ProfileStoreTest, FailingCopyValuesChangesNothing) {
+  ASSERT_TRUE(store_.SaveProfile(FullProfile()));
+  ASSERT_TRUE(reg_->SetText(HKLM, kAdapter, "SSID", "in force"));
+  ASSERT_TRUE(reg_->SetText(HKLM, kAdapter, "Channel", "6"));
+  const std::string profile = *store_.ProfileKeyPath("Office");
+  EXPECT_FALSE(store_.CopyValues(profile, std::string(kAdapter) + "\\Missing"));
+
+  // A damaged value half way through the profile makes the copy fail there;
+  // the values before it must not be left in force.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(platform::RegistryFile().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE reg_values SET type = 99 WHERE name = 'Encryption'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_GT(sqlite3_changes(db), 0);
+    sqlite3_close(db);
+  }
+  EXPECT_FALSE(store_.CopyValues(profile, kAdapter));
+  EXPECT_EQ(reg_->GetText(HKLM, kAdapter, "SSID"), "in force");
+  EXPECT_EQ(reg_->GetText(HKLM, kAdapter, "Channel"), "6");
+  EXPECT_EQ(reg_->GetValue(HKLM, kAdapter, "NetworkType"), std::nullopt);
+}
+
+TEST_F(ProfileStoreTest, NamesThatWouldReachAnotherKeyAreRefused) {
+  StationProfile office = FullProfile();
+  ASSERT_TRUE(store_.SaveProfile(office));
+  ASSERT_TRUE(reg_->CreateKey(HKLM, *store_.ProfileKeyPath("Office") + "\\Nested"));
+
+  for (const std::string name : {"Office\\Nested", "..\\..\\Evil", "Evil\\", ""}) {
+    StationProfile p;
+    p.name = name;
+    p.ssid = "attacker";
+    EXPECT_FALSE(store_.SaveProfile(p)) << name;
+    EXPECT_FALSE(store_.LoadProfile(name, p)) << name;
+    EXPECT_FALSE(store_.DeleteProfile(name)) << name;
+    EXPECT_EQ(store_.ProfileExists(name), ProfilePresence::Absent) << name;
+  }
+  EXPECT_FALSE(store_.WriteCurrentProfile("Office\\Nested"));
+  EXPECT_TRUE(reg_->KeyExists(HKLM, *store_.ProfileKeyPath("Office") + "\\Nested"));
+  EXPECT_EQ(store_.ListProfiles(), std::vector<std::string>{"Office"});
+  EXPECT_FALSE(reg_->KeyExists(HKLM, std::string(kAdapter) + "\\Evil"));
+  EXPECT_EQ(reg_->GetValue(HKLM, *store_.ProfileKeyPath("Office") + "\\Nested", "SSID"), std::nullopt);
+}
+
+TEST_F(ProfileStoreTest, DeleteAndCurrentProfile) {
+  EXPECT_FALSE(store_.DeleteProfile("Office"));  // no profiles key yet
+  EXPECT_EQ(store_.ReadCurrentProfile(), "");
+  ASSERT_TRUE(store_.SaveProfile(FullProfile()));
+  ASSERT_TRUE(store_.WriteCurrentProfile("Office"));
+  ASSERT_TRUE(store_.DeleteProfile("office"));
+  EXPECT_TRUE(store_.ListProfiles().empty());
+  EXPECT_EQ(store_.ReadCurrentProfile(), "Office");  // deleting does not clear the active name
+  EXPECT_TRUE(store_.DeleteProfile("Office"));       // already gone, the profiles key is there
+}
+
+}  // namespace
+}  // namespace tessaly::profiles
