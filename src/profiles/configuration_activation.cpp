@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/byte_order.h"
+#include "profiles/profile_store.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
 #include "survey/bss_list.h"
@@ -15,7 +16,6 @@ namespace {
 
 using platform::RegRoot;
 using platform::RegType;
-using platform::RegValue;
 
 constexpr std::uint32_t kCcxEnabledBit = 0x1;
 constexpr std::uint16_t kNdis51 = 0x0501;
@@ -38,14 +38,6 @@ RateSet SingleRate(std::uint8_t rate) {
   RateSet rates{};
   rates[0] = rate;
   return rates;
-}
-
-// A secret is stored protected (REG_BINARY) or, by older installations, as
-// clear text. One that cannot be revealed counts as absent.
-std::optional<std::string> RevealStoredSecret(const RegValue& value, const platform::DataProtection& protection) {
-  if (value.type == RegType::Binary) return protection.Reveal(value.data);
-  if (value.type == RegType::Sz) return value.AsText();
-  return std::nullopt;
 }
 
 }  // namespace
@@ -80,7 +72,7 @@ RateSet RateSetFor(std::uint32_t wirelessMode, std::optional<std::uint32_t> tran
 class ConfigurationActivation::KeyReader {
  public:
   KeyReader(platform::Registry& registry, std::string path, const platform::DataProtection& protection)
-      : registry_(registry), path_(std::move(path)), protection_(protection) {}
+      : registry_(registry), path_(std::move(path)), store_(registry, protection, path_) {}
 
   std::optional<std::string> Text(std::string_view name) const {
     const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, name);
@@ -108,7 +100,9 @@ class ConfigurationActivation::KeyReader {
   std::optional<std::string> Secret(std::string_view name) const {
     const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, name);
     if (!value) return std::nullopt;
-    auto text = RevealStoredSecret(*value, protection_);
+    // Protected, or clear text from an older installation; one that cannot
+    // be revealed counts as absent.
+    auto text = store_.RevealSecret(*value);
     if (!text) return std::nullopt;
     return Bounded(std::move(*text));
   }
@@ -122,7 +116,7 @@ class ConfigurationActivation::KeyReader {
 
   platform::Registry& registry_;
   std::string path_;
-  const platform::DataProtection& protection_;
+  ProfileStore store_;
 };
 
 ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
