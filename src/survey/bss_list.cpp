@@ -1,7 +1,6 @@
 #include "survey/bss_list.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tessaly::survey {
 namespace {
@@ -97,32 +96,30 @@ bool ScanSuites(Bytes element, const SuiteLayout& layout, bool infrastructure, B
   return true;
 }
 
-std::string JoinSemicolon(const std::vector<const char*>& parts) {
-  std::string text;
-  for (const char* part : parts) {
-    if (!text.empty()) text += ';';
-    text += part;
-  }
-  return text;
+// Appends `part` when `present`, separated by ';' from what is already there.
+void AppendIf(std::string& text, bool present, std::string_view part) {
+  if (!present) return;
+  if (!text.empty()) text += ';';
+  text += part;
 }
 
 std::string SsidText(Bytes entry) {
+  if (!FieldFits(entry, kEntrySsidOffset, 32)) return {};
   const std::size_t declared = std::min<std::size_t>(ReadU32Le(entry, kEntrySsidLengthOffset), 32);
-  std::string ssid;
-  for (std::size_t i = 0; i < declared; ++i) {
-    const std::uint8_t byte = ByteAt(entry, kEntrySsidOffset + i);
-    if (byte == 0) break;
-    ssid.push_back(static_cast<char>(byte));
-  }
-  return ssid;
+  const auto* begin = entry.data() + kEntrySsidOffset;
+  const auto* end = std::find(begin, begin + declared, std::uint8_t{0});
+  return std::string(begin, end);
 }
 
+// "%02X-%02X-%02X-%02X-%02X-%02X" of the six MacAddress bytes.
 std::string BssidText(Bytes entry) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", ByteAt(entry, kEntryMacOffset),
-                ByteAt(entry, kEntryMacOffset + 1), ByteAt(entry, kEntryMacOffset + 2),
-                ByteAt(entry, kEntryMacOffset + 3), ByteAt(entry, kEntryMacOffset + 4),
-                ByteAt(entry, kEntryMacOffset + 5));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(17, '-');
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::uint8_t byte = ByteAt(entry, kEntryMacOffset + i);
+    text[3 * i] = kDigits[byte >> 4];
+    text[3 * i + 1] = kDigits[byte & 0x0F];
+  }
   return text;
 }
 
@@ -236,19 +233,19 @@ BssRow DescribeEntry(Bytes entry_span, Language language) {
 
   const BssSecurity security = ScanElements(entry);
   row.encryption = LoadString(ReadU32Le(entry, kEntryPrivacyOffset) != 0 ? kStrWep : kStrNone, language);
-  std::vector<const char*> ciphers;
-  if (security.tkip) ciphers.push_back("TKIP");
-  if (security.wrap || security.ccmp) ciphers.push_back("AES");
-  if (!ciphers.empty()) row.encryption = JoinSemicolon(ciphers);
+  std::string ciphers;
+  AppendIf(ciphers, security.tkip, "TKIP");
+  AppendIf(ciphers, security.wrap || security.ccmp, "AES");
+  if (!ciphers.empty()) row.encryption = std::move(ciphers);
 
-  std::vector<const char*> methods;
-  if (security.wpa) methods.push_back("WPA");
-  if (security.wpa_psk) methods.push_back("WPA-PSK");
-  if (security.wpa_none) methods.push_back("WPA-NONE");
-  if (security.wpa2) methods.push_back("WPA2");
-  if (security.wpa2_psk) methods.push_back("WPA2-PSK");
-  if (security.wpa2_none) methods.push_back("WPA2-NONE");
-  row.authentication = methods.empty() ? LoadString(kStrUnknown, language) : JoinSemicolon(methods);
+  std::string methods;
+  AppendIf(methods, security.wpa, "WPA");
+  AppendIf(methods, security.wpa_psk, "WPA-PSK");
+  AppendIf(methods, security.wpa_none, "WPA-NONE");
+  AppendIf(methods, security.wpa2, "WPA2");
+  AppendIf(methods, security.wpa2_psk, "WPA2-PSK");
+  AppendIf(methods, security.wpa2_none, "WPA2-NONE");
+  row.authentication = methods.empty() ? LoadString(kStrUnknown, language) : std::move(methods);
 
   row.network_type = LoadString(NetworkTypeString(ReadU32Le(entry, kEntryInfrastructureOffset)), language);
   return row;
