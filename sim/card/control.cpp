@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "card/port_authorization.h"
 #include "card/sim_card.h"
 
 namespace tessaly::sim {
@@ -162,7 +163,10 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
   using Kind = ControlCommand::Kind;
   ControlReply reply;
   std::string error;
-  const std::optional<ControlCommand> command = ParseControlCommand(SplitWords(line), error);
+  const std::vector<std::string> words = SplitWords(line);
+  // The supplicant's handshake has its own small grammar.
+  if (!words.empty() && words[0] == "auth") return ExecutePortCommand(words, card);
+  const std::optional<ControlCommand> command = ParseControlCommand(words, error);
   if (!command) {
     reply.message = error;
     return reply;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,10 @@ class SimCard {
   // The supplicant reports the port authorised after its handshake: a link
   // waiting on a WPA/WPA2/802.1X network comes up. False when none waits.
   bool AuthorizePort();
+  // The supplicant's handshake (port_authorization.cpp): `judge` sees the
+  // WPA-family network whose port waits (authorized false) or is open (true);
+  // a waiting port opens when it returns true. False when there is none.
+  bool WithSupplicantPort(const std::function<bool(const ScenarioNetwork&, bool authorized)>& judge);
 
   // Observation, for tests and the control replies.
   bool LinkUp();

@@ -1,0 +1,330 @@
+#include "supplicant/sim_supplicant.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "card/control.h"
+#include "card/port_authorization.h"
+#include "card/sim_card.h"
+#include "card/time_source.h"
+#include "dot1x/supplicant_session.h"
+#include "driver/oid_catalog.h"
+#include "security/key_rules.h"
+#include "support/test_root.h"
+
+namespace tessaly::sim {
+namespace {
+
+constexpr char kWorld[] = R"({
+  "card": { "mac": "02-54-53-00-00-01" },
+  "networks": [
+    { "ssid": "HomeWPA", "bssid": "02-00-48-00-00-04", "channel": 3, "signal": -58,
+      "security": "wpa-psk", "ciphers": ["tkip"], "passphrase": "tessaly-home" },
+    { "ssid": "CorpNet", "bssid": "02-00-43-00-00-07", "channel": 8, "signal": -56,
+      "security": "wpa2-eap", "ciphers": ["ccmp"],
+      "eap": { "method": "peap", "inner": "mschapv2", "identity": "alice",
+               "tunnel_identity": "alice", "tunnel_password": "wonderland" } },
+    { "ssid": "Lab", "bssid": "02-00-4C-00-00-0B", "channel": 6, "signal": -60,
+      "security": "wpa2-eap", "ciphers": ["ccmp"],
+      "eap": { "method": "tls", "identity": "dave" } }
+  ]
+})";
+
+Scenario World() {
+  Scenario scenario;
+  std::string error;
+  EXPECT_TRUE(ParseScenario(kWorld, scenario, error)) << error;
+  return scenario;
+}
+
+class NoPresence : public DevicePresence {
+ public:
+  bool Remove() override { return false; }
+  bool Insert() override { return false; }
+};
+
+// The card in this process: control lines go straight to its dispatcher.
+class InProcessLink : public SimCardLink {
+ public:
+  InProcessLink(SimCard& card, MacAddress mac) : card_(card), mac_(mac) {}
+  std::vector<std::string> lines;
+  std::vector<Card> ListCards() override { return {{"in-process", "", mac_}}; }
+  std::optional<std::string> Control(const Card&, const std::string& line) override {
+    lines.push_back(line);
+    ControlReply reply;
+    if (!DecodeControlReply(EncodeControlReply(ExecuteControlLine(line, card_, presence_)), reply)) return {};
+    if (!reply.ok || reply.lines.empty()) return std::nullopt;
+    return reply.lines.front();
+  }
+
+ private:
+  SimCard& card_;
+  MacAddress mac_;
+  NoPresence presence_;
+};
+
+class CardMac : public dot1x::CardAddressSource {
+ public:
+  explicit CardMac(MacAddress mac) : mac_(mac) {}
+  bool ReadCardAddress(dot1x::MacAddress& mac) override {
+    mac = mac_;
+    return true;
+  }
+
+ private:
+  MacAddress mac_;
+};
+
+class NoPrompt : public dot1x::OneTimePasswordPrompt {
+ public:
+  dot1x::OneTimePasswordAnswer Ask(std::string_view) override { return {}; }
+};
+
+class SimSupplicantTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.OpenGlobal();
+    ASSERT_TRUE(session.SelectAdapter());
+  }
+  void TearDown() override {
+    session.ReleaseAdapter();
+    session.ReleaseGlobal();
+    EXPECT_EQ(library.LiveContexts(), 0u);
+  }
+
+  void Set(std::uint32_t oid, std::uint32_t value) {
+    platform::RequestFrame frame{driver::SetFormOf(oid), std::vector<std::uint8_t>(4)};
+    WriteU32Le(frame.payload, 0, value);
+    ASSERT_TRUE(card.Handle(frame).success);
+  }
+
+  // The activation as the command queue sends it, without the parts that
+  // do not matter to the handshake.
+  void Activate(const profiles::ConnectRequest& request, bool join = true) {
+    session.StopAuthentication();
+    Set(driver::OID_802_11_INFRASTRUCTURE_MODE, driver::kNetworkInfrastructure);
+    Set(driver::OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType));
+    Set(driver::OID_802_11_ENCRYPTION_STATUS, request.encryption);
+    session.Set8021xValues();
+    if (request.authenType == driver::kAuthWpaPsk || request.authenType == driver::kAuthWpa2Psk) {
+      session.StartPskSession(request);
+    } else {
+      session.Start8021xSession(request);
+    }
+    if (!join) return;
+    const auto ssid = driver::EncodeSsid(request.ssid);
+    ASSERT_TRUE(card.Handle({driver::SetFormOf(driver::OID_802_11_SSID), {ssid.begin(), ssid.end()}}).success);
+  }
+
+  // Polls as the tray does every 2 s until the library reports an outcome.
+  std::int32_t PollUntilSettled() {
+    for (int poll = 0; poll < 5; ++poll) {
+      const dot1x::PollOutcome outcome = session.PollSupplicant();
+      if (!outcome.credentialsRequest && outcome.statusNumber != kSimStatusAuthenticating) {
+        return outcome.statusNumber;
+      }
+    }
+    return kSimStatusAuthenticating;
+  }
+
+  static profiles::ConnectRequest Psk(const std::string& key) {
+    profiles::ConnectRequest request;
+    request.ssid = driver::SsidFromText("HomeWPA");
+    request.authenType = driver::kAuthWpaPsk;
+    request.encryption = driver::kEncTkipEnabled;
+    request.wpaPsk = key;
+    request.preSharedKeyLength = static_cast<std::uint32_t>(key.size());
+    return request;
+  }
+
+  static profiles::ConnectRequest Peap(const std::string& tunnelId, const std::string& tunnelPassword) {
+    profiles::ConnectRequest request;
+    request.ssid = driver::SsidFromText("CorpNet");
+    request.authenType = driver::kAuthWpa2;
+    request.encryption = driver::kEncAesEnabled;
+    request.authenProtocol = dot1x::kAuthenProtocolPeap;
+    request.tunnelProtocol = 3;
+    request.id = "alice";
+    request.tunnelId = tunnelId;
+    request.tunnelPassword = tunnelPassword;
+    request.passwordMode = 1;
+    return request;
+  }
+
+  testing::TestRoot root;
+  ManualTimeSource clock;
+  Scenario scenario = World();
+  SimCard card{scenario, clock};
+  InProcessLink link{card, scenario.card.mac};
+  SimSupplicantLibrary library{link};
+  CardMac cardMac{scenario.card.mac};
+  NoPrompt prompt;
+  dot1x::SupplicantSession session{library, cardMac, prompt};
+};
+
+TEST_F(SimSupplicantTest, PreSharedKeyOpensThePortOnlyWithTheRightKey) {
+  std::string hexKey;
+  const auto pmk = security::DerivePassphraseKey("tessaly-home", "HomeWPA");
+  ASSERT_TRUE(pmk.has_value());
+  for (std::uint8_t b : *pmk) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    hexKey += kDigits[b >> 4];
+    hexKey += kDigits[b & 0x0F];
+  }
+  struct Case {
+    std::string key;
+    std::int32_t status;
+    bool linkUp;
+  };
+  const Case cases[] = {
+      {"tessaly-home", dot1x::AcStatusSuccess, true},
+      {"tessaly-hone", dot1x::AcStatus8021xClientPasswordRejected, false},
+      {hexKey, dot1x::AcStatusSuccess, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Activate(Psk(c.key));
+    EXPECT_EQ(PollUntilSettled(), c.status);
+    EXPECT_EQ(card.LinkUp(), c.linkUp);
+  }
+}
+
+TEST_F(SimSupplicantTest, PeapOpensThePortWithTheRightTunnelCredentials) {
+  struct Case {
+    std::string tunnelId, tunnelPassword;
+    std::int32_t status;
+    bool linkUp;
+  };
+  const Case cases[] = {
+      {"alice", "wonderland", dot1x::AcStatusSuccess, true},
+      {"alice", "looking-glass", dot1x::AcStatus8021xClientPasswordRejected, false},
+      {"mallory", "wonderland", dot1x::AcStatus8021xClientIdentityRejected, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tunnelId + "/" + c.tunnelPassword);
+    Activate(Peap(c.tunnelId, c.tunnelPassword));
+    EXPECT_EQ(PollUntilSettled(), c.status);
+    EXPECT_EQ(card.LinkUp(), c.linkUp);
+  }
+}
+
+TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
+  Activate(Psk("tessaly-home"), /*join=*/false);
+  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusAuthenticating);
+  EXPECT_FALSE(card.LinkUp());
+
+  const auto ssid = driver::EncodeSsid(driver::SsidFromText("HomeWPA"));
+  card.Handle({driver::SetFormOf(driver::OID_802_11_SSID), {ssid.begin(), ssid.end()}});
+  EXPECT_FALSE(card.LinkUp());  // associated, port still closed
+  EXPECT_EQ(session.PollSupplicant().statusNumber, dot1x::AcStatusSuccess);
+  EXPECT_TRUE(card.LinkUp());
+  EXPECT_EQ(session.PollSupplicant().statusNumber, dot1x::AcStatusSuccess);
+
+  session.StopAuthentication();
+  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusIdle);
+}
+
+TEST_F(SimSupplicantTest, MissingOuterIdentityIsAskedForAndAnsweredInLeapForm) {
+  profiles::ConnectRequest request = Peap("alice", "wonderland");
+  request.id = "";
+  Activate(request);
+  const dot1x::PollOutcome first = session.PollSupplicant();
+  EXPECT_TRUE(first.credentialsRequest);
+  EXPECT_EQ(first.credentialsKind, dot1x::kAcCredentialsIdentity);
+  EXPECT_EQ(session.method(), dot1x::EapMethod::kLeap);
+  EXPECT_EQ(PollUntilSettled(), dot1x::AcStatusSuccess);
+  EXPECT_TRUE(card.LinkUp());
+}
+
+TEST_F(SimSupplicantTest, TlsNetworkAsksForACertificate) {
+  profiles::ConnectRequest request;
+  request.ssid = driver::SsidFromText("Lab");
+  request.authenType = driver::kAuthWpa2;
+  request.encryption = driver::kEncAesEnabled;
+  request.authenProtocol = dot1x::kAuthenProtocolTls;
+  request.id = "dave";
+  Activate(request);
+  const dot1x::PollOutcome outcome = session.PollSupplicant();
+  EXPECT_TRUE(outcome.credentialsRequest);
+  EXPECT_EQ(outcome.credentialsKind, dot1x::kAcCredentialsTls);
+  EXPECT_FALSE(card.LinkUp());
+
+  request.useClientCert = 1;
+  request.clientCertLen = 20;
+  request.clientCertData.fill(0x42);
+  Activate(request);
+  EXPECT_EQ(PollUntilSettled(), dot1x::AcStatusSuccess);
+  EXPECT_TRUE(card.LinkUp());
+}
+
+TEST_F(SimSupplicantTest, NoSecretTravelsInClear) {
+  Activate(Peap("alice", "wonderland"));
+  PollUntilSettled();
+  Activate(Psk("tessaly-home"));
+  PollUntilSettled();
+  ASSERT_FALSE(link.lines.empty());
+  for (const std::string& line : link.lines) {
+    EXPECT_EQ(line.find("wonderland"), std::string::npos) << line;
+    EXPECT_EQ(line.find("tessaly-home"), std::string::npos) << line;
+  }
+}
+
+TEST_F(SimSupplicantTest, CredentialsTooLongForTheControlLineAreRefusedCleanly) {
+  profiles::ConnectRequest request = Peap(std::string(127, ' '), "wonderland");
+  Activate(request);
+  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusInvalidParameter);
+  EXPECT_FALSE(card.LinkUp());
+}
+
+TEST(PortCommandTest, MalformedLinesAreRefusedWithoutEchoingThem) {
+  ManualTimeSource clock;
+  SimCard card(World(), clock);
+  const std::string digest(64, 'a');
+  const std::vector<std::string> bad = {
+      "auth",
+      "auth open",
+      "auth status psk 1234",
+      "auth status psk " + std::string(64, 'g'),
+      "auth status eap peap 3 alice alice " + digest,
+      "auth status eap gssapi 3 alice alice " + digest + " -",
+      "auth status eap peap x alice alice " + digest + " -",
+      "auth status eap peap 3 al%4 alice " + digest + " -",
+      "auth status eap peap 3 al%ZZ alice " + digest + " -",
+      "auth status eap peap 3 alice alice " + digest.substr(2) + " -",
+      "auth status eap peap 3 alice alice " + digest + " abc",
+  };
+  NoPresence presence;
+  for (const std::string& line : bad) {
+    SCOPED_TRACE(line);
+    const ControlReply reply = ExecuteControlLine(line, card, presence);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_FALSE(reply.message.empty());
+    EXPECT_EQ(reply.message.find(digest.substr(0, 16)), std::string::npos);
+  }
+  EXPECT_FALSE(card.LinkUp());
+}
+
+TEST(PortCommandTest, CredentialsSurviveTheLineEncoding) {
+  PortCredentials credentials;
+  credentials.method = PortMethod::Ttls;
+  credentials.innerMethod = 4;
+  credentials.identity = "anonymous user@realm";
+  credentials.user = "-";
+  credentials.passwordDigest = PasswordDigest("pw");
+  credentials.clientThumbprint = std::vector<std::uint8_t>(40, 0x5A);
+  const std::vector<std::string> words = SplitWords(PortStatusLine(credentials));
+  ASSERT_GT(words.size(), 2u);
+  PortCredentials parsed;
+  std::string error;
+  ASSERT_TRUE(ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) << error;
+  EXPECT_EQ(parsed.method, PortMethod::Ttls);
+  EXPECT_EQ(parsed.innerMethod, 4);
+  EXPECT_EQ(parsed.identity, credentials.identity);
+  EXPECT_EQ(parsed.user, "-");
+  EXPECT_EQ(parsed.passwordDigest, credentials.passwordDigest);
+  EXPECT_EQ(parsed.clientThumbprint, std::vector<std::uint8_t>(kMaxSentThumbprintBytes, 0x5A));
+}
+
+}  // namespace
+}  // namespace tessaly::sim
