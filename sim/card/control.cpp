@@ -91,6 +91,27 @@ bool WriteAll(int fd, const std::string& data, int timeoutMs) {
   return true;
 }
 
+// Reads and drops what a client still sends (bounded in bytes and time), so
+// that closing does not reset the connection before it has read our reply.
+void DrainBriefly(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  std::size_t dropped = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (dropped < (1u << 20)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    dropped += static_cast<std::size_t>(n);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -314,6 +335,7 @@ void ControlServer::ServeOne(int client) {
     }
     if (line.size() > kMaxControlLine) {
       WriteAll(client, EncodeControlReply({false, "command line too long", {}}), kWriteTimeoutMs);
+      DrainBriefly(client);
       return;
     }
   }
@@ -332,7 +354,10 @@ bool SendControlLine(const std::string& socketPath, const std::string& line, std
     error = "no card listens at " + socketPath;
     return false;
   }
-  bool ok = WriteAll(fd, line + "\n", kClientTimeoutMs);
+  // A refused request may be answered before it was sent whole: read the
+  // reply whether or not the write completed.
+  WriteAll(fd, line + "\n", kClientTimeoutMs);
+  bool ok = true;
   std::string received;
   while (ok) {
     pollfd p{fd, POLLIN, 0};
@@ -351,7 +376,7 @@ bool SendControlLine(const std::string& socketPath, const std::string& line, std
     if (received.size() > kMaxReplyBytes) ok = false;
   }
   ::close(fd);
-  if (!ok) {
+  if (!ok || received.empty()) {
     error = "the card at " + socketPath + " did not answer";
     return false;
   }
