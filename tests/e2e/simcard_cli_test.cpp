@@ -1,0 +1,180 @@
+// tessaly-simcard as a whole process: its device line, the ctl commands and
+// the set trace, driven together with tessalyctl.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "platform/device_tree.h"
+#include "support/process.h"
+#include "support/test_root.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Process;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::SplitLines;
+
+RunResult Ctl(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {TESSALY_SIMCARD_BIN, "ctl"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv);
+}
+
+RunResult Tessalyctl(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {TESSALYCTL_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv);
+}
+
+// Connects to a Unix socket, writes `bytes`, and closes; false when nothing
+// listens there.
+bool WriteToSocket(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (connected) (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  ::close(fd);
+  return connected;
+}
+
+class SimcardCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    card_ = Process::Start({TESSALY_SIMCARD_BIN});
+    ASSERT_TRUE(card_);
+    std::string line;
+    ASSERT_TRUE(card_->ReadLine(line, 20s)) << "no device line";
+    EXPECT_EQ(line, "device " + devicePath());
+  }
+
+  std::string devicePath() const { return (root_ / "run/simcard-card0.sock").string(); }
+  std::string controlPath() const { return (root_ / "run/simcard-card0.ctl").string(); }
+
+  std::vector<std::string> Trace() {
+    const RunResult r = Ctl({"trace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return SplitLines(r.out);
+  }
+
+  testing::TestRoot root_;
+  std::unique_ptr<Process> card_;
+};
+
+TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
+  const RunResult refuse = Ctl({"refuse", "0x0D010108", "2"});
+  ASSERT_EQ(refuse.exitCode, 0) << refuse.err;
+  const RunResult set = Tessalyctl({"oid", "set", "0x0D010108", "01000000"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out, "ok\n");
+  const std::vector<std::string> trace = Trace();
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "SET 0x0D810108 01000000 refused",
+                       "SET 0x0D810108 01000000 refused",
+                       "SET 0x0D810108 01000000",
+                   }));
+
+  ASSERT_EQ(Ctl({"clear-trace"}).exitCode, 0);
+  EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(SimcardCli, RemovedCardStopsOpeningAndComesBackOnInsert) {
+  ASSERT_EQ(Ctl({"remove"}).exitCode, 0);
+  auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
+  ASSERT_TRUE(entry);
+  EXPECT_FALSE(entry->present);
+  EXPECT_EQ(entry->devicePath, devicePath());
+  EXPECT_FALSE(WriteToSocket(devicePath(), {})) << "the device path does not open";
+  EXPECT_NE(Tessalyctl({"oid", "query", "0x00010110", "2"}).exitCode, 0);
+
+  ASSERT_EQ(Ctl({"insert"}).exitCode, 0);
+  entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->present);
+  const RunResult version = Tessalyctl({"oid", "query", "0x00010110", "2"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_NE(version.out.find("0105"), std::string::npos) << version.out;
+}
+
+TEST_F(SimcardCli, ControlCommandsReportFailuresAndBadUsage) {
+  EXPECT_EQ(Ctl({"signal", "02-00-4C-00-00-01", "-70"}).exitCode, 0);
+  EXPECT_EQ(Ctl({"hw-radio", "off"}).exitCode, 0);
+  EXPECT_EQ(Ctl({"hw-radio", "on"}).exitCode, 0);
+  const RunResult unknownNetwork = Ctl({"signal", "02-00-00-00-99-99", "-70"});
+  EXPECT_EQ(unknownNetwork.exitCode, 1);
+  EXPECT_FALSE(unknownNetwork.err.empty());
+  EXPECT_EQ(Ctl({"refuse", "0xnope", "2"}).exitCode, 2);
+  EXPECT_EQ(Ctl({"launch"}).exitCode, 2);
+  EXPECT_EQ(Ctl({}).exitCode, 2);
+  const RunResult otherCard = Ctl({"--name", "card9", "trace"});
+  EXPECT_EQ(otherCard.exitCode, 1);
+  EXPECT_NE(otherCard.err.find("card9"), std::string::npos);
+}
+
+TEST_F(SimcardCli, GarbageOnEitherSocketLeavesTheCardServing) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::uint8_t> junk(random() % 70000);
+    for (auto& b : junk) b = static_cast<std::uint8_t>(random());
+    if (round % 4 == 0 && junk.size() >= 8) {
+      std::fill(junk.begin() + 4, junk.begin() + 8, 0xFF);  // a request length far past the limit
+    }
+    EXPECT_TRUE(WriteToSocket(devicePath(), junk));
+    EXPECT_TRUE(WriteToSocket(controlPath(), junk));
+  }
+  EXPECT_TRUE(WriteToSocket(devicePath(), {0x10, 0x01}));  // a cut-off header
+  EXPECT_TRUE(card_->Running());
+  EXPECT_EQ(Tessalyctl({"oid", "set", "0x0D010108", "01000000"}).out, "ok\n");
+  EXPECT_EQ(Trace(), std::vector<std::string>{"SET 0x0D810108 01000000"});
+}
+
+TEST_F(SimcardCli, TerminationRemovesSocketsAndDeviceEntry) {
+  EXPECT_TRUE(std::filesystem::exists(devicePath()));
+  EXPECT_TRUE(platform::DeviceTree::ForSystemRoot().Find("simcard-card0"));
+  EXPECT_EQ(card_->Terminate(), 0);
+  EXPECT_FALSE(std::filesystem::exists(devicePath()));
+  EXPECT_FALSE(std::filesystem::exists(controlPath()));
+  EXPECT_FALSE(platform::DeviceTree::ForSystemRoot().Find("simcard-card0"));
+}
+
+TEST(SimcardProgram, BadScenarioIsRefusedWithItsReason) {
+  testing::TestRoot root;
+  const std::string file = (root / "broken.json").string();
+  std::ofstream(file) << R"({"networks":[{"ssid":"A","bssid":"02-00-00-00-00-01","channel":99}]})";
+  const RunResult r = RunProgram({TESSALY_SIMCARD_BIN, "--scenario", file}, 20s);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "") << "no device line";
+  EXPECT_NE(r.err.find("networks[0].channel"), std::string::npos) << r.err;
+  EXPECT_EQ(RunProgram({TESSALY_SIMCARD_BIN, "--bogus"}, 20s).exitCode, 2);
+  const RunResult help = RunProgram({TESSALY_SIMCARD_BIN, "--help"}, 20s);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("ctl"), std::string::npos);
+}
+
+TEST(SimcardProgram, TwoCardsOfOneNameDoNotRunTogether) {
+  testing::TestRoot root;
+  auto first = Process::Start({TESSALY_SIMCARD_BIN, "--name", "solo"});
+  ASSERT_TRUE(first);
+  std::string line;
+  ASSERT_TRUE(first->ReadLine(line, 20s));
+  const RunResult second = RunProgram({TESSALY_SIMCARD_BIN, "--name", "solo"}, 20s);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(Ctl({"--name", "solo", "trace"}).exitCode, 0) << "the first one still answers";
+}
+
+}  // namespace
+}  // namespace tessaly
