@@ -1,5 +1,6 @@
 #include "shell/command_queue.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -158,9 +159,12 @@ void CommandQueue::OnScanFetchTimer() {
 }
 
 void CommandQueue::FetchScanResult() {
-  // Into a fresh buffer, so a failed query keeps the previous result whole.
+  // Into a fresh buffer, so a failed query keeps the previous result whole;
+  // copied over rather than swapped, so views of the buffer stay valid.
   std::vector<std::uint8_t> result(driver::kBssListBufferSize, 0);
-  if (channel_.Query(driver::OID_802_11_BSSID_LIST, result)) card_.bssListBuffer.swap(result);
+  if (!channel_.Query(driver::OID_802_11_BSSID_LIST, result)) return;
+  card_.bssListBuffer.resize(result.size());
+  std::copy(result.begin(), result.end(), card_.bssListBuffer.begin());
 }
 
 void CommandQueue::Process(QueuedCommand& command) {

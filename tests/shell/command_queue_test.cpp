@@ -406,6 +406,7 @@ TEST_F(CommandQueueTest, EnqueueMergesScansAndActivations) {
 TEST_F(CommandQueueTest, TwoActivationsDuringAScanOnlyTheSecondAppliedAfterTheFetch) {
   std::vector<std::uint8_t> list(64, 0xAB);
   transport.Answer(OID_802_11_BSSID_LIST, list);
+  const std::uint8_t* bufferBefore = card.bssListBuffer.data();
   queue.RequestScan();
   EXPECT_TRUE(card.scanPending);
   EXPECT_EQ(transport.SetOids(), Flagged({OID_802_11_BSSID_LIST_SCAN}));
@@ -423,6 +424,7 @@ TEST_F(CommandQueueTest, TwoActivationsDuringAScanOnlyTheSecondAppliedAfterTheFe
   EXPECT_EQ(transport.queries.front(), OID_802_11_BSSID_LIST);  // fetched before the activation
   EXPECT_EQ(card.bssListBuffer[0], 0xAB);
   EXPECT_EQ(card.bssListBuffer[64], 0);
+  EXPECT_EQ(card.bssListBuffer.data(), bufferBefore);  // views of the buffer stay valid
   EXPECT_FALSE(queue.ScanFetchTimerRunning());
   EXPECT_EQ(clock.ActiveCount(), 0u);  // one shot; no WEP check armed for an open network
 
