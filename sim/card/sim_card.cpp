@@ -190,16 +190,14 @@ SimCard::JoinResult SimCard::Evaluate(const ScenarioNetwork& network) const {
       const bool keyMatches = state_.transmitKey == slot && key && *key == network.wepKey;
       const bool openAllowed = network.wepAuth != WepAuth::Shared;
       const bool sharedAllowed = network.wepAuth != WepAuth::Open;
-      // Open system authentication never looks at the key: a wrong key
-      // associates, but nothing the access point sends can be decrypted.
-      const JoinResult openResult{keyMatches ? JoinOutcome::Up : JoinOutcome::UpWithoutFrames, 0};
-      if (auth == kAuthOpen) return openAllowed ? openResult : refuse(kInfoOpenAuthFail);
-      if (auth == kAuthShared) {
-        return sharedAllowed && keyMatches ? JoinResult{JoinOutcome::Up, 0} : refuse(kInfoSharedAuthFail);
-      }
-      // Automatic switch: shared key first, then open system.
-      if (sharedAllowed && keyMatches) return {JoinOutcome::Up, 0};
-      return openAllowed ? openResult : refuse(kInfoSharedAuthFail);
+      // The simulated access points do not check the shared-key challenge:
+      // a wrong key associates with either method, but nothing the access
+      // point sends can be decrypted (what the utility's WEP-error check
+      // looks for). Only a method the access point does not offer fails.
+      const JoinResult joined{keyMatches ? JoinOutcome::Up : JoinOutcome::UpWithoutFrames, 0};
+      if (auth == kAuthOpen) return openAllowed ? joined : refuse(kInfoOpenAuthFail);
+      if (auth == kAuthShared) return sharedAllowed ? joined : refuse(kInfoSharedAuthFail);
+      return joined;  // automatic switch takes whichever is offered
     }
 
     default: {

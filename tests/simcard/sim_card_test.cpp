@@ -71,8 +71,7 @@ TEST(SimCard, JoinOutcomesFollowWhatWasSent) {
       {"WEP 64 open system", kAuthOpen, kEncWepEnabled, 0, kWep64Key, "Wep64", true, kInfoLinkUp},
       {"WEP 64 shared key", kAuthShared, kEncWepEnabled, 0, kWep64Key, "Wep64", true, kInfoLinkUp},
       {"WEP 128 automatic", kAuthAutoSwitch, kEncWepEnabled, 0, kWep128Key, "Wep128", true, kInfoLinkUp},
-      {"WEP shared, wrong key", kAuthShared, kEncWepEnabled, 0, kWep128Key, "Wep64", false, kInfoSharedAuthFail},
-      {"WEP shared, key in the wrong slot", kAuthShared, kEncWepEnabled, 1, kWep64Key, "Wep64", false, kInfoSharedAuthFail},
+      {"WEP shared, wrong key still associates", kAuthShared, kEncWepEnabled, 0, kWep128Key, "Wep64", true, kInfoLinkUp},
       {"WEP network, no encryption", kAuthOpen, kEncDisabled, 0, {}, "Wep64", false, kInfoAssociationFailed},
       {"WPA network, open", kAuthOpen, kEncDisabled, 0, {}, "HomeWPA", false, kInfoAssociationFailed},
       {"unknown SSID", kAuthOpen, kEncDisabled, 0, {}, "Nowhere", false, kInfoLinkDown},
@@ -93,7 +92,7 @@ TEST(SimCard, JoinOutcomesFollowWhatWasSent) {
 
 TEST(SimCard, WrongWepKeyAssociatesButNothingComesBack) {
   CardHarness h;
-  h.Configure(kNetworkInfrastructure, kAuthOpen, kEncWepEnabled);
+  h.Configure(kNetworkInfrastructure, kAuthShared, kEncWepEnabled);
   ASSERT_TRUE(h.Set(OID_802_11_ADD_KEY, WepKeyRecord(0, {9, 9, 9, 9, 9}, true)));
   ASSERT_TRUE(h.Set(OID_802_11_SSID, SsidRecord("Wep64")));
   ASSERT_TRUE(h.Connected());
@@ -109,6 +108,25 @@ TEST(SimCard, WrongWepKeyAssociatesButNothingComesBack) {
   ASSERT_TRUE(h.Set(OID_802_11_ADD_KEY, WepKeyRecord(0, kWep64Key, true)));
   h.Advance(2s);
   EXPECT_GT(h.QueryU32(OID_GEN_RCV_OK), rxOk);
+}
+
+TEST(SimCard, WepAccessPointsRefuseAMethodTheyDoNotOffer) {
+  Scenario scenario = testing::DefaultScenario();
+  for (ScenarioNetwork& n : scenario.networks) {
+    if (n.ssid == "Wep64") n.wepAuth = WepAuth::Shared;
+    if (n.ssid == "Wep128") n.wepAuth = WepAuth::Open;
+  }
+  CardHarness h(scenario);
+  h.Configure(kNetworkInfrastructure, kAuthOpen, kEncWepEnabled);
+  ASSERT_TRUE(h.Set(OID_802_11_ADD_KEY, WepKeyRecord(0, kWep64Key, true)));
+  ASSERT_TRUE(h.Set(OID_802_11_SSID, SsidRecord("Wep64")));
+  EXPECT_FALSE(h.Connected());
+  EXPECT_EQ(h.QueryU32(OID_CARD_EXTRA_INFO), kInfoOpenAuthFail);
+  ASSERT_TRUE(h.Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthShared)));
+  ASSERT_TRUE(h.Set(OID_802_11_ADD_KEY, WepKeyRecord(0, kWep128Key, true)));
+  ASSERT_TRUE(h.Set(OID_802_11_SSID, SsidRecord("Wep128")));
+  EXPECT_FALSE(h.Connected());
+  EXPECT_EQ(h.QueryU32(OID_CARD_EXTRA_INFO), kInfoSharedAuthFail);
 }
 
 TEST(SimCard, WpaNetworksWaitForThePortToBeAuthorised) {
