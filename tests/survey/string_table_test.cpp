@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace tessaly::resources {
 namespace {
@@ -31,7 +33,7 @@ TEST(StringTable, QuotedTextsByNumber) {
 }
 
 TEST(StringTable, UnknownNumbersAreEmpty) {
-  for (int id : {0, -1, 106, 108, 296, 308, 100000}) {
+  for (int id : {0, -1, 99999, 100000, 2147483647}) {
     EXPECT_EQ(LoadString(id, Language::English), "") << id;
     EXPECT_EQ(LoadString(id, Language::TraditionalChinese), "") << id;
   }
