@@ -1,0 +1,91 @@
+#include "adapter/ui/select_card_dlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "shell/ui/ui_texts.h"
+#include "shell/ui/widget_builders.h"
+
+namespace tessaly::ui {
+
+namespace ids = select_card_ids;
+
+CSelectCardDlg::CSelectCardDlg(const std::vector<platform::DeviceEntry>& devices, std::vector<std::size_t> candidates,
+                               resources::Language language, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),  // no system menu
+      devices_(devices),
+      candidates_(std::move(candidates)) {
+  setWindowTitle(Text(UiText::kSelectCardCaption, language));
+  setModal(true);
+
+  list_ = Named(new QComboBox, ids::kCardList);
+  for (std::size_t candidate : candidates_) {
+    QString name;
+    if (candidate < devices_.size()) {
+      const platform::DeviceEntry& device = devices_[candidate];
+      name = QString::fromStdString(device.friendlyName.empty() ? device.deviceDescription : device.friendlyName);
+    }
+    list_->addItem(name);
+  }
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(MakeLabel(kNoControlId, Text(UiText::kSelectCardPrompt, language)), 0, 0, 1, 2);
+  int row = 1;
+  const auto addRow = [&](UiText label, QWidget* field) {
+    grid->addWidget(MakeLabel(kNoControlId, Text(label, language)), row, 0);
+    grid->addWidget(field, row, 1);
+    ++row;
+  };
+  addRow(UiText::kFriendlyName, list_);
+  addRow(UiText::kDeviceDescription, MakeReadOnlyEdit(ids::kDescription));
+  addRow(UiText::kHardwareId, MakeReadOnlyEdit(ids::kHardwareId));
+  addRow(UiText::kLocation, MakeReadOnlyEdit(ids::kLocation));
+  addRow(UiText::kManufacturer, MakeReadOnlyEdit(ids::kManufacturer));
+  grid->setColumnStretch(1, 1);
+
+  QPushButton* ok = MakeButton(ids::kOk, Text(UiText::kOk, language));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  setMinimumWidth(460);
+
+  connect(list_, &QComboBox::currentIndexChanged, this, [this](int item) { ShowCandidate(item); });
+  list_->setCurrentIndex(candidates_.empty() ? -1 : 0);
+  ShowCandidate(list_->currentIndex());
+}
+
+void CSelectCardDlg::ShowCandidate(int item) {
+  QtControlView view(*this);
+  const platform::DeviceEntry* device = nullptr;
+  if (item >= 0 && static_cast<std::size_t>(item) < candidates_.size() && candidates_[item] < devices_.size()) {
+    device = &devices_[candidates_[item]];
+  }
+  // A property that cannot be read shows as an empty text.
+  view.SetText(ids::kDescription, device ? device->deviceDescription : std::string());
+  view.SetText(ids::kHardwareId, device && !device->hardwareIds.empty() ? device->hardwareIds.front() : std::string());
+  view.SetText(ids::kLocation, device ? device->location : std::string());
+  view.SetText(ids::kManufacturer, device ? device->manufacturer : std::string());
+}
+
+void CSelectCardDlg::OnOk() {
+  const int item = list_->currentIndex();
+  if (item >= 0 && static_cast<std::size_t>(item) < candidates_.size()) chosen_ = candidates_[item];
+  accept();
+}
+
+std::optional<std::size_t> DialogCardChooser::Choose(const std::vector<platform::DeviceEntry>& devices,
+                                                     const std::vector<std::size_t>& candidates) {
+  CSelectCardDlg dialog(devices, candidates, language_);
+  if (runner_.Run(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.Chosen();
+}
+
+}  // namespace tessaly::ui

@@ -1,0 +1,40 @@
+#include "shell/ui/prompt_service.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <iostream>
+
+namespace tessaly::ui {
+
+bool HeadlessPlatform() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) {
+  if (HeadlessPlatform()) {
+    std::cerr << "Tessaly: " << text << '\n';
+    return;
+  }
+  QMessageBox box(parent);
+  box.setWindowTitle(caption_);
+  box.setText(QString::fromStdString(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  switch (icon) {
+    case PromptIcon::kError: box.setIcon(QMessageBox::Critical); break;
+    case PromptIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
+    case PromptIcon::kNone: break;
+  }
+  box.exec();
+}
+
+int ExecDialogRunner::Run(QDialog& dialog) {
+  if (HeadlessPlatform()) {
+    std::cerr << "Tessaly: no screen for the dialog \"" << dialog.windowTitle().toStdString()
+              << "\"; taken as dismissed\n";
+    return QDialog::Rejected;
+  }
+  return dialog.exec();
+}
+
+}  // namespace tessaly::ui

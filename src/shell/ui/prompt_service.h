@@ -1,0 +1,48 @@
+#pragma once
+// Message boxes and modal dialogs behind small interfaces, so that tests can
+// answer them directly: a real QMessageBox::exec() or QDialog::exec() under
+// the offscreen platform waits for a click that never comes.
+#include <QDialog>
+#include <string>
+
+namespace tessaly::ui {
+
+enum class PromptIcon { kNone, kError, kWarning };
+
+class PromptService {
+ public:
+  virtual ~PromptService() = default;
+  // A message box with an OK button only; returns when it is dismissed.
+  virtual void ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) = 0;
+};
+
+// A real QMessageBox. On platforms without a screen a person could look at
+// (offscreen, minimal) the text goes to stderr instead, so nothing waits
+// for a click that cannot come.
+class MessageBoxPromptService final : public PromptService {
+ public:
+  explicit MessageBoxPromptService(QString caption) : caption_(std::move(caption)) {}
+  void ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) override;
+
+ private:
+  QString caption_;
+};
+
+class DialogRunner {
+ public:
+  virtual ~DialogRunner() = default;
+  // Runs `dialog` modally; its result code (QDialog::Accepted or Rejected).
+  virtual int Run(QDialog& dialog) = 0;
+};
+
+// QDialog::exec(). Without a real screen the dialog is rejected at once,
+// for the same reason as above.
+class ExecDialogRunner final : public DialogRunner {
+ public:
+  int Run(QDialog& dialog) override;
+};
+
+// True when windows cannot be seen or clicked (offscreen or minimal platform).
+bool HeadlessPlatform();
+
+}  // namespace tessaly::ui

@@ -1,0 +1,151 @@
+#include "shell/ui/tray_dlg.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QTimer>
+#include <iostream>
+
+#include "resources/tray_menus.h"
+#include "shell/ui/icons.h"
+#include "shell/ui/ui_texts.h"
+
+namespace tessaly::ui {
+
+CTrayDlg::CTrayDlg(SheetFactory sheetFactory, PromptService& prompts, const TrayHost& host,
+                   resources::Language language)
+    : sheetFactory_(std::move(sheetFactory)), prompts_(prompts), host_(host), language_(language) {
+  // A 9 x 9 window that is never shown.
+  setObjectName(QStringLiteral("149"));
+  resize(9, 9);
+  setAttribute(Qt::WA_DontShowOnScreen);
+  connect(&icon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+  connect(&menu_, &QMenu::aboutToShow, this, [this] { OnMenuAboutToShow(); });
+}
+
+CTrayDlg::~CTrayDlg() {
+  sheet_.reset();
+  icon_.hide();
+}
+
+void CTrayDlg::Later(std::function<void()> command) { QTimer::singleShot(0, this, std::move(command)); }
+
+bool CTrayDlg::AddTrayIcon(int iconId, const std::string& tooltip) {
+  if (!host_.Available()) {
+    noTrayHost_ = true;
+    if (!noTrayHostReported_) {
+      noTrayHostReported_ = true;
+      std::cerr << "Tessaly: " << Text(UiText::kNoTrayHost, language_).toStdString() << '\n';
+    }
+    return false;
+  }
+  noTrayHost_ = false;
+  icon_.setIcon(IconById(iconId));
+  icon_.setToolTip(QString::fromStdString(tooltip));
+  // The menu's content is chosen each time it opens (OnMenuAboutToShow).
+  icon_.setContextMenu(&menu_);
+  icon_.show();
+  return true;
+}
+
+bool CTrayDlg::ModifyTrayIcon(int iconId, const std::string& tooltip) {
+  if (!icon_.isVisible()) return false;
+  icon_.setIcon(IconById(iconId));
+  icon_.setToolTip(QString::fromStdString(tooltip));
+  return true;
+}
+
+bool CTrayDlg::RemoveTrayIcon() {
+  if (!icon_.isVisible()) return false;
+  icon_.hide();
+  return true;
+}
+
+void CTrayDlg::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (!controller_) return;
+  if (reason == QSystemTrayIcon::DoubleClick) controller_->OnTrayCallback(shell::kMouseLeftDoubleClick);
+}
+
+void CTrayDlg::OnMenuAboutToShow() {
+  // The controller picks the menu for the rights and the card's state now;
+  // while it is busy it picks none and the menu stays empty.
+  menu_.clear();
+  if (!controller_) return;
+  fillingMenu_ = true;
+  controller_->OnTrayCallback(shell::kMouseRightButtonDown);
+  fillingMenu_ = false;
+}
+
+void CTrayDlg::ShowTrayMenu(int menuId) {
+  menu_.clear();
+  for (const resources::MenuItem& item : resources::TrayMenu(menuId)) {
+    QAction* action = menu_.addAction(QString::fromStdString(item.Text(language_)));
+    action->setObjectName(QString::number(item.command));
+    const int command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] {
+      Later([this, command] {
+        if (controller_) controller_->OnMenuCommand(command);
+      });
+    });
+  }
+  // Called from the menu's own opening: it is being filled, not shown.
+  if (!fillingMenu_) {
+    activateWindow();
+    menu_.popup(QCursor::pos());
+  }
+}
+
+void CTrayDlg::ShowMessage(const std::string& text, shell::MessageIcon icon) {
+  prompts_.ShowMessage(nullptr, text, icon == shell::MessageIcon::kError ? PromptIcon::kError : PromptIcon::kNone);
+}
+
+bool CTrayDlg::MainSheetWindowExists() const { return sheet_ && sheet_->WindowOpen(); }
+
+void CTrayDlg::CreateMainSheet() {
+  sheet_.reset();
+  sheet_ = sheetFactory_();
+  if (!sheet_) return;
+  sheet_->SetClosedHandler([this] { OnSheetClosedByUser(); });
+  // As high as its content: the bottom edge lies just below the buttons.
+  sheet_->adjustSize();
+  sheet_->show();
+}
+
+void CTrayDlg::RaiseMainSheet() {
+  if (!sheet_) return;
+  sheet_->show();
+  sheet_->raise();
+  sheet_->activateWindow();
+}
+
+void CTrayDlg::CloseMainSheet() { sheet_.reset(); }
+
+void CTrayDlg::UpdateMainSheet() {
+  if (MainSheetWindowExists()) sheet_->PeriodicUpdate();
+}
+
+void CTrayDlg::SetMainSheetIcon(int iconId) {
+  if (MainSheetWindowExists()) sheet_->SetSmallIcon(iconId);
+}
+
+void CTrayDlg::EndDialog() {
+  if (ended_) return;
+  ended_ = true;
+  if (endHandler_) endHandler_();
+}
+
+void CTrayDlg::AfterInitialise() {
+  if (!noTrayHost_ || !controller_) return;
+  controller_->OnMenuCommand(resources::kCommandLaunch);
+}
+
+void CTrayDlg::OnSheetClosedByUser() {
+  // Without a tray icon nothing would be left to reach the utility by:
+  // closing its only window ends it.
+  if (!noTrayHost_) return;
+  Later([this] {
+    if (controller_) controller_->OnMenuCommand(resources::kCommandExit);
+  });
+}
+
+}  // namespace tessaly::ui

@@ -1,0 +1,88 @@
+#pragma once
+// The program's hidden main window: the tray icon with its menus, the main
+// sheet's owner, and the window side of the tray controller. It is never
+// shown; the controller decides everything and calls back through TrayView.
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "resources/string_table.h"
+#include "shell/tray_controller.h"
+#include "shell/ui/prompt_service.h"
+#include "shell/ui/zv_prop_sheet.h"
+
+namespace tessaly::ui {
+
+// Whether a tray host exists; behind an interface so tests can present both.
+class TrayHost {
+ public:
+  virtual ~TrayHost() = default;
+  virtual bool Available() const = 0;
+};
+
+class SystemTrayHost final : public TrayHost {
+ public:
+  bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+};
+
+class CTrayDlg final : public QWidget, public shell::TrayView {
+ public:
+  using SheetFactory = std::function<std::unique_ptr<CZvPropSheet>()>;
+
+  CTrayDlg(SheetFactory sheetFactory, PromptService& prompts, const TrayHost& host, resources::Language language);
+  ~CTrayDlg() override;
+
+  // The controller that receives the icon's clicks and the menu commands.
+  void SetController(shell::TrayController* controller) { controller_ = controller; }
+  // After the controller's initialisation: without a tray host, say so once
+  // and open the main sheet, whose closing then ends the program.
+  void AfterInitialise();
+  // Told when the dialog ends (EndDialog).
+  void SetEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
+
+  bool Ended() const { return ended_; }
+  bool NoTrayHost() const { return noTrayHost_; }
+  CZvPropSheet* Sheet() const { return sheet_.get(); }
+  QSystemTrayIcon& TrayIcon() { return icon_; }
+  QMenu& TrayMenu() { return menu_; }
+
+  // shell::TrayView
+  bool AddTrayIcon(int iconId, const std::string& tooltip) override;
+  bool ModifyTrayIcon(int iconId, const std::string& tooltip) override;
+  bool RemoveTrayIcon() override;
+  void ShowTrayMenu(int menuId) override;
+  void ShowMessage(const std::string& text, shell::MessageIcon icon) override;
+  bool MainSheetWindowExists() const override;
+  void CreateMainSheet() override;
+  void RaiseMainSheet() override;
+  void CloseMainSheet() override;
+  void UpdateMainSheet() override;
+  void SetMainSheetIcon(int iconId) override;
+  void EndDialog() override;
+
+ private:
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  void OnMenuAboutToShow();
+  void OnSheetClosedByUser();
+  // Runs `command` once the current event is done, so a command that
+  // destroys the sheet or the menu never runs inside their own handlers.
+  void Later(std::function<void()> command);
+
+  SheetFactory sheetFactory_;
+  PromptService& prompts_;
+  const TrayHost& host_;
+  resources::Language language_;
+  shell::TrayController* controller_ = nullptr;
+  QSystemTrayIcon icon_;
+  QMenu menu_;
+  bool fillingMenu_ = false;
+  bool noTrayHost_ = false;
+  bool noTrayHostReported_ = false;
+  bool ended_ = false;
+  std::unique_ptr<CZvPropSheet> sheet_;
+  std::function<void()> endHandler_;
+};
+
+}  // namespace tessaly::ui

@@ -1,0 +1,246 @@
+#include "shell/ui/utility_app.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "dot1x/supplicant_session.h"
+#include "driver/adapter_discovery.h"
+#include "driver/card_state.h"
+#include "driver/oid_channel.h"
+#include "platform/data_protection.h"
+#include "platform/device_tree.h"
+#include "platform/qt/qt_timer_service.h"
+#include "platform/registry.h"
+#include "platform/socket_transport.h"
+#include "platform/system_root.h"
+#include "profiles/configuration_activation.h"
+#include "resources/tray_menus.h"
+#include "shell/app_startup.h"
+#include "shell/command_queue.h"
+#include "shell/process_starter.h"
+#include "shell/tray_controller.h"
+#include "shell/wep_error_check.h"
+#include "shell/zero_config.h"
+#include "adapter/ui/select_card_dlg.h"
+#include "dot1x/ui/otp_dlg.h"
+#include "shell/ui/help_viewer.h"
+#include "shell/ui/prompt_service.h"
+#include "shell/ui/tray_dlg.h"
+#include "shell/ui/ui_texts.h"
+#include "shell/ui/zv_prop_sheet.h"
+#include "status/net_interfaces.h"
+
+#ifdef TESSALY_HAVE_SIM_SUPPLICANT
+#include "supplicant/sim_supplicant.h"
+#endif
+
+namespace tessaly::ui {
+
+namespace {
+
+#ifndef TESSALY_HAVE_SIM_SUPPLICANT
+// Without a supplicant library the session never becomes available and
+// every activation goes on with the driver settings alone.
+class AbsentSupplicantLibrary final : public dot1x::SupplicantLibrary {
+ public:
+  using AcContext = dot1x::AcContext;
+  AcContext GlobalOpenContext(std::string_view) override { return dot1x::kNoContext; }
+  std::int32_t ContextType(AcContext) override { return dot1x::kAcContextNone; }
+  bool ContextRelease(AcContext) override { return false; }
+  AcContext IterateAdapters(AcContext) override { return dot1x::kNoContext; }
+  AcContext IterateAdaptersNext(AcContext) override { return dot1x::kNoContext; }
+  AcContext AdapterGetMacAddress(AcContext, dot1x::MacAddress&) override { return dot1x::kNoContext; }
+  std::int32_t StatusNumber(AcContext) override { return 0; }
+  AcContext ContextCopyHandle(AcContext) override { return dot1x::kNoContext; }
+  AcContext AdapterSet8021xValues(AcContext, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigWpa(AcContext, std::int32_t) override { return dot1x::kNoContext; }
+  AcContext ContextConfigWpaEx(AcContext, std::int32_t, std::optional<std::string_view>, std::string_view,
+                               std::span<const std::uint8_t>) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigResumption(AcContext, std::int32_t) override { return dot1x::kNoContext; }
+  AcContext ContextConfigLeapCredentials(AcContext, std::string_view, std::string_view) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigMd5Credentials(AcContext, std::string_view, std::string_view) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigPeapCredentials(AcContext, const dot1x::AcTunnelCredentials&) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigTtlsCredentials(AcContext, const dot1x::AcTunnelCredentials&) override {
+    return dot1x::kNoContext;
+  }
+  AcContext ContextConfigTlsCredentials(AcContext, const dot1x::AcTlsCredentials&) override {
+    return dot1x::kNoContext;
+  }
+  AcContext AdapterAuthenticate(AcContext, std::int32_t) override { return dot1x::kNoContext; }
+  AcContext AdapterAuthenticateStop(AcContext) override { return dot1x::kNoContext; }
+  AcContext AdapterQuery(AcContext, std::int32_t) override { return dot1x::kNoContext; }
+  std::int32_t CredentialsNumber(AcContext) override { return 0; }
+};
+#endif
+
+// The screenshot mode used by ./run without a display: open the main sheet,
+// let its page refresh, save a picture of it and end.
+constexpr int kScreenshotDelayMs = 3000;
+
+struct ScreenshotRequest {
+  QString file;
+  int page = -1;  // tab to show; -1 keeps the sheet's own choice
+};
+
+std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
+  const char* file = std::getenv("TESSALY_SCREENSHOT");
+  if (!file || !*file) return std::nullopt;
+  ScreenshotRequest request{QString::fromLocal8Bit(file)};
+  if (const char* page = std::getenv("TESSALY_SCREENSHOT_PAGE")) {
+    bool ok = false;
+    const int index = QString::fromLocal8Bit(page).toInt(&ok);
+    if (ok && index >= 0) request.page = index;
+  }
+  return request;
+}
+
+std::filesystem::path SourceTree() {
+#ifdef TESSALY_SOURCE_TREE
+  return TESSALY_SOURCE_TREE;
+#else
+  return {};
+#endif
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: Tessaly [-S]\n"
+         "The wireless LAN card configuration utility: a tray icon that follows the card and the link,\n"
+         "and the configuration window opened from it.\n"
+         "\n"
+         "  -S        start in the tray without opening the configuration window\n"
+         "  --help    show this text\n"
+         "\n"
+         "Environment:\n"
+         "  TESSALY_ROOT              the system root (registry, devices, locks); default\n"
+         "                            $XDG_DATA_HOME/tessaly\n"
+         "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
+         "                            after about 3 seconds, and end\n"
+         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
+}
+
+int CUtilityApp::Run() {
+  const resources::Language language = resources::CurrentLanguage();
+  MessageBoxPromptService prompts(Str(CZvPropSheet::kCaptionString, language));
+
+  // Start-up rules: one copy only, the "-S" switch, the help document.
+  shell::ApplicationStartup startup;
+  shell::StartupInputs inputs;
+  inputs.lockFolder = platform::RunFolder();
+  inputs.arguments = arguments_;
+  inputs.executable = shell::CurrentExecutablePath();
+  inputs.language = language;
+  inputs.helpFolders = shell::HelpSearchFolders(inputs.executable, SourceTree());
+  if (!startup.Start(inputs, [&](const std::string& text) { prompts.ShowMessage(nullptr, text, PromptIcon::kNone); })) {
+    return 0;
+  }
+
+  // The core.
+  std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
+  if (!registry) {
+    std::cerr << "Tessaly: the registry " << platform::RegistryFile() << " cannot be opened\n";
+    return 1;
+  }
+  platform::SocketTransport transport;
+  platform::QtTimerService timers;
+  driver::OidChannel channel(transport, timers);
+  driver::CardState card;
+  const platform::DataProtection protection = platform::DataProtection::ForCurrentUser();
+
+  ExecDialogRunner dialogs;
+#ifdef TESSALY_HAVE_SIM_SUPPLICANT
+  sim::SystemCardLink cardLink;
+  sim::SimSupplicantLibrary library(cardLink);
+#else
+  AbsentSupplicantLibrary library;
+#endif
+  dot1x::OidChannelCardAddress cardAddress(channel);
+  DialogOtpPrompt otpPrompt(dialogs, prompts, language);
+  dot1x::SupplicantSession session(library, cardAddress, otpPrompt);
+  shell::SessionContexts supplicant(session);
+
+  const platform::DeviceTree devices = platform::DeviceTree::ForSystemRoot();
+  DialogCardChooser chooser(dialogs, language);
+  driver::AdapterDiscovery discovery(devices, *registry, transport, chooser);
+  shell::DeviceTreeCardFinder finder(discovery);
+
+  shell::WepErrorCheck wepCheck(channel, card, timers);
+  shell::CommandQueue queue(channel, card, session, wepCheck, timers, *registry);
+  profiles::ConfigurationActivation activation(*registry, protection, channel, card, queue,
+                                               [&session] { return session.IsAvailable(); });
+  shell::RegistryZeroConfigService zeroConfigService(*registry);
+  shell::PosixProcessStarter processStarter;
+  driver::LinuxSystemProbe systemProbe;
+  driver::LinuxRightsProbe rightsProbe;
+  status::LinuxNetInterfaceSource interfaces;
+  DesktopHelpViewer helpViewer;
+
+  // The windows.
+  const std::filesystem::path helpFile = startup.helpFile();
+  auto makeSheet = [&]() {
+    return std::make_unique<CZvPropSheet>(
+        SheetServices{channel, card, timers, interfaces, helpViewer, prompts, helpFile, language, PageFactories{}});
+  };
+  SystemTrayHost trayHost;
+  CTrayDlg tray(makeSheet, prompts, trayHost, language);
+  tray.SetEndHandler([] { QCoreApplication::exit(0); });
+
+  shell::TrayController controller(shell::TrayServices{tray, timers, channel, card, *registry, queue, wepCheck,
+                                                       activation, supplicant, zeroConfigService, processStarter,
+                                                       finder, systemProbe, rightsProbe,
+                                                       inputs.executable.parent_path(), language});
+  tray.SetController(&controller);
+  controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
+
+  const std::optional<ScreenshotRequest> screenshot = ScreenshotFromEnvironment();
+  int exitCode = 0;
+  controller.Initialise();
+  tray.AfterInitialise();
+
+  if (screenshot) {
+    if (!tray.MainSheetWindowExists()) controller.OnMenuCommand(resources::kCommandLaunch);
+    if (CZvPropSheet* sheet = tray.Sheet(); sheet && screenshot->page >= 0 && screenshot->page < sheet->PageCount()) {
+      sheet->Tabs().setCurrentIndex(screenshot->page);
+    }
+    QTimer::singleShot(kScreenshotDelayMs, &tray, [&] {
+      CZvPropSheet* sheet = tray.Sheet();
+      if (!sheet || !tray.MainSheetWindowExists()) {
+        std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
+        exitCode = 1;
+      } else if (!sheet->grab().save(screenshot->file, "PNG")) {
+        std::cerr << "Tessaly: cannot write " << screenshot->file.toStdString() << '\n';
+        exitCode = 1;
+      } else {
+        std::cout << "Screenshot written to " << screenshot->file.toStdString() << std::endl;
+      }
+      controller.OnMenuCommand(resources::kCommandExit);
+      // Exit does nothing while a modal step of the controller runs.
+      if (!tray.Ended()) QCoreApplication::exit(exitCode);
+    });
+  }
+
+  if (!tray.Ended()) {
+    const int loopCode = QApplication::exec();
+    if (exitCode == 0) exitCode = loopCode;
+  }
+  // The window's destruction: contexts, queue, retries.
+  controller.Destroy();
+  return exitCode;
+}
+
+}  // namespace tessaly::ui

@@ -1,0 +1,29 @@
+#pragma once
+// The "Statistics" page window over CStatisticPage.
+#include <memory>
+
+#include "shell/ui/qt_control_view.h"
+#include "shell/ui/sheet_page.h"
+#include "status/statistics_page.h"
+
+namespace tessaly::ui {
+
+class StatisticsPageWidget final : public SheetPage {
+ public:
+  StatisticsPageWidget(driver::OidChannel& channel, platform::TimerService& timers, resources::Language language,
+                       QWidget* parent = nullptr);
+
+  QString Caption() const override;
+  void OnActivate() override { logic_->OnActivate(); }
+  void OnDeactivate() override { logic_->OnDeactivate(); }
+  status::CStatisticPage& Logic() { return *logic_; }
+
+ private:
+  void BuildControls();
+
+  resources::Language language_;
+  QtControlView view_;
+  std::unique_ptr<status::CStatisticPage> logic_;
+};
+
+}  // namespace tessaly::ui

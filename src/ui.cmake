@@ -1,0 +1,38 @@
+# The windows: a thin Qt layer over the core. Every ui/ folder under src/
+# joins the static library tessaly_ui; the program Tessaly is its entry.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+
+file(GLOB tessaly_ui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/ui/*.cpp)
+list(REMOVE_ITEM tessaly_ui_sources ${CMAKE_SOURCE_DIR}/src/shell/ui/main.cpp)
+add_library(tessaly_ui STATIC ${tessaly_ui_sources} ${CMAKE_SOURCE_DIR}/src/resources/icons.qrc)
+set_target_properties(tessaly_ui PROPERTIES AUTOMOC ON AUTORCC ON)
+target_include_directories(tessaly_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tessaly_ui PUBLIC tessaly_core tessaly_qt_platform Qt6::Core Qt6::Gui Qt6::Widgets)
+# Help documents are found in the source tree when the program runs from
+# its build tree.
+target_compile_definitions(tessaly_ui PRIVATE TESSALY_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
+if(TARGET tessaly_simsupplicant)
+  target_link_libraries(tessaly_ui PUBLIC tessaly_simsupplicant)
+  target_compile_definitions(tessaly_ui PRIVATE TESSALY_HAVE_SIM_SUPPLICANT)
+endif()
+
+add_executable(Tessaly ${CMAKE_SOURCE_DIR}/src/shell/ui/main.cpp)
+target_link_libraries(Tessaly PRIVATE tessaly_ui)
+# ./run and the whole-process tests expect it here.
+set_target_properties(Tessaly PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell/ui)
+
+# Window tests: one program, offscreen platform, every case with a timeout.
+file(GLOB tessaly_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*_test.cpp)
+if(tessaly_ui_tests)
+  include(GoogleTest)
+  add_executable(tests_ui ${tessaly_ui_tests} ${CMAKE_SOURCE_DIR}/tests/ui/ui_test_main.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp)
+  target_include_directories(tests_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(tests_ui PRIVATE tessaly_ui tessaly_simcard_lib GTest::gtest GTest::gmock)
+  gtest_discover_tests(tests_ui PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 30)
+endif()
+
+# The whole-process start-up test starts the program.
+if(TARGET tests_e2e)
+  add_dependencies(tests_e2e Tessaly)
+endif()
