@@ -4,11 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "resources/dialog_texts.h"
 #include "resources/string_table.h"
 #include "resources/tray_menus.h"
 
@@ -144,6 +144,42 @@ TEST(Resources, HelpDocumentsExistInBothLanguages) {
     for (int icon : {161, 156, 159, 163, 179, 204}) {
       EXPECT_NE(text.str().find("icons/png/" + std::to_string(icon) + "-"), std::string::npos) << name << ' ' << icon;
     }
+  }
+}
+
+
+TEST(Resources, DialogTemplatesCarryTheirTextsInBothLanguages) {
+  const DialogTemplate* select = FindDialogTemplate(kSelectCardDialog);
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->caption.Text(Language::English), "Select wireless lan card");
+  std::vector<std::string> labels;
+  for (const DialogText& text : select->controls) {
+    if (text.control == kUnaddressedLabel) labels.push_back(text.Text(Language::English));
+    if (*text.english != '\0') {
+      EXPECT_NE(*text.chinese, '\0') << text.english;
+    }
+  }
+  const std::vector<std::string> expected{"Select wireless lan card", "Friendly Name : ", "Device Description : ",
+                                          "Hardware ID : ", "Location Infoamation : ", "Manufactory : "};
+  EXPECT_EQ(labels, expected);
+
+  const DialogTemplate* otp = FindDialogTemplate(kOneTimePasswordDialog);
+  ASSERT_NE(otp, nullptr);
+  EXPECT_EQ(otp->caption.Text(Language::English), "Peap Setting - One Time Password");
+  ASSERT_EQ(otp->controls.size(), 5u);
+  EXPECT_EQ(otp->controls[2].control, 1153);
+  EXPECT_EQ(otp->controls[2].Text(Language::English), "Tunnel Password");
+  EXPECT_EQ(FindDialogTemplate(149), nullptr);
+
+  EXPECT_EQ(FixedMessageText(FixedMessage::MustInputIdentity, Language::English), "Must input Identity");
+  EXPECT_EQ(FixedMessageText(FixedMessage::MustInputPassword, Language::English), "Must input Password");
+  EXPECT_EQ(FixedMessageText(FixedMessage::EepromMismatch, Language::English),
+            "Information : EEPROM version doesn't match.\n ");
+  for (auto message : {FixedMessage::MustInputIdentity, FixedMessage::MustInputPassword,
+                       FixedMessage::InternalCodeFormat, FixedMessage::EepromMismatch}) {
+    EXPECT_EQ(Conversions(FixedMessageText(message, Language::TraditionalChinese)),
+              Conversions(FixedMessageText(message, Language::English)));
+    EXPECT_FALSE(FixedMessageText(message, Language::TraditionalChinese).empty());
   }
 }
 

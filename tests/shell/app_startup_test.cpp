@@ -1,5 +1,6 @@
 #include "shell/app_startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,6 +71,24 @@ TEST(InstanceLock, KilledHolderLeavesNoStaleLock) {
   ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
   EXPECT_TRUE(std::filesystem::exists(folder / "KW4400.lock"));  // the file stays, the lock does not
   EXPECT_TRUE(InstanceLock::Acquire(folder).held());
+}
+
+TEST(InstanceLock, StartedProgramsDoNotInheritTheLock) {
+  testing::TestRoot root;
+  InstanceLock lock = InstanceLock::Acquire(platform::RunFolder());
+  ASSERT_TRUE(lock.held());
+  // The mode-swap program started at the switch to access-point mode would
+  // otherwise keep the lock after this copy ends.
+  const auto lockFile = InstanceLockFile(platform::RunFolder());
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != lockFile) continue;
+    ++found;
+    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+  }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(InstanceLock, UnusableFolderRunsUnprotected) {

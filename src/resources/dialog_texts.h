@@ -1,0 +1,46 @@
+#pragma once
+// Texts that dialogs carry in their templates rather than in the string
+// table (the card selection dialog, the one-time password dialog), and the
+// few message texts written into the code, each in both languages.
+#include <span>
+#include <string>
+
+#include "resources/string_table.h"
+
+namespace tessaly::resources {
+
+// Control id of a static label that the code never addresses.
+inline constexpr int kUnaddressedLabel = -1;
+
+struct DialogText {
+  int control;
+  const char* english;
+  const char* chinese;  // UTF-8
+
+  std::string Text(Language language) const {
+    return language == Language::TraditionalChinese ? chinese : english;
+  }
+};
+
+struct DialogTemplate {
+  int id;
+  DialogText caption;                    // control 0
+  std::span<const DialogText> controls;  // in template order
+};
+
+inline constexpr int kSelectCardDialog = 177;
+inline constexpr int kOneTimePasswordDialog = 236;
+
+// The template `id`, or nullptr when no template of that id carries texts.
+const DialogTemplate* FindDialogTemplate(int id);
+
+enum class FixedMessage {
+  MustInputIdentity,   // one-time password dialog, empty identity
+  MustInputPassword,   // one-time password dialog, empty password
+  InternalCodeFormat,  // card start-up: printf format taking string 248 and the code
+  EepromMismatch,      // appended to the above when bit 0 of the code is set
+};
+
+std::string FixedMessageText(FixedMessage message, Language language);
+
+}  // namespace tessaly::resources
