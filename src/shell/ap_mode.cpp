@@ -1,0 +1,130 @@
+#include "shell/ap_mode.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "driver/oid_catalog.h"
+#include "shell/zero_config.h"
+
+namespace tessaly::shell {
+
+using platform::RegRoot;
+using platform::RegType;
+using platform::RegValue;
+
+namespace {
+
+constexpr std::size_t kMacAddressSize = 6;
+
+bool Readable(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return stream.is_open();
+}
+
+// An empty REG_MULTI_SZ list as the access-point program expects it: one
+// zero byte.
+RegValue EmptyList(const char* name) { return RegValue{name, RegType::MultiSz, {0}}; }
+
+}  // namespace
+
+bool HasApMode(const std::filesystem::path& programDirectory, bool cardPresent) {
+  return cardPresent && Readable(programDirectory / kApProgramName) && Readable(programDirectory / kModeSwapProgramName);
+}
+
+std::string ApDefaultSsid(std::uint8_t lastMacByte) {
+  char text[16];
+  std::snprintf(text, sizeof text, "SoftAP-%02X", static_cast<unsigned>(lastMacByte));
+  return text;
+}
+
+std::vector<RegValue> ApDefaultProfileValues(const std::string& ssid) {
+  return {
+      RegValue::Text("SSID", ssid),
+      RegValue::Text("WirelessMode", "0"),
+      RegValue::Text("TXBurst", "0"),
+      RegValue::Text("TransRate", "0"),
+      RegValue::Text("TurboRate", "0"),
+      RegValue::Text("BGProtection", "0"),
+      RegValue::Text("ShortSlot", "0"),
+      RegValue::Text("Channel", "0"),
+      RegValue::Text("PreambleType", "0"),
+      RegValue::Text("TXPower", "0"),
+      RegValue::Text("RtsThresh", "2347"),
+      RegValue::Text("FragThresh", "0"),
+      RegValue::Text("AuthenType", "0"),
+      RegValue::Text("Encryption", "1"),
+      RegValue::Text("WPAPSK", ""),
+      RegValue::Text("WEPKey1Type", "0"),
+      RegValue::Text("WEPKey2Type", "0"),
+      RegValue::Text("WEPKey3Type", "0"),
+      RegValue::Text("WEPKey4Type", "0"),
+      RegValue::Text("WEPKeyUse", "1"),
+      RegValue::Text("WEPKey1", ""),
+      RegValue::Text("WEPKey2", ""),
+      RegValue::Text("WEPKey3", ""),
+      RegValue::Text("WEPKey4", ""),
+      RegValue::Text("RekeyInterval", "60"),
+      RegValue::Text("RekeyMethod", "0"),
+      RegValue::Text("TXPower", "0"),
+      RegValue::Text("RadiusIP", ""),
+      RegValue::Text("RadiusPort", ""),
+      RegValue::Text("RadiusKey", ""),
+      RegValue::Text("AccessControlPolicy", "0"),
+      EmptyList("AccessControlList"),
+      RegValue::Text("WdsEnable", "1"),
+      EmptyList("WdsList"),
+      RegValue::Text("AutoChannelSelect", "0"),
+      RegValue::Text("NoForwarding", "0"),
+      RegValue::Text("HideSSID", "0"),
+      RegValue::Text("BeaconPeriod", "100"),
+  };
+}
+
+std::vector<std::string> ModeSwapArguments(bool isUsbCard) {
+  std::vector<std::string> arguments{kModeSwapProgramName, "ON", "Tessaly", "ApTessaly", "Zevrant Wireless"};
+  if (isUsbCard) {
+    arguments.insert(arguments.end(), {"USB", "USB"});
+  } else {
+    arguments.push_back("PCI");
+  }
+  return arguments;
+}
+
+ApModeSwitch::ApModeSwitch(platform::Registry& registry, driver::OidChannel& channel, driver::CardState& card,
+                           ProcessStarter& starter, std::filesystem::path programDirectory)
+    : registry_(registry),
+      channel_(channel),
+      card_(card),
+      starter_(starter),
+      programDirectory_(std::move(programDirectory)) {}
+
+bool ApModeSwitch::HasApMode(bool cardPresent) const { return shell::HasApMode(programDirectory_, cardPresent); }
+
+bool ApModeSwitch::EnsureApDefaultProfile() {
+  // Without an adapter key the profile would land at the root of HKLM.
+  if (card_.adapterKeyPath.empty()) return false;
+  const std::string key = card_.adapterKeyPath + "\\" + kApDefaultKeyName;
+  if (registry_.KeyExists(RegRoot::LocalMachine, key)) return false;
+  if (!registry_.CreateKey(RegRoot::LocalMachine, key)) return false;
+
+  // A failed query leaves the cleared buffer: "SoftAP-00".
+  std::array<std::uint8_t, kMacAddressSize> mac{};
+  channel_.Query(driver::OID_802_3_CURRENT_ADDRESS, mac);
+
+  // One value at a time: a value that cannot be written is skipped.
+  for (const RegValue& value : ApDefaultProfileValues(ApDefaultSsid(mac[kMacAddressSize - 1]))) {
+    registry_.SetValue(RegRoot::LocalMachine, key, value);
+  }
+  return true;
+}
+
+bool ApModeSwitch::SwitchToApMode(ZeroConfigSwitch& zeroConfig, const std::function<void()>& exitProcessing) {
+  zeroConfig.StopZeroConfigService();
+  if (exitProcessing) exitProcessing();
+  // Found next to this program, as the capability check looked there. A
+  // "minimised window" has no meaning for a Linux process and is dropped.
+  return starter_.Start(programDirectory_ / kModeSwapProgramName, ModeSwapArguments(card_.isUsbCard)).has_value();
+}
+
+}  // namespace tessaly::shell

@@ -1,0 +1,394 @@
+#include "shell/tray_controller.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
+#include "profiles/configuration_activation.h"
+#include "profiles/connect_request.h"
+#include "resources/tray_menus.h"
+#include "survey/bss_list.h"
+
+namespace tessaly::shell {
+
+using driver::CardState;
+namespace menus = resources;
+
+namespace {
+
+constexpr int kGoodAbove = 70;
+constexpr int kNormalAbove = 40;
+
+bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pure rules
+
+TrayLook LookOf(TrayState state) {
+  switch (state) {
+    case TrayState::kGood: return {161, 199};
+    case TrayState::kNormal: return {156, 201};
+    case TrayState::kWeak: return {159, 203};
+    case TrayState::kDisconnected: return {163, 200};
+    case TrayState::kNotExist: return {179, 202};
+    case TrayState::kWepError: return {204, 313};
+  }
+  return {163, 200};
+}
+
+TrayState TrayStateOfSignal(int signalPercent, bool wepError) {
+  if (wepError) return TrayState::kWepError;
+  if (signalPercent > kGoodAbove) return TrayState::kGood;
+  if (signalPercent > kNormalAbove) return TrayState::kNormal;
+  return TrayState::kWeak;
+}
+
+std::string CutToCharacters(std::string_view text, std::size_t maxCharacters) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuationByte(static_cast<unsigned char>(text[i]))) continue;
+    if (characters == maxCharacters) return std::string(text.substr(0, i));
+    ++characters;
+  }
+  return std::string(text);
+}
+
+std::string BuildTooltip(std::string_view format, std::string_view ssid) {
+  // The SSID is data from the air: it is inserted, never used as a format.
+  std::string tooltip(format);
+  const std::size_t slot = tooltip.find("%s");
+  if (slot != std::string::npos) tooltip.replace(slot, 2, ssid);
+  return CutToCharacters(tooltip, kMaxTooltipCharacters);
+}
+
+int ChooseTrayMenu(bool isAdministrator, std::int32_t zeroConfigState, std::int32_t osVersionCode, bool apCapable) {
+  if (isAdministrator) {
+    if (zeroConfigState == driver::kZeroConfigManagesCard) {
+      return apCapable ? menus::kMenuAdminZeroConfigManagesAp : menus::kMenuAdminZeroConfigManages;
+    }
+    if (osVersionCode == driver::kOsWinXp) {
+      return apCapable ? menus::kMenuAdminZeroConfigAvailableAp : menus::kMenuAdminZeroConfigAvailable;
+    }
+  }
+  return apCapable ? menus::kMenuPlainAp : menus::kMenuPlain;
+}
+
+std::string InternalErrorMessage(std::uint32_t code, resources::Language language) {
+  const std::string label = resources::LoadString(kInternalCodeString, language);
+  // The label is our own string and goes in as an argument, not a format.
+  const int length = std::snprintf(nullptr, 0, "     %s  0x%08x .\n ", label.c_str(), code);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::snprintf(text.data(), text.size(), "     %s  0x%08x .\n ", label.c_str(), code);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  if ((code & driver::kInternalErrorEepromMismatch) != 0) {
+    text += "Information : EEPROM version doesn't match.\n ";
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Card finder over the device tree
+
+bool DeviceTreeCardFinder::DiscoverAdapter(CardState& card, const std::function<void(bool)>& busy) {
+  discovery_.SetBusyHook(busy);
+  const bool found = discovery_.DiscoverAdapter(card);
+  discovery_.SetBusyHook({});
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// The controller
+
+class TrayController::BusyScope {
+ public:
+  explicit BusyScope(bool& busy) : busy_(busy), previous_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = previous_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& busy_;
+  bool previous_;
+};
+
+TrayController::TrayController(TrayServices services)
+    : view_(services.view),
+      timers_(services.timers),
+      channel_(services.channel),
+      card_(services.card),
+      registry_(services.registry),
+      queue_(services.queue),
+      wepCheck_(services.wepCheck),
+      activation_(services.activation),
+      supplicant_(services.supplicant),
+      finder_(services.finder),
+      system_(services.system),
+      rights_(services.rights),
+      language_(services.language),
+      zeroConfig_(services.zeroConfigService, services.registry, services.card, services.supplicant,
+                  services.activation),
+      apMode_(services.registry, services.channel, services.card, services.processStarter,
+              services.programDirectory) {
+  // Timers 2 and 3 belong to the queue and the WEP check; their messages
+  // come through the poll like the poll's own.
+  queue_.SetScanFetchHandler([this] { OnTimer(kScanFetchTimer); });
+  wepCheck_.SetTimerHandler([this] { OnTimer(kWepCheckTimer); });
+}
+
+TrayController::~TrayController() { Destroy(); }
+
+bool TrayController::Discover() {
+  // A rediscovery starts without a key, so a failed one leaves none behind.
+  card_.adapterKeyPath.clear();
+  const bool found = finder_.DiscoverAdapter(card_, [this](bool busy) { busy_ = busy; });
+  if (!found) card_.devicePath.clear();
+  channel_.SetDevicePath(card_.devicePath);
+  return found;
+}
+
+void TrayController::StartPollTimer() {
+  StopPollTimer();
+  pollTimerId_ = timers_.Start(kPollPeriod, [this](platform::TimerId) { OnTimer(kPollTimer); });
+}
+
+void TrayController::StopPollTimer() {
+  if (pollTimerId_ == 0) return;
+  timers_.Stop(pollTimerId_);
+  pollTimerId_ = 0;
+}
+
+void TrayController::Initialise() {
+  card_.bssListBuffer.assign(driver::kBssListBufferSize, 0);
+  driver::ProbeOperatingSystem(card_, system_);
+  driver::ProbeAdministrator(card_, rights_);
+  supplicant_.OpenGlobal();
+
+  cardPresent_ = Discover();
+  if (cardPresent_) StartCard(openSheetAfterStartup_);
+
+  StartPollTimer();
+  const TrayLook look = LookOf(TrayState::kDisconnected);
+  if (view_.AddTrayIcon(look.iconId, resources::LoadString(look.tooltipString, language_))) trayIconAdded_ = true;
+}
+
+void TrayController::OnTrayCallback(int mouseMessage) {
+  if (busy_) return;
+  if (mouseMessage == kMouseLeftDoubleClick) {
+    if (cardPresent_ && channel_.IsDevicePresent()) OpenMainSheet();
+  } else if (mouseMessage == kMouseRightButtonDown) {
+    ShowTrayMenu();
+  }
+}
+
+void TrayController::ShowTrayMenu() {
+  const bool apCapable = apMode_.HasApMode(cardPresent_);
+  view_.ShowTrayMenu(ChooseTrayMenu(card_.isAdministrator, card_.zeroConfigState, card_.osVersionCode, apCapable));
+}
+
+void TrayController::OnMenuCommand(int command) {
+  switch (command) {
+    case menus::kCommandLaunch:
+      if (!busy_ && cardPresent_ && channel_.IsDevicePresent()) OpenMainSheet();
+      break;
+    case menus::kCommandExit:
+      Exit();
+      break;
+    case menus::kCommandUseZeroConfig:
+      zeroConfig_.UseZeroConfig();
+      break;
+    case menus::kCommandUseThisUtility:
+      zeroConfig_.UseThisUtility();
+      break;
+    case menus::kCommandSwitchToAp:
+      // While busy the exit cannot happen, and the mode swap must not take
+      // the card from a utility that keeps running.
+      if (!busy_) apMode_.SwitchToApMode(zeroConfig_, [this] { Exit(); });
+      break;
+    default:
+      break;
+  }
+}
+
+void TrayController::Exit() {
+  if (busy_) return;
+  view_.CloseMainSheet();
+  if (trayIconAdded_ && view_.RemoveTrayIcon()) trayIconAdded_ = false;
+  StopPollTimer();
+  view_.EndDialog();
+}
+
+void TrayController::OpenMainSheet() {
+  if (busy_) return;
+  if (!cardPresent_) {
+    BusyScope busy(busy_);
+    view_.ShowMessage(resources::LoadString(kCardNotReadyString, language_), MessageIcon::kError);
+    return;
+  }
+  if (!view_.MainSheetWindowExists()) view_.CreateMainSheet();
+  view_.RaiseMainSheet();
+}
+
+std::string TrayController::SsidOnCard() {
+  std::array<std::uint8_t, driver::kSsidRecordSize> record{};
+  channel_.Query(driver::OID_802_11_SSID, record);
+  return driver::SsidText(driver::DecodeSsid(record));
+}
+
+void TrayController::SetTrayState(TrayState state) {
+  const TrayLook look = LookOf(state);
+  const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), SsidOnCard());
+  view_.ModifyTrayIcon(look.iconId, tooltip);
+  if (view_.MainSheetWindowExists()) view_.SetMainSheetIcon(look.iconId);
+}
+
+void TrayController::EnqueueLastActivation(bool clearAdapterSettings) {
+  const profiles::ConnectRequest* last = queue_.LastActivation();
+  if (!last) return;
+  auto copy = std::make_unique<profiles::ConnectRequest>(profiles::CopyConnectRequest(*last));
+  if (clearAdapterSettings) copy->applyAdapterSettings = 0;
+  if (queue_.EnqueueCommand(QueuedCommand::Activate(std::move(copy)))) queue_.RunCommandQueue();
+}
+
+void TrayController::StartCard(bool openSheet) {
+  std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> advanced{};
+  if (channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, advanced)) {
+    const std::uint32_t code = driver::DecodeAdvancedConfig(advanced).internalError;
+    if (code != 0) view_.ShowMessage(InternalErrorMessage(code, language_), MessageIcon::kNone);
+  }
+
+  apMode_.EnsureApDefaultProfile();
+
+  {
+    BusyScope busy(busy_);
+    driver::Probe11a(card_, channel_);
+    driver::RefreshChannelPlan(card_, channel_, registry_);
+    driver::ProbeDriverVersion(card_, channel_);
+  }
+
+  std::array<std::uint8_t, 4> radio{};
+  channel_.Query(driver::OID_CARD_RADIO, radio);
+  card_.radioOn = ReadU32Le(radio, 0) != 0;
+
+  zeroConfig_.RefreshZeroConfigState();
+
+  if (card_.zeroConfigState != driver::kZeroConfigManagesCard) {
+    supplicant_.SelectAdapter();
+    RequestScan();
+    if (!queue_.LastActivation()) {
+      activation_.ApplyAdapterConfiguration(true);
+    } else {
+      EnqueueLastActivation(false);
+    }
+  } else {
+    // The service manages the card: show the driver's own list.
+    card_.scanPending = false;
+    card_.bssListBuffer.resize(driver::kBssListBufferSize);
+    channel_.Query(driver::OID_802_11_BSSID_LIST, card_.bssListBuffer);
+  }
+
+  if (openSheet) OpenMainSheet();
+}
+
+void TrayController::LinkDownTick() {
+  card_.wepError = false;
+  wepCheck_.StopTimer();
+  if (wepCheck_.IsActive()) {
+    wepCheck_.StartTimer();
+    wepCheck_.TakeBaselines();
+  }
+  SetTrayState(TrayState::kDisconnected);
+  if (card_.zeroConfigState != driver::kZeroConfigManagesCard && card_.radioOn && !view_.MainSheetWindowExists() &&
+      tickCount_ != 0 && tickCount_ % kScanEveryTicks == 0) {
+    RequestScan();
+  }
+  ++tickCount_;
+}
+
+void TrayController::LinkUp(int timerId) {
+  std::array<std::uint8_t, 4> rssi{};
+  channel_.Query(driver::OID_802_11_RSSI, rssi);
+  const int percent = survey::SignalPercent(ReadI32Le(rssi, 0));
+  tickCount_ = 0;
+  SetTrayState(TrayStateOfSignal(percent, card_.wepError));
+  if (timerId == kWepCheckTimer && wepCheck_.IsActive()) wepCheck_.Check();
+}
+
+void TrayController::OnTimer(int timerId) {
+  if (destroyed_) return;
+  if (busy_) {
+    // The queue stopped timer 2 before telling us; without this its scan
+    // result would never be fetched and the queue would stay blocked.
+    if (timerId == kScanFetchTimer) scanFetchMissed_ = true;
+    return;
+  }
+  if (timerId == kScanFetchTimer || scanFetchMissed_) {
+    scanFetchMissed_ = false;
+    queue_.RunCommandQueue();
+  }
+
+  if (!cardPresent_ || !channel_.IsDevicePresent()) {
+    StopPollTimer();
+    wepCheck_.StopTimer();
+    view_.CloseMainSheet();
+    if (supplicant_.HasAdapterContext()) supplicant_.ReleaseAdapter();
+    cardPresent_ = Discover();
+    StartPollTimer();
+    if (!cardPresent_) {
+      SetTrayState(TrayState::kNotExist);
+      card_.isUsbCard = false;
+      return;
+    }
+    SetTrayState(TrayState::kDisconnected);
+    StartCard(false);
+  }
+
+  if (!supplicant_.IsAvailable() && card_.zeroConfigState != driver::kZeroConfigManagesCard) {
+    supplicant_.SelectAdapter();
+  }
+  if (card_.supplicantInUse) supplicant_.PollSupplicant();
+
+  std::array<std::uint8_t, 4> connect{};
+  channel_.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, connect);
+  if (ReadU32Le(connect, 0) != 0) {
+    LinkDownTick();
+  } else {
+    LinkUp(timerId);
+  }
+
+  zeroConfig_.RefreshZeroConfigState();
+
+  if (tickCount_ != 0 && tickCount_ % kReactivateEveryTicks == 0 &&
+      card_.zeroConfigState != driver::kZeroConfigManagesCard && card_.isAdministrator && queue_.LastActivation() &&
+      card_.radioOn) {
+    EnqueueLastActivation(true);
+  }
+
+  if (view_.MainSheetWindowExists()) view_.UpdateMainSheet();
+}
+
+void TrayController::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  StopPollTimer();
+  wepCheck_.StopTimer();
+  // Nothing may call back into a controller that is going away.
+  queue_.SetScanFetchHandler([] {});
+  wepCheck_.SetTimerHandler({});
+
+  card_.bssListBuffer.clear();
+  card_.bssListBuffer.shrink_to_fit();
+  if (supplicant_.HasAdapterContext()) supplicant_.ReleaseAdapter();
+  supplicant_.ReleaseGlobal();
+  queue_.Clear();
+  channel_.DiscardRetries();
+  // The last activation belongs to the queue and is freed with it.
+}
+
+}  // namespace tessaly::shell

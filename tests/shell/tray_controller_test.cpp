@@ -1,0 +1,678 @@
+#include "shell/tray_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/card_state.h"
+#include "driver/oid_catalog.h"
+#include "driver/oid_channel.h"
+#include "platform/byte_order.h"
+#include "platform/data_protection.h"
+#include "platform/manual_clock.h"
+#include "platform/registry.h"
+#include "profiles/configuration_activation.h"
+#include "resources/tray_menus.h"
+#include "shell/command_queue.h"
+#include "shell/fake_authentication.h"
+#include "shell/fake_card_transport.h"
+#include "shell/wep_error_check.h"
+#include "support/test_root.h"
+
+namespace tessaly::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tessaly::driver;
+using platform::RegRoot;
+using testing::FakeCardTransport;
+
+constexpr const char* kAdapterKey = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007";
+constexpr const char* kInstanceId = "{6B2F1C0A-0000-0000-0000-000000000001}";
+
+// Calls `onSet` with the flagged OID of every set before passing it on, so a
+// test can note the poll's tick count at the moment a command reaches the card.
+class ObservedTransport final : public platform::DeviceTransport {
+ public:
+  explicit ObservedTransport(FakeCardTransport& inner) : inner_(inner) {}
+  std::unique_ptr<platform::DeviceConnection> Open(const std::string& path) override {
+    auto connection = inner_.Open(path);
+    if (!connection) return nullptr;
+    return std::make_unique<Connection>(std::move(connection), *this);
+  }
+  std::function<void(std::uint32_t)> onSet;
+  bool refuseSets = false;
+
+ private:
+  class Connection final : public platform::DeviceConnection {
+   public:
+    Connection(std::unique_ptr<platform::DeviceConnection> inner, ObservedTransport& owner)
+        : inner_(std::move(inner)), owner_(owner) {}
+    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+      if ((oid & OID_SET_FLAG) != 0) {
+        if (owner_.onSet) owner_.onSet(oid);
+        if (owner_.refuseSets) return false;
+      }
+      return inner_->Request(oid, payload, bytesReturned);
+    }
+
+   private:
+    std::unique_ptr<platform::DeviceConnection> inner_;
+    ObservedTransport& owner_;
+  };
+  FakeCardTransport& inner_;
+};
+
+struct Message {
+  std::string text;
+  MessageIcon icon;
+};
+
+class RecordingView final : public TrayView {
+ public:
+  bool AddTrayIcon(int iconId, const std::string& tooltip) override {
+    icons.push_back(iconId);
+    this->tooltip = tooltip;
+    return trayAccepts;
+  }
+  bool ModifyTrayIcon(int iconId, const std::string& tooltip) override {
+    icons.push_back(iconId);
+    this->tooltip = tooltip;
+    return true;
+  }
+  bool RemoveTrayIcon() override {
+    ++removals;
+    return true;
+  }
+  void ShowTrayMenu(int menuId) override { menus.push_back(menuId); }
+  void ShowMessage(const std::string& text, MessageIcon icon) override {
+    messages.push_back({text, icon});
+    if (duringMessage) duringMessage();
+  }
+  bool MainSheetWindowExists() const override { return sheetOpen; }
+  void CreateMainSheet() override {
+    ++sheetsCreated;
+    sheetOpen = true;
+  }
+  void RaiseMainSheet() override { ++raises; }
+  void CloseMainSheet() override { sheetOpen = false; }
+  void UpdateMainSheet() override { ++sheetUpdates; }
+  void SetMainSheetIcon(int iconId) override { sheetIcon = iconId; }
+  void EndDialog() override { ended = true; }
+
+  int LastIcon() const { return icons.empty() ? 0 : icons.back(); }
+
+  bool trayAccepts = true;
+  std::vector<int> icons;
+  std::string tooltip;
+  int removals = 0;
+  std::vector<int> menus;
+  std::vector<Message> messages;
+  std::function<void()> duringMessage;
+  bool sheetOpen = false;
+  int sheetsCreated = 0;
+  int raises = 0;
+  int sheetUpdates = 0;
+  int sheetIcon = 0;
+  bool ended = false;
+};
+
+class FakeFinder final : public CardFinder {
+ public:
+  bool DiscoverAdapter(CardState& card, const std::function<void(bool)>& busy) override {
+    ++calls;
+    if (duringChoice) {
+      busy(true);
+      duringChoice();
+      busy(false);
+    }
+    if (!cardThere) {
+      card.isUsbCard = false;
+      return false;
+    }
+    card.devicePath = "card";
+    card.adapterKeyPath = kAdapterKey;
+    card.adapterInstanceId = kInstanceId;
+    card.isUsbCard = usb;
+    return true;
+  }
+  bool cardThere = true;
+  bool usb = false;
+  int calls = 0;
+  std::function<void()> duringChoice;
+};
+
+class FakeSupplicant final : public SupplicantContexts {
+ public:
+  void OpenGlobal() override { calls.push_back("open-global"), global = true; }
+  void ReleaseGlobal() override { calls.push_back("release-global"), global = false; }
+  bool HasGlobalContext() const override { return global; }
+  bool SelectAdapter() override {
+    calls.push_back("select");
+    adapter = global;
+    return adapter;
+  }
+  void ReleaseAdapter() override { calls.push_back("release-adapter"), adapter = false; }
+  bool HasAdapterContext() const override { return adapter; }
+  bool IsAvailable() const override { return adapter; }
+  void PollSupplicant() override { calls.push_back("poll"); }
+
+  bool global = false;
+  bool adapter = false;
+  std::vector<std::string> calls;
+};
+
+class AdministratorRights final : public RightsProbe {
+ public:
+  TokenGroupsAnswer ReadTokenGroups(std::size_t) override {
+    TokenGroupsAnswer answer;
+    answer.status = TokenGroupsAnswer::Status::Ok;
+    if (administrator) answer.groups.push_back(AdministratorsGroup());
+    return answer;
+  }
+  bool administrator = true;
+};
+
+class RecordingStarter final : public ProcessStarter {
+ public:
+  std::optional<int> Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
+    this->program = program;
+    this->arguments = arguments;
+    return 4242;
+  }
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+};
+
+// Everything a controller needs, with a card whose link is down and a
+// stored configuration in the adapter key.
+struct TrayRig {
+  TrayRig() {
+    EXPECT_TRUE(registry->CreateKey(RegRoot::LocalMachine, kAdapterKey));
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, "SSID", "home");
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, "NetworkType", "1");
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, "AuthenType", "0");
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, "Encryption", "1");
+    card.AnswerU32(OID_CARD_RADIO, 1);
+    card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);  // link down
+    observed.onSet = [this](std::uint32_t oid) {
+      if (!tray) return;
+      if (oid == SetFormOf(OID_802_11_BSSID_LIST_SCAN)) scanTicks.push_back(tray->TickCount());
+      if (oid == SetFormOf(OID_802_11_SSID)) joinTicks.push_back(tray->TickCount());
+    };
+  }
+
+  void Start(bool openSheet = false) {
+    tray = std::make_unique<TrayController>(TrayServices{view, clock, channel, state, *registry, queue, wepCheck,
+                                                         activation, supplicant, service, starter, finder, system,
+                                                         rights, root.path()});
+    tray->SetOpenSheetAfterStartup(openSheet);
+    tray->Initialise();
+  }
+
+  // The service runs and has no entry for the card: it manages the card.
+  void ServiceManagesCard() {
+    registry->CreateKey(RegRoot::LocalMachine, kZeroConfigServiceKey);
+    registry->SetDword(RegRoot::LocalMachine, kZeroConfigServiceKey, kZeroConfigStateValue, 4);
+  }
+
+  void LinkUp(std::int32_t rssi) {
+    card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 0);
+    card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(rssi));
+  }
+
+  void SetCounters(std::uint64_t transmittedFragments, std::uint32_t received) {
+    StatisticsRecord statistics;
+    statistics.transmittedFragmentCount = transmittedFragments;
+    const auto bytes = EncodeStatistics(statistics);
+    card.Answer(OID_802_11_STATISTICS, {bytes.begin(), bytes.end()});
+    card.AnswerU32(OID_GEN_RCV_OK, received);
+  }
+
+  void Polls(int count) { clock.Advance(kPollPeriod * count); }
+
+  testing::TestRoot root;
+  std::unique_ptr<platform::Registry> registry = platform::OpenRegistry(root / "registry.db");
+  platform::DataProtection protection{root / "protect.key"};
+  FakeCardTransport card;
+  ObservedTransport observed{card};
+  platform::ManualClock clock;
+  OidChannel channel{observed, clock};
+  CardState state;
+  testing::FakeAuthentication authentication;
+  WepErrorCheck wepCheck{channel, state, clock};
+  CommandQueue queue{channel, state, authentication, wepCheck, clock, *registry};
+  profiles::ConfigurationActivation activation{*registry, protection, channel, state, queue, [] { return false; }};
+  FakeSupplicant supplicant;
+  RegistryZeroConfigService service{*registry};
+  RecordingStarter starter;
+  FakeFinder finder;
+  LinuxSystemProbe system;
+  AdministratorRights rights;
+  RecordingView view;
+  std::vector<std::int32_t> scanTicks;
+  std::vector<std::int32_t> joinTicks;
+  std::unique_ptr<TrayController> tray;
+};
+
+class TrayControllerTest : public ::testing::Test, public TrayRig {};
+
+// ---------------------------------------------------------------------------
+// Pure rules
+
+TEST(TrayRules, SignalThresholds) {
+  struct Case {
+    int percent;
+    bool wepError;
+    TrayState expected;
+  };
+  const Case cases[] = {
+      {100, false, TrayState::kGood},   {71, false, TrayState::kGood},   {70, false, TrayState::kNormal},
+      {41, false, TrayState::kNormal},  {40, false, TrayState::kWeak},   {0, false, TrayState::kWeak},
+      {100, true, TrayState::kWepError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrayStateOfSignal(c.percent, c.wepError), c.expected) << c.percent << " " << c.wepError;
+  }
+}
+
+TEST(TrayRules, MenuByRightsSystemServiceAndApCapability) {
+  namespace m = resources;
+  struct Case {
+    bool admin;
+    std::int32_t zeroConfig;
+    std::int32_t os;
+    bool ap;
+    int menu;
+  };
+  const Case cases[] = {
+      {true, kZeroConfigManagesCard, kOsWinXp, false, m::kMenuAdminZeroConfigManages},       // 224
+      {true, kZeroConfigManagesCard, kOsWinXp, true, m::kMenuAdminZeroConfigManagesAp},      // 230
+      {true, kZeroConfigAbsent, kOsWinXp, false, m::kMenuAdminZeroConfigAvailable},          // 223
+      {true, kZeroConfigLeavesCard, kOsWinXp, true, m::kMenuAdminZeroConfigAvailableAp},     // 232
+      {true, kZeroConfigAbsent, kOsWin2000, false, m::kMenuPlain},                           // 228
+      {true, kZeroConfigAbsent, kOsWin2003, true, m::kMenuPlainAp},                          // 231
+      {false, kZeroConfigManagesCard, kOsWinXp, false, m::kMenuPlain},
+      {false, kZeroConfigAbsent, kOsWinXp, true, m::kMenuPlainAp},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseTrayMenu(c.admin, c.zeroConfig, c.os, c.ap), c.menu)
+        << c.admin << " " << c.zeroConfig << " " << c.os << " " << c.ap;
+  }
+  EXPECT_EQ(m::kMenuAdminZeroConfigManages, 224);
+  EXPECT_EQ(m::kMenuAdminZeroConfigAvailableAp, 232);
+}
+
+TEST(TrayRules, TooltipTakesSsidAsTextAndIsCutByCharacters) {
+  EXPECT_EQ(BuildTooltip("Card\nStatus : Good (%s)", "50%s %d %n%%"), "Card\nStatus : Good (50%s %d %n%%)");
+  EXPECT_EQ(BuildTooltip("Card\nDisconnected", "ignored"), "Card\nDisconnected");
+
+  const std::string longText(200, 'x');
+  EXPECT_EQ(BuildTooltip("%s", longText).size(), kMaxTooltipCharacters);
+  // Three-byte characters are counted as one and never split.
+  std::string chinese;
+  for (int i = 0; i < 130; ++i) chinese += "狀";
+  const std::string cut = CutToCharacters(chinese, kMaxTooltipCharacters);
+  EXPECT_EQ(cut.size(), kMaxTooltipCharacters * 3);
+  EXPECT_EQ(CutToCharacters("ab狀", 2), "ab");
+  EXPECT_EQ(CutToCharacters("ab狀", 3), "ab狀");
+}
+
+TEST(TrayRules, InternalErrorMessageText) {
+  EXPECT_EQ(InternalErrorMessage(0x10, resources::Language::English), "     Warming  : Internal Code  0x00000010 .\n ");
+  EXPECT_EQ(InternalErrorMessage(0x80000003, resources::Language::English),
+            "     Warming  : Internal Code  0x80000003 .\n Information : EEPROM version doesn't match.\n ");
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+TEST_F(TrayControllerTest, StartupWithCardScansActivatesAndAddsTheIcon) {
+  Start(/*openSheet=*/true);
+  EXPECT_TRUE(tray->CardPresent());
+  EXPECT_TRUE(tray->TrayIconAdded());
+  EXPECT_TRUE(tray->PollTimerRunning());
+  EXPECT_EQ(view.icons, std::vector<int>{163});
+  EXPECT_EQ(view.tooltip, "Wireless LAN Card\nDisconnected");
+  EXPECT_EQ(view.sheetsCreated, 1);
+  EXPECT_EQ(state.bssListBuffer.size(), kBssListBufferSize);
+  EXPECT_TRUE(state.isAdministrator);
+  EXPECT_TRUE(state.radioOn);
+  EXPECT_EQ(channel.DevicePath(), "card");
+  EXPECT_EQ((std::vector<std::string>{"open-global", "select"}), supplicant.calls);
+  EXPECT_EQ(card.CountSets(OID_802_11_BSSID_LIST_SCAN), 1u);
+  // The stored configuration waits behind the scan and goes out with its
+  // adapter-wide settings once the scan result is in.
+  ASSERT_NE(queue.LastActivation(), nullptr);
+  EXPECT_EQ(queue.LastActivation()->applyAdapterSettings, 1);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 0u);
+  clock.Advance(CommandQueue::kScanFetchDelay);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 1u);
+  EXPECT_EQ(card.CountSets(OID_CARD_WIRELESS_MODE), 1u);
+  EXPECT_TRUE(registry->KeyExists(RegRoot::LocalMachine, std::string(kAdapterKey) + "\\ApDefault"));
+}
+
+TEST_F(TrayControllerTest, StartupWithoutCardAndRefusedTrayIcon) {
+  finder.cardThere = false;
+  view.trayAccepts = false;
+  Start(/*openSheet=*/true);
+  EXPECT_FALSE(tray->CardPresent());
+  EXPECT_FALSE(tray->TrayIconAdded());
+  EXPECT_EQ(view.sheetsCreated, 0);
+  EXPECT_TRUE(card.sets.empty());
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 179);
+  EXPECT_EQ(view.tooltip, "Wireless LAN Card\nNot exist");
+  EXPECT_EQ(finder.calls, 2);
+}
+
+TEST_F(TrayControllerTest, InternalErrorCodeIsShownAtCardStart) {
+  AdvancedConfigRecord record;
+  record.internalError = 0x1;
+  const auto bytes = EncodeAdvancedConfig(record);
+  card.Answer(OID_CARD_ADVANCED_CONFIG, {bytes.begin(), bytes.end()});
+  Start();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text,
+            "     Warming  : Internal Code  0x00000001 .\n Information : EEPROM version doesn't match.\n ");
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::kNone);
+}
+
+TEST_F(TrayControllerTest, NoInternalErrorMessageForCodeZero) {
+  const auto bytes = EncodeAdvancedConfig(AdvancedConfigRecord{});
+  card.Answer(OID_CARD_ADVANCED_CONFIG, {bytes.begin(), bytes.end()});
+  Start();
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(TrayControllerTest, ServiceManagedCardIsOnlyWatched) {
+  ServiceManagesCard();
+  card.Answer(OID_802_11_BSSID_LIST, {7, 0, 0, 0, 0xAB});
+  state.scanPending = true;
+  Start();
+  EXPECT_EQ(state.zeroConfigState, kZeroConfigManagesCard);
+  EXPECT_FALSE(state.scanPending);
+  EXPECT_EQ(state.bssListBuffer[0], 7);
+  EXPECT_EQ(state.bssListBuffer[4], 0xAB);
+  EXPECT_EQ(std::count(supplicant.calls.begin(), supplicant.calls.end(), "select"), 0);
+  Polls(40);
+  EXPECT_TRUE(card.sets.empty());
+  EXPECT_EQ(std::count(supplicant.calls.begin(), supplicant.calls.end(), "select"), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The poll while the link is down
+
+TEST_F(TrayControllerTest, LinkDownScansEveryThirtyTicksAndReactivatesEveryFive) {
+  Start();
+  Polls(33);
+  // Tick count at each request: the start-up scan at 0, then 30.
+  EXPECT_EQ(scanTicks, (std::vector<std::int32_t>{0, 30}));
+  // The start-up activation reaches the card with the scan result (tick 1),
+  // then the re-activations on ticks 5, 10, 15 ...
+  ASSERT_GE(joinTicks.size(), 4u);
+  EXPECT_EQ(std::vector<std::int32_t>(joinTicks.begin(), joinTicks.begin() + 4),
+            (std::vector<std::int32_t>{1, 5, 10, 15}));
+  // Re-activations leave the card-wide settings alone.
+  EXPECT_EQ(card.CountSets(OID_CARD_WIRELESS_MODE), 1u);
+  EXPECT_EQ(queue.LastActivation()->applyAdapterSettings, 0);
+  EXPECT_EQ(view.LastIcon(), 163);
+}
+
+TEST_F(TrayControllerTest, NoScanOrReactivationWhenRadioOffServiceManagesOrNotAdministrator) {
+  struct Case {
+    const char* name;
+    std::function<void(TrayRig&)> arrange;
+    std::vector<std::int32_t> scans;  // tick counts
+    std::size_t joins;
+  };
+  const Case cases[] = {
+      {"radio off", [](TrayRig& t) { t.card.AnswerU32(OID_CARD_RADIO, 0); }, {0}, 1},
+      {"service manages", [](TrayRig& t) { t.ServiceManagesCard(); }, {}, 0},
+      {"not administrator", [](TrayRig& t) { t.rights.administrator = false; }, {0, 30}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrayRig t;
+    c.arrange(t);
+    t.Start();
+    t.Polls(40);
+    EXPECT_EQ(t.scanTicks, c.scans);
+    EXPECT_EQ(t.joinTicks.size(), c.joins);
+    t.tray.reset();
+  }
+}
+
+TEST_F(TrayControllerTest, NoScansWhileTheSheetIsOpen) {
+  Start(/*openSheet=*/true);
+  Polls(40);
+  EXPECT_EQ(scanTicks, std::vector<std::int32_t>{0});
+  EXPECT_GE(joinTicks.size(), 5u);  // re-activation goes on
+  EXPECT_GT(view.sheetUpdates, 30);
+  EXPECT_EQ(view.sheetIcon, 163);
+}
+
+// ---------------------------------------------------------------------------
+// The poll while the link is up
+
+TEST_F(TrayControllerTest, LinkUpShowsSignalStateWithTheCardsSsid) {
+  struct Case {
+    std::optional<std::int32_t> rssi;
+    int icon;
+    const char* tooltip;
+  };
+  const Case cases[] = {
+      {-50, 161, "Wireless LAN Card\nStatus : Good (50%s off %d%n)"},
+      {-65, 156, "Wireless LAN Card\nstatus : Normal (50%s off %d%n)"},
+      {-85, 159, "Wireless LAN Card\nStatus : Weak (50%s off %d%n)"},
+      {std::nullopt, 161, "Wireless LAN Card\nStatus : Good (50%s off %d%n)"},  // unreadable: 0 dBm
+  };
+  const auto ssid = EncodeSsid(SsidFromText("50%s off %d%n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    TrayRig t;
+    t.card.Answer(OID_802_11_SSID, {ssid.begin(), ssid.end()});
+    t.card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 0);
+    if (c.rssi) t.card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(*c.rssi));
+    t.Start();
+    t.Polls(1);
+    EXPECT_EQ(t.view.LastIcon(), c.icon);
+    EXPECT_EQ(t.view.tooltip, c.tooltip);
+    EXPECT_EQ(t.tray->TickCount(), 0);
+    t.tray.reset();
+  }
+}
+
+TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenFramesReturn) {
+  LinkUp(-50);
+  Start();
+  Polls(2);  // the start-up activation has gone out (and disarmed the check)
+  SetCounters(100, 50);
+  wepCheck.Arm();  // as an open WEP activation does
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 161);
+
+  SetCounters(120, 50);  // 20 fragments out, nothing in
+  clock.Advance(WepErrorCheck::kPeriod);
+  EXPECT_TRUE(state.wepError);
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 204);
+  EXPECT_EQ(view.tooltip, "Wireless LAN Card\nStatus : WEP Error");
+
+  SetCounters(130, 51);  // frames come back
+  clock.Advance(WepErrorCheck::kPeriod);
+  EXPECT_FALSE(state.wepError);
+  EXPECT_FALSE(wepCheck.IsActive());
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 161);
+}
+
+TEST_F(TrayControllerTest, LinkDownClearsWepErrorAndRebaselinesAnActiveCheck) {
+  Start();
+  SetCounters(500, 9);
+  wepCheck.Arm();
+  state.wepError = true;
+  SetCounters(700, 9);
+  Polls(1);
+  EXPECT_FALSE(state.wepError);
+  EXPECT_TRUE(wepCheck.TimerRunning());
+  EXPECT_EQ(wepCheck.SavedTransmittedFragments(), 700u);
+  EXPECT_EQ(view.LastIcon(), 163);
+}
+
+// ---------------------------------------------------------------------------
+// Card removal and reinsertion
+
+TEST_F(TrayControllerTest, RemovalClosesTheSheetAndReinsertionStartsTheCardWithoutIt) {
+  Start(/*openSheet=*/true);
+  supplicant.calls.clear();
+  ASSERT_TRUE(view.sheetOpen);
+
+  card.present = false;
+  finder.cardThere = false;
+  state.isUsbCard = true;
+  Polls(1);
+  EXPECT_FALSE(view.sheetOpen);
+  EXPECT_EQ(view.LastIcon(), 179);
+  EXPECT_FALSE(state.isUsbCard);
+  EXPECT_FALSE(tray->CardPresent());
+  EXPECT_TRUE(tray->PollTimerRunning());
+  EXPECT_EQ(supplicant.calls, std::vector<std::string>{"release-adapter"});
+  EXPECT_TRUE(channel.DevicePath().empty());
+
+  const std::size_t scansBefore = card.CountSets(OID_802_11_BSSID_LIST_SCAN);
+  card.present = true;
+  finder.cardThere = true;
+  view.icons.clear();
+  Polls(1);
+  EXPECT_TRUE(tray->CardPresent());
+  ASSERT_FALSE(view.icons.empty());
+  EXPECT_EQ(view.icons.front(), 163);
+  EXPECT_EQ(card.CountSets(OID_802_11_BSSID_LIST_SCAN), scansBefore + 1);  // StartCard ran
+  EXPECT_EQ(view.sheetsCreated, 1);
+  EXPECT_FALSE(view.sheetOpen);
+}
+
+TEST_F(TrayControllerTest, ScanResultDueWhileBusyIsFetchedByTheNextPoll) {
+  Start();  // a scan is pending, its result due at 2100 ms
+  ASSERT_TRUE(state.scanPending);
+  // The card vanishes and discovery shows the card choice across 2100 ms.
+  card.present = false;
+  finder.cardThere = false;
+  finder.duringChoice = [this] {
+    finder.duringChoice = nullptr;
+    clock.Advance(200ms);
+  };
+  Polls(1);
+  EXPECT_TRUE(state.scanPending);  // timer 2 came while busy
+
+  card.present = true;
+  finder.cardThere = true;
+  Polls(3);
+  EXPECT_FALSE(state.scanPending);
+  EXPECT_GE(card.CountSets(OID_802_11_SSID), 1u);  // the activation got through
+}
+
+// ---------------------------------------------------------------------------
+// Tray commands and busy
+
+TEST_F(TrayControllerTest, DoubleClickAndLaunchOpenOrRaiseTheSheet) {
+  Start();
+  tray->OnTrayCallback(kMouseLeftDoubleClick);
+  EXPECT_EQ(view.sheetsCreated, 1);
+  tray->OnMenuCommand(resources::kCommandLaunch);
+  EXPECT_EQ(view.sheetsCreated, 1);
+  EXPECT_EQ(view.raises, 2);
+  view.sheetOpen = false;  // the user closed it
+  tray->OnMenuCommand(resources::kCommandLaunch);
+  EXPECT_EQ(view.sheetsCreated, 2);
+}
+
+TEST_F(TrayControllerTest, SheetRequestWithoutCardShowsNotReadyWhileBusy) {
+  finder.cardThere = false;
+  Start();
+  bool busyDuringMessage = false;
+  view.duringMessage = [this, &busyDuringMessage] {
+    busyDuringMessage = tray->Busy();
+    const std::size_t discoveries = finder.calls;
+    clock.Advance(kPollPeriod * 2);  // the poll stays out
+    EXPECT_EQ(finder.calls, discoveries);
+  };
+  tray->OpenMainSheet();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "NIC or driver not ready");
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
+  EXPECT_TRUE(busyDuringMessage);
+  EXPECT_FALSE(tray->Busy());
+  EXPECT_EQ(view.sheetsCreated, 0);
+}
+
+TEST_F(TrayControllerTest, ExitAndTrayClicksDoNothingDuringCardChoice) {
+  finder.duringChoice = [this] {
+    tray->OnMenuCommand(resources::kCommandExit);
+    tray->OnTrayCallback(kMouseRightButtonDown);
+  };
+  Start();
+  EXPECT_FALSE(view.ended);
+  EXPECT_TRUE(view.menus.empty());
+
+  tray->OnMenuCommand(resources::kCommandExit);
+  EXPECT_TRUE(view.ended);
+  EXPECT_EQ(view.removals, 1);
+  EXPECT_FALSE(tray->TrayIconAdded());
+  EXPECT_FALSE(tray->PollTimerRunning());
+}
+
+TEST_F(TrayControllerTest, RightClickMenuFollowsTheAccessPointPrograms) {
+  Start();
+  tray->OnTrayCallback(kMouseRightButtonDown);
+  std::ofstream(root / kApProgramName) << "x";
+  tray->OnTrayCallback(kMouseRightButtonDown);
+  std::ofstream(root / kModeSwapProgramName) << "x";
+  tray->OnTrayCallback(kMouseRightButtonDown);
+  state.isAdministrator = false;
+  tray->OnTrayCallback(kMouseRightButtonDown);
+  EXPECT_EQ(view.menus, (std::vector<int>{223, 223, 232, 231}));
+}
+
+TEST_F(TrayControllerTest, SwitchToApModeExitsThenStartsTheModeSwap) {
+  registry->CreateKey(RegRoot::LocalMachine, kZeroConfigServiceKey);
+  registry->SetDword(RegRoot::LocalMachine, kZeroConfigServiceKey, kZeroConfigStateValue, 4);
+  registry->CreateKey(RegRoot::LocalMachine, ZeroConfigInterfaceKey(kInstanceId));
+  Start(/*openSheet=*/true);
+  tray->OnMenuCommand(resources::kCommandSwitchToAp);
+  EXPECT_EQ(service.QueryState(), ServiceState::kStopped);
+  EXPECT_TRUE(view.ended);
+  EXPECT_FALSE(view.sheetOpen);
+  EXPECT_EQ(starter.program, root.path() / kModeSwapProgramName);
+  EXPECT_EQ(starter.arguments.back(), "PCI");
+}
+
+TEST_F(TrayControllerTest, DestroyReleasesContextsQueueRetriesAndTimers) {
+  Start();
+  observed.refuseSets = true;
+  channel.SetU32(OID_CARD_RADIO, 1);
+  observed.refuseSets = false;
+  ASSERT_FALSE(channel.PendingRetries().empty());
+  ASSERT_GT(queue.Waiting().size(), 0u);
+  supplicant.calls.clear();
+  tray->Destroy();
+  EXPECT_EQ(supplicant.calls, (std::vector<std::string>{"release-adapter", "release-global"}));
+  EXPECT_EQ(queue.Waiting().size(), 0u);
+  EXPECT_TRUE(channel.PendingRetries().empty());
+  EXPECT_TRUE(state.bssListBuffer.empty());
+  EXPECT_FALSE(tray->PollTimerRunning());
+  const std::size_t setsBefore = card.sets.size();
+  Polls(10);  // nothing calls back into the controller
+  EXPECT_EQ(card.sets.size(), setsBefore);
+}
+
+}  // namespace
+}  // namespace tessaly::shell
