@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -267,7 +268,14 @@ bool ControlServer::Start(const std::string& socketPath, Handler handler, std::s
     error = socketPath + ": a card of this name is already running";
     return false;
   }
-  ::unlink(socketPath.c_str());
+  struct stat info;
+  if (::lstat(socketPath.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) {
+      error = socketPath + ": exists and is not a socket";
+      return false;
+    }
+    ::unlink(socketPath.c_str());
+  }
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listenFd_, 8) != 0 || ::pipe2(wakeFd_, O_CLOEXEC) != 0) {
