@@ -11,5 +11,10 @@ using Args = std::vector<std::string>;
 int RunOidCommand(const Args& args);         // oid query|set ...
 int RunDecodeBssCommand(const Args& args);   // decode-bss FILE
 int RunPassphraseCommand(const Args& args);  // passphrase SSID PASSPHRASE
+int RunStatusCommand(const Args& args);      // status
+int RunScanCommand(const Args& args);        // scan
+int RunProfileCommand(const Args& args);     // profile list|show|add|delete|activate ...
+int RunProfileAddCommand(const Args& args);  // profile add NAME [OPTIONS] (args start at NAME)
+int RunApplyCommand(const Args& args);       // apply
 
 }  // namespace tessaly::cli

@@ -17,6 +17,11 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
+      {"status", "status", tessaly::cli::RunStatusCommand},
+      {"scan", "scan", tessaly::cli::RunScanCommand},
+      {"profile", "profile list | show NAME | add NAME [OPTIONS] | delete NAME | activate NAME",
+       tessaly::cli::RunProfileCommand},
+      {"apply", "apply", tessaly::cli::RunApplyCommand},
       {"oid", "oid query 0xOID LENGTH | oid set 0xOID HEX [--tries N]", tessaly::cli::RunOidCommand},
       {"decode-bss", "decode-bss FILE", tessaly::cli::RunDecodeBssCommand},
       {"passphrase", "passphrase SSID PASSPHRASE", tessaly::cli::RunPassphraseCommand},
@@ -29,6 +34,7 @@ void PrintHelp(std::FILE* out) {
                "Usage: tessalyctl COMMAND [ARGS]\n"
                "Configures the wireless card found under $TESSALY_ROOT.\n\nCommands:\n");
   for (const Command& command : Commands()) std::fprintf(out, "  %s\n", command.synopsis);
+  std::fprintf(out, "\n'tessalyctl COMMAND --help' describes a command.\n");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "cli/cli_text.h"
+
+#include <cstdio>
+
+#include "resources/string_table.h"
+
+namespace tessaly::cli {
+
+std::string MessageText(int id, std::string_view fallback) {
+  std::string text = resources::LoadString(id, resources::Language::English);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+bool WantsHelp(const Args& args) {
+  return !args.empty() && (args[0] == "--help" || args[0] == "-h");
+}
+
+std::string MacText(const unsigned char* bytes) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                bytes[4], bytes[5]);
+  return text;
+}
+
+}  // namespace tessaly::cli

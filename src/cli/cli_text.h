@@ -1,0 +1,20 @@
+#pragma once
+// Small text helpers shared by tessalyctl's command families.
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+
+namespace tessaly::cli {
+
+// The English text of string `id`, or `fallback` while the table lacks it.
+std::string MessageText(int id, std::string_view fallback);
+
+// True when the first argument asks for help (-h or --help); later ones are
+// values (an SSID may well be "-h").
+bool WantsHelp(const Args& args);
+
+// "AA-BB-CC-DD-EE-FF".
+std::string MacText(const unsigned char* bytes);
+
+}  // namespace tessaly::cli

@@ -1,0 +1,378 @@
+// tessalyctl profile add: a new profile with the profile editor's starting
+// values for everything not given, checked by the editor's rules in the
+// editor's order, and refused with the editor's messages.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_session.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "driver/oid_catalog.h"
+#include "profiles/profile_store.h"
+#include "security/key_rules.h"
+#include "survey/bss_list.h"
+
+namespace tessaly::cli {
+namespace {
+
+constexpr std::size_t kMaxNameCharacters = 32;
+constexpr std::size_t kMaxSsidBytes = 32;
+constexpr std::size_t kMaxPreSharedKey = 64;
+constexpr std::size_t kMaxHexKey = 26;
+constexpr std::size_t kMaxAsciiKey = 13;
+constexpr std::size_t kMaxLeapText = 256;
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessalyctl profile add NAME [OPTIONS]\n"
+               "Stores a new profile; what is not given keeps the value a new profile starts with\n"
+               "(infrastructure, any network, Open, no encryption, automatic power settings).\n"
+               "  --ssid S                 network name (at most 32 bytes; required for ad hoc)\n"
+               "  --adhoc                  ad hoc network instead of infrastructure\n"
+               "  --channel N              ad hoc channel (default: the first allowed one)\n"
+               "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
+               "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n"
+               "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
+               "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
+               "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
+               "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
+               "  --leap-user U --leap-password P   LEAP credentials\n"
+               "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
+               "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
+               "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+               "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n");
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "tessalyctl profile add: %s\n", what.c_str());
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "tessalyctl profile add: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+struct WepKeyOption {
+  int form = security::kWepFormHex;
+  std::string text;
+};
+
+struct AddOptions {
+  std::string name;
+  std::string ssid;
+  bool adhoc = false;
+  std::optional<std::uint32_t> channel;
+  std::string auth = "open";
+  std::optional<std::string> encryption;
+  std::string psk;
+  std::array<std::optional<WepKeyOption>, security::kWepSlotCount> wepKeys;
+  int txKey = 1;
+  std::string leapUser;
+  std::string leapPassword;
+  std::optional<std::string> eap;
+  std::string identity;
+  std::string password;
+  std::string tunnelIdentity;
+  std::string tunnelPassword;
+};
+
+std::optional<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t max) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+bool IsHexKeyCharacter(char c) {
+  // What the hexadecimal key fields let through: digits, A-F, a-f and x.
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
+}
+
+// SLOT:hex:DIGITS or SLOT:ascii:TEXT; the text may itself hold colons.
+std::optional<std::string> ParseWepKey(const std::string& spec, AddOptions& options) {
+  const std::size_t first = spec.find(':');
+  const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
+  if (second == std::string::npos) return "--wep-key takes SLOT:hex:DIGITS or SLOT:ascii:TEXT";
+  const auto slot = ParseNumber(spec.substr(0, first), 4);
+  if (!slot || *slot < 1) return "--wep-key: the slot is 1 to 4";
+  const std::string form = spec.substr(first + 1, second - first - 1);
+  WepKeyOption key;
+  key.text = spec.substr(second + 1);
+  if (form == "hex") {
+    if (key.text.size() > kMaxHexKey || !std::all_of(key.text.begin(), key.text.end(), IsHexKeyCharacter)) {
+      return "--wep-key: a hexadecimal key is at most 26 hex digits";
+    }
+    // The hexadecimal fields turn typed letters to lower case.
+    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  } else if (form == "ascii") {
+    if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
+    key.form = security::kWepFormAscii;
+  } else {
+    return "--wep-key: the form is hex or ascii";
+  }
+  options.wepKeys[*slot - 1] = key;
+  return std::nullopt;
+}
+
+// Fills `options` from the arguments after NAME; a usage error text on failure.
+std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
+  options.name = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--adhoc") {
+      options.adhoc = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return option + " needs a value";
+    const std::string& value = args[++i];
+    if (option == "--ssid") {
+      options.ssid = value;
+    } else if (option == "--channel") {
+      options.channel = ParseNumber(value, 255);
+      if (!options.channel) return "--channel takes a channel number";
+    } else if (option == "--auth") {
+      static constexpr std::array<std::string_view, 8> kKinds = {"open", "shared",   "leap", "wpa",
+                                                                 "wpa-psk", "wpa-none", "wpa2", "wpa2-psk"};
+      if (std::find(kKinds.begin(), kKinds.end(), value) == kKinds.end()) return "unknown --auth '" + value + "'";
+      options.auth = value;
+    } else if (option == "--encryption") {
+      if (value != "none" && value != "wep" && value != "tkip" && value != "aes") {
+        return "unknown --encryption '" + value + "'";
+      }
+      options.encryption = value;
+    } else if (option == "--psk") {
+      options.psk = value;
+    } else if (option == "--wep-key") {
+      if (auto error = ParseWepKey(value, options)) return error;
+    } else if (option == "--tx-key") {
+      const auto slot = ParseNumber(value, 4);
+      if (!slot || *slot < 1) return "--tx-key takes a slot from 1 to 4";
+      options.txKey = static_cast<int>(*slot);
+    } else if (option == "--leap-user") {
+      options.leapUser = value;
+    } else if (option == "--leap-password") {
+      options.leapPassword = value;
+    } else if (option == "--eap") {
+      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5") return "unknown --eap '" + value + "'";
+      options.eap = value;
+    } else if (option == "--identity") {
+      options.identity = value;
+    } else if (option == "--password") {
+      options.password = value;
+    } else if (option == "--tunnel-identity") {
+      options.tunnelIdentity = value;
+    } else if (option == "--tunnel-password") {
+      options.tunnelPassword = value;
+    } else {
+      return "unknown option '" + option + "'";
+    }
+  }
+  if (options.channel && !options.adhoc) return "--channel applies to ad hoc profiles (--adhoc) only";
+  if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {
+    return "the LEAP user name and password are at most 256 characters";
+  }
+  for (const std::string* text : {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
+    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
+  }
+  return std::nullopt;
+}
+
+std::string Trim(std::string_view text) {
+  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::size_t Utf8Characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::string TooLongMessage() { return "Please enter no more than 32 characters."; }
+
+// Authentication and encryption as the security page stores them for the
+// network type; an error text for a combination the page does not offer.
+std::optional<std::string> ApplySecurityChoice(const AddOptions& o, std::uint32_t ccx2Control,
+                                               profiles::StationProfile& p) {
+  const std::string& auth = o.auth;
+  const bool wpaKind = auth != "open" && auth != "shared" && auth != "leap";
+  if (o.adhoc && (auth == "leap" || auth == "wpa" || auth == "wpa2" || auth == "wpa2-psk")) {
+    return "--auth " + auth + " is not offered for ad hoc networks (open, shared or wpa-none)";
+  }
+  if (o.eap && (o.adhoc || auth == "leap" || auth == "wpa-psk" || auth == "wpa-none" || auth == "wpa2-psk")) {
+    return "--eap applies to open, shared, wpa and wpa2 infrastructure profiles";
+  }
+
+  if (auth == "open") p.authenType = driver::kAuthOpen;
+  if (auth == "shared") p.authenType = driver::kAuthShared;
+  if (auth == "leap") p.authenType = driver::kAuthOpen;
+  if (auth == "wpa") p.authenType = driver::kAuthWpa;
+  if (auth == "wpa2") p.authenType = driver::kAuthWpa2;
+  if (auth == "wpa2-psk") p.authenType = driver::kAuthWpa2Psk;
+  // The pre-shared kinds follow the network type: WPA-None is the ad hoc one.
+  if (auth == "wpa-psk" || auth == "wpa-none") p.authenType = o.adhoc ? driver::kAuthWpaNone : driver::kAuthWpaPsk;
+
+  const std::string encryption = o.encryption.value_or(wpaKind ? "tkip" : (auth == "leap" ? "wep" : "none"));
+  if (auth == "leap") {
+    p.leapEnabled = 1;
+    if (encryption == "wep") {
+      p.encryption = driver::kEncWepEnabled;
+    } else if (encryption == "tkip" && (ccx2Control & 0x1u) != 0) {
+      p.encryption = driver::kEncTkipEnabled;  // offered only with CCX 2.0
+    } else {
+      return "--encryption " + encryption + " is not offered with LEAP";
+    }
+    p.use8021x = 0;
+  } else if (wpaKind) {
+    if (encryption != "tkip" && encryption != "aes") return "--encryption " + encryption + " is not offered with " + auth;
+    p.encryption = encryption == "tkip" ? driver::kEncTkipEnabled : driver::kEncAesEnabled;
+    p.use8021x = (auth == "wpa" || auth == "wpa2") ? 1 : 0;
+  } else {
+    if (encryption != "none" && encryption != "wep") return "--encryption " + encryption + " is not offered with " + auth;
+    p.encryption = encryption == "wep" ? driver::kEncWepEnabled : driver::kEncDisabled;
+    p.use8021x = o.eap ? 1 : 0;
+  }
+
+  const std::string eap = o.eap.value_or("peap");
+  p.authenProtocol = eap == "tls" ? 1 : eap == "ttls" ? 2 : eap == "md5" ? 3 : 0;
+  p.identity = o.identity;
+  p.password = o.password;
+  p.tunnelIdentity = o.tunnelIdentity;
+  p.tunnelPassword = o.tunnelPassword;
+  p.wpaPsk = o.psk;
+  p.leapUserName = o.leapUser;
+  p.leapPassword = o.leapPassword;
+  p.wepKeyUse = static_cast<std::uint32_t>(o.txKey);
+  for (std::size_t slot = 0; slot < security::kWepSlotCount; ++slot) {
+    if (!o.wepKeys[slot]) continue;
+    p.wepKeyType[slot] = static_cast<std::uint32_t>(o.wepKeys[slot]->form);
+    p.wepKey[slot] = o.wepKeys[slot]->text;
+  }
+  return std::nullopt;
+}
+
+// The 802.1X settings check for what a command line can set.
+std::optional<std::string> CheckDot1x(const profiles::StationProfile& p) {
+  if (p.identity.empty()) return MessageText(281, "Identity required in authentication setting!");
+  const bool peapMsChap = p.authenProtocol == 0 && p.tunnelProtocol == 3;
+  if ((peapMsChap || p.authenProtocol == 2) && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
+    return MessageText(282, "Tunneled identity and password required for TTLS or PEAP authentication!");
+  }
+  if (p.authenProtocol == 3 && p.password.empty()) {
+    return MessageText(284, "Password required for MD5 authentication!");
+  }
+  return std::nullopt;
+}
+
+// The security checks of the editor, in its order: 802.1X, pre-shared key,
+// WEP keys, then LEAP.
+std::optional<std::string> CheckSecurity(const profiles::StationProfile& p) {
+  const auto auth = p.authenType;
+  const bool infrastructure = p.networkType == driver::kNetworkInfrastructure;
+  if (((auth == driver::kAuthOpen || auth == driver::kAuthShared) && p.use8021x != 0) ||
+      ((auth == driver::kAuthWpa || auth == driver::kAuthWpa2) && infrastructure)) {
+    if (auto message = CheckDot1x(p)) return message;
+  }
+  if (auth == driver::kAuthWpaPsk || auth == driver::kAuthWpa2Psk || (auth == driver::kAuthWpaNone && !infrastructure)) {
+    // The key field takes at most 64 characters.
+    if (p.wpaPsk.size() > kMaxPreSharedKey || security::ValidatePreSharedKey(p.wpaPsk)) {
+      return MessageText(security::kMsgInvalidPreSharedKey, "Invalid WPA Pre-Shared key.");
+    }
+  }
+  const bool keysFrom8021x = p.use8021x != 0 && p.authenProtocol != 3;
+  const bool staticWep = auth == driver::kAuthShared ||
+                         (auth == driver::kAuthOpen && p.encryption == driver::kEncWepEnabled && p.leapEnabled == 0);
+  if (!keysFrom8021x && staticWep) {
+    std::array<security::WepKeySlot, security::kWepSlotCount> slots;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].form = static_cast<int>(p.wepKeyType[i]);
+      (slots[i].form == security::kWepFormAscii ? slots[i].ascii_text : slots[i].hex_text) = p.wepKey[i];
+    }
+    if (const auto id = security::ValidateWepKeys(slots, static_cast<int>(p.wepKeyUse) - 1)) {
+      return MessageText(*id, *id == security::kMsgWepAsciiLength ? "WEP key requires 5 or 13 characters."
+                                                                   : "WEP key requires 10 or 26 Hex characters.");
+    }
+  }
+  if (p.leapEnabled != 0 && infrastructure && (Trim(p.leapUserName).empty() || p.leapPassword.empty())) {
+    return MessageText(309, "ID and Password required for LEAP!");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunProfileAddCommand(const Args& args) {
+  if (WantsHelp(args)) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (args.empty()) return UsageError("missing profile NAME");
+  AddOptions options;
+  if (auto error = ParseOptions(args, options)) return UsageError(*error);
+
+  std::string error;
+  auto session = CliSession::Open(error);
+  if (!session) return Refuse(error);
+  if (!session->BringUpCard("profile add")) return kExitFailed;
+  const driver::CardState& card = session->card();
+  const profiles::ProfileStore store = session->Store();
+
+  // What the editor's fields take at all.
+  const std::string name = Trim(options.name);
+  if (Utf8Characters(name) > kMaxNameCharacters || options.ssid.size() > kMaxSsidBytes) return Refuse(TooLongMessage());
+  if (HasControlCharacter(name) || name.find('\\') != std::string::npos) {
+    return Refuse("a profile name may not hold a backslash or control characters");
+  }
+
+  profiles::StationProfile profile;
+  profile.name = name;
+  profile.ssid = options.ssid;
+  profile.networkType = options.adhoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure;
+  // The channel list offers only the plan's channels; infrastructure
+  // profiles store the first of them.
+  const std::vector<std::uint32_t> allowed = survey::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
+                                                                     static_cast<std::uint32_t>(card.currentWirelessMode));
+  profile.channel = allowed.empty() ? 1 : allowed.front();
+  if (options.channel) {
+    if (std::find(allowed.begin(), allowed.end(), *options.channel) == allowed.end()) {
+      std::string list;
+      for (std::uint32_t c : allowed) list += (list.empty() ? "" : " ") + std::to_string(c);
+      return Refuse("channel " + std::to_string(*options.channel) + " is not allowed here (allowed: " + list + ")");
+    }
+    profile.channel = *options.channel;
+  }
+
+  const std::uint32_t ccx2Control =
+      session->registry().GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, "CCX2Control").value_or(0);
+  if (auto problem = ApplySecurityChoice(options, ccx2Control, profile)) return Refuse(*problem);
+
+  if (name.empty()) return Refuse(MessageText(190, "Please enter profile name"));
+  if (options.adhoc && profile.ssid.empty()) return Refuse(MessageText(191, "Please enter SSID"));
+  if (auto message = CheckSecurity(profile)) return Refuse(*message);
+  if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
+    return Refuse(MessageText(193, "Duplicate profile name"));
+  }
+  if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
+  std::printf("added %s\n", name.c_str());
+  return kExitOk;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,212 @@
+// tessalyctl profile list | show | delete | activate (add lives in its own
+// file): the stored profiles below the card's adapter key.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_session.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "profiles/profile_store.h"
+
+namespace tessaly::cli {
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessalyctl profile list\n"
+               "       tessalyctl profile show NAME\n"
+               "       tessalyctl profile add NAME [OPTIONS]   (tessalyctl profile add --help)\n"
+               "       tessalyctl profile delete NAME\n"
+               "       tessalyctl profile activate NAME\n"
+               "  list      one line per profile, tab-separated: name, SSID, channel,\n"
+               "            authentication, encryption, network type, and 'active' for the\n"
+               "            profile in force\n"
+               "  show      every stored value as 'Name: value'; secrets show as ********\n"
+               "  delete    removes the profile (the configuration in force stays as it is)\n"
+               "  activate  makes the profile the configuration in force and sends it to the\n"
+               "            card; waits for the network's answer when it authenticates\n"
+               "Names compare without regard to case.\n"
+               "Exit status: 0 ok, 1 failed, no such profile or no card, 2 bad arguments.\n");
+}
+
+int UsageError(const char* what) {
+  std::fprintf(stderr, "tessalyctl profile: %s\n", what);
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The stored spelling of a profile name given in any letter case.
+std::optional<std::string> StoredName(const profiles::ProfileStore& store, std::string_view name) {
+  for (const std::string& stored : store.ListProfiles()) {
+    if (EqualsIgnoringCase(stored, name)) return stored;
+  }
+  return std::nullopt;
+}
+
+bool IsSecretValue(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> kSecrets = {
+      "LeapPassword", "WPAPSK", "WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4", "Password", "TunnelPassword"};
+  return std::any_of(kSecrets.begin(), kSecrets.end(), [name](std::string_view s) { return EqualsIgnoringCase(s, name); });
+}
+
+// Row texts as the profile list shows them.
+std::string AuthenticationText(const profiles::StationProfile& p) {
+  if (p.leapEnabled != 0 && p.authenType == 0) return MessageText(308, "LEAP");
+  static constexpr std::array<std::pair<int, std::string_view>, 8> kTexts = {{{146, "Open"},
+                                                                              {147, "Shared"},
+                                                                              {179, " "},
+                                                                              {116, "WPA"},
+                                                                              {117, "WPA-PSK"},
+                                                                              {118, "WPA-NONE"},
+                                                                              {325, "WPA2"},
+                                                                              {326, "WPA2-PSK"}}};
+  const auto& [id, fallback] = kTexts[p.authenType < kTexts.size() ? p.authenType : 0];
+  std::string text = MessageText(id, fallback);
+  if (p.authenType <= 1 && p.use8021x != 0) text += " " + MessageText(310, "- Use 802.1X");
+  return text;
+}
+
+std::string EncryptionText(std::uint32_t encryption) {
+  switch (encryption) {
+    case 0: return MessageText(124, "WEP");
+    case 1: return MessageText(123, "None");
+    case 4: return MessageText(113, "TKIP");
+    case 6: return MessageText(114, "AES");
+    default: return {};
+  }
+}
+
+std::string NetworkTypeText(std::uint32_t networkType) {
+  switch (networkType) {
+    case 0: return MessageText(120, "Ad hoc");
+    case 1: return MessageText(121, "Infrastructure");
+    case 2: return MessageText(122, "Auto");
+    default: return {};
+  }
+}
+
+int List(CliSession& session) {
+  const profiles::ProfileStore store = session.Store();
+  const std::string current = store.ReadCurrentProfile();
+  for (const std::string& name : store.ListProfiles()) {
+    profiles::StationProfile profile;
+    if (!store.LoadProfile(name, profile)) continue;
+    const std::string channel = profile.networkType == 1 ? MessageText(122, "Auto") : std::to_string(profile.channel);
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), profile.ssid.c_str(), channel.c_str(),
+                AuthenticationText(profile).c_str(), EncryptionText(profile.encryption).c_str(),
+                NetworkTypeText(profile.networkType).c_str(), EqualsIgnoringCase(name, current) ? "active" : "");
+  }
+  return kExitOk;
+}
+
+int Show(CliSession& session, const std::string& name) {
+  const profiles::ProfileStore store = session.Store();
+  const auto stored = StoredName(store, name);
+  const auto path = stored ? store.ProfileKeyPath(*stored) : std::nullopt;
+  const auto values = path ? session.registry().Values(platform::RegRoot::LocalMachine, *path) : std::nullopt;
+  if (!values) {
+    std::fprintf(stderr, "tessalyctl profile show: no profile named '%s'\n", name.c_str());
+    return kExitFailed;
+  }
+  std::printf("Name: %s\n", stored->c_str());
+  for (const platform::RegValue& value : *values) {
+    std::string text;
+    if (IsSecretValue(value.name)) {
+      // Revealed only to tell a set secret from an empty one.
+      const auto secret = store.RevealSecret(value);
+      text = secret && !secret->empty() ? "********" : "";
+    } else if (value.type == platform::RegType::Dword) {
+      text = std::to_string(value.AsDword().value_or(0));
+    } else if (value.type == platform::RegType::Sz) {
+      text = value.AsText();
+    } else {
+      text = "(" + std::to_string(value.data.size()) + " bytes)";
+    }
+    std::printf("%s: %s\n", value.name.c_str(), text.c_str());
+  }
+  return kExitOk;
+}
+
+int Delete(CliSession& session, const std::string& name) {
+  const profiles::ProfileStore store = session.Store();
+  const auto stored = StoredName(store, name);
+  if (!stored) {
+    std::fprintf(stderr, "tessalyctl profile delete: no profile named '%s'\n", name.c_str());
+    return kExitFailed;
+  }
+  if (!store.DeleteProfile(*stored)) {
+    std::fprintf(stderr, "tessalyctl profile delete: could not delete '%s'\n", stored->c_str());
+    return kExitFailed;
+  }
+  std::printf("deleted %s\n", stored->c_str());
+  return kExitOk;
+}
+
+// The profile list's Activate: the name becomes "CurProfile", the profile's
+// values are copied over the configuration in force (all or nothing), and
+// that configuration is sent to the card without the adapter-wide settings.
+int Activate(CliSession& session, const std::string& name) {
+  const profiles::ProfileStore store = session.Store();
+  const auto stored = StoredName(store, name);
+  const auto path = stored ? store.ProfileKeyPath(*stored) : std::nullopt;
+  if (!path) {
+    std::fprintf(stderr, "tessalyctl profile activate: no profile named '%s'\n", name.c_str());
+    return kExitFailed;
+  }
+  if (!store.WriteCurrentProfile(*stored) || !store.CopyValues(*path, store.AdapterKeyPath())) {
+    std::fprintf(stderr, "tessalyctl profile activate: could not make '%s' the configuration in force\n",
+                 stored->c_str());
+    return kExitFailed;
+  }
+  session.activation().SetProfileActivated(true);
+  session.activation().ApplyAdapterConfiguration(false);
+  const int result = session.CompleteActivation("profile activate");
+  if (result == kExitOk) std::printf("activated %s\n", stored->c_str());
+  return result;
+}
+
+}  // namespace
+
+int RunProfileCommand(const Args& args) {
+  if (WantsHelp(args)) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (args.empty()) return UsageError("missing sub-command");
+  const std::string& action = args[0];
+  if (action == "add") return RunProfileAddCommand(Args(args.begin() + 1, args.end()));
+
+  const bool takesName = action == "show" || action == "delete" || action == "activate";
+  if (action == "list") {
+    if (args.size() != 1) return UsageError("list takes no arguments");
+  } else if (takesName) {
+    if (args.size() != 2) return UsageError("this sub-command takes one profile NAME");
+  } else {
+    return UsageError("unknown sub-command");
+  }
+
+  std::string error;
+  auto session = CliSession::Open(error);
+  if (!session) {
+    std::fprintf(stderr, "tessalyctl profile: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (!session->BringUpCard(("profile " + action).c_str())) return kExitFailed;
+  if (action == "list") return List(*session);
+  if (action == "show") return Show(*session, args[1]);
+  if (action == "delete") return Delete(*session, args[1]);
+  return Activate(*session, args[1]);
+}
+
+}  // namespace tessaly::cli
