@@ -17,7 +17,8 @@ CSelectCardDlg::CSelectCardDlg(const std::vector<platform::DeviceEntry>& devices
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),  // no system menu
       devices_(devices),
       candidates_(std::move(candidates)) {
-  setWindowTitle(Text(UiText::kSelectCardCaption, language));
+  const TemplateTexts texts(resources::kSelectCardDialog, language);
+  setWindowTitle(texts.Caption());
   setModal(true);
 
   list_ = Named(new QComboBox, ids::kCardList);
@@ -31,21 +32,22 @@ CSelectCardDlg::CSelectCardDlg(const std::vector<platform::DeviceEntry>& devices
   }
 
   auto* grid = new QGridLayout;
-  grid->addWidget(MakeLabel(kNoControlId, Text(UiText::kSelectCardPrompt, language)), 0, 0, 1, 2);
+  grid->addWidget(MakeLabel(kNoControlId, texts.At(0)), 0, 0, 1, 2);
   int row = 1;
-  const auto addRow = [&](UiText label, QWidget* field) {
-    grid->addWidget(MakeLabel(kNoControlId, Text(label, language)), row, 0);
+  // Each field with the label the template puts in front of it.
+  const auto addRow = [&](QWidget* field, int fieldId) {
+    grid->addWidget(MakeLabel(kNoControlId, texts.LabelBefore(fieldId)), row, 0);
     grid->addWidget(field, row, 1);
     ++row;
   };
-  addRow(UiText::kFriendlyName, list_);
-  addRow(UiText::kDeviceDescription, MakeReadOnlyEdit(ids::kDescription));
-  addRow(UiText::kHardwareId, MakeReadOnlyEdit(ids::kHardwareId));
-  addRow(UiText::kLocation, MakeReadOnlyEdit(ids::kLocation));
-  addRow(UiText::kManufacturer, MakeReadOnlyEdit(ids::kManufacturer));
+  addRow(list_, ids::kCardList);
+  addRow(MakeReadOnlyEdit(ids::kDescription), ids::kDescription);
+  addRow(MakeReadOnlyEdit(ids::kHardwareId), ids::kHardwareId);
+  addRow(MakeReadOnlyEdit(ids::kLocation), ids::kLocation);
+  addRow(MakeReadOnlyEdit(ids::kManufacturer), ids::kManufacturer);
   grid->setColumnStretch(1, 1);
 
-  QPushButton* ok = MakeButton(ids::kOk, Text(UiText::kOk, language));
+  QPushButton* ok = MakeButton(ids::kOk, texts.Of(ids::kOk));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
   auto* buttons = new QHBoxLayout;

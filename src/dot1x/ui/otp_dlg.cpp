@@ -19,7 +19,8 @@ constexpr int kMaxCharacters = static_cast<int>(dot1x::kSessionTextCapacity);
 COtpDlg::COtpDlg(std::string_view tunnelIdentity, PromptService& prompts, resources::Language language,
                  QWidget* parent)
     : QDialog(parent), prompts_(prompts), language_(language) {
-  setWindowTitle(Text(UiText::kOtpCaption, language));
+  const TemplateTexts texts(resources::kOneTimePasswordDialog, language);
+  setWindowTitle(texts.Caption());
   setModal(true);
 
   identity_ = Named(new QLineEdit(QString::fromStdString(std::string(tunnelIdentity))), ids::kIdentity);
@@ -29,13 +30,13 @@ COtpDlg::COtpDlg(std::string_view tunnelIdentity, PromptService& prompts, resour
   password_->setMaxLength(kMaxCharacters);
 
   auto* grid = new QGridLayout;
-  grid->addWidget(MakeLabel(kNoControlId, Text(UiText::kTunnelIdentity, language)), 0, 0);
+  grid->addWidget(MakeLabel(kNoControlId, texts.LabelBefore(ids::kIdentity)), 0, 0);
   grid->addWidget(identity_, 0, 1);
-  grid->addWidget(MakeLabel(ids::kPasswordLabel, Text(UiText::kTunnelPassword, language)), 1, 0);
+  grid->addWidget(MakeLabel(ids::kPasswordLabel, texts.Of(ids::kPasswordLabel)), 1, 0);
   grid->addWidget(password_, 1, 1);
   grid->setColumnStretch(1, 1);
 
-  QPushButton* ok = MakeButton(ids::kOk, Text(UiText::kOk, language));
+  QPushButton* ok = MakeButton(ids::kOk, texts.Of(ids::kOk));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
   auto* buttons = new QHBoxLayout;
@@ -57,12 +58,12 @@ dot1x::OneTimePasswordAnswer COtpDlg::Answer() const {
 void COtpDlg::OnOk() {
   // One message for the first empty field; the dialog stays open.
   if (identity_->text().isEmpty()) {
-    prompts_.ShowMessage(this, Text(UiText::kMustInputIdentity, language_).toStdString(), PromptIcon::kNone);
+    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputIdentity, language_), PromptIcon::kNone);
     identity_->setFocus();
     return;
   }
   if (password_->text().isEmpty()) {
-    prompts_.ShowMessage(this, Text(UiText::kMustInputPassword, language_).toStdString(), PromptIcon::kNone);
+    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputPassword, language_), PromptIcon::kNone);
     password_->setFocus();
     return;
   }

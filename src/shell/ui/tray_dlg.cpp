@@ -67,6 +67,11 @@ void CTrayDlg::OnActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void CTrayDlg::OnMenuAboutToShow() {
+  // Opened by ShowTrayMenu itself: already filled.
+  if (menuPrepared_) {
+    menuPrepared_ = false;
+    return;
+  }
   // The controller picks the menu for the rights and the card's state now;
   // while it is busy it picks none and the menu stays empty.
   menu_.clear();
@@ -91,6 +96,7 @@ void CTrayDlg::ShowTrayMenu(int menuId) {
   // Called from the menu's own opening: it is being filled, not shown.
   if (!fillingMenu_) {
     activateWindow();
+    menuPrepared_ = true;
     menu_.popup(QCursor::pos());
   }
 }

@@ -77,7 +77,8 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   shell::TrayController* controller_ = nullptr;
   QSystemTrayIcon icon_;
   QMenu menu_;
-  bool fillingMenu_ = false;
+  bool fillingMenu_ = false;   // the menu's opening asks the controller
+  bool menuPrepared_ = false;  // ShowTrayMenu filled it and opens it
   bool noTrayHost_ = false;
   bool noTrayHostReported_ = false;
   bool ended_ = false;

@@ -13,18 +13,6 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {UiText::kOk, "OK", "確定"},
     {UiText::kHelp, "Help", "說明"},
-    {UiText::kSelectCardCaption, "Select wireless lan card", "選擇無線網路卡"},
-    {UiText::kSelectCardPrompt, "Select wireless lan card", "選擇無線網路卡"},
-    {UiText::kFriendlyName, "Friendly Name : ", "易記名稱 : "},
-    {UiText::kDeviceDescription, "Device Description : ", "裝置描述 : "},
-    {UiText::kHardwareId, "Hardware ID : ", "硬體識別碼 : "},
-    {UiText::kLocation, "Location Infoamation : ", "位置資訊 : "},
-    {UiText::kManufacturer, "Manufactory : ", "製造商 : "},
-    {UiText::kOtpCaption, "Peap Setting - One Time Password", "PEAP 設定 - 單次密碼"},
-    {UiText::kTunnelIdentity, "Tunnel Identity", "通道識別"},
-    {UiText::kTunnelPassword, "Tunnel Password", "通道密碼"},
-    {UiText::kMustInputIdentity, "Must input Identity", "必須輸入識別"},
-    {UiText::kMustInputPassword, "Must input Password", "必須輸入密碼"},
     {UiText::kHelpMissing, "The help document cannot be opened:\n%1", "無法開啟說明文件:\n%1"},
     {UiText::kNoTrayHost,
      "No system tray is available on this desktop; the configuration window is opened instead, and closing "
@@ -40,6 +28,34 @@ QString Text(UiText id, resources::Language language) {
       return QString::fromUtf8(language == resources::Language::TraditionalChinese ? entry.chinese
                                                                                      : entry.english);
     }
+  }
+  return {};
+}
+
+TemplateTexts::TemplateTexts(int dialogId, resources::Language language)
+    : template_(resources::FindDialogTemplate(dialogId)), language_(language) {}
+
+QString TemplateTexts::Caption() const {
+  return template_ ? QString::fromStdString(template_->caption.Text(language_)) : QString();
+}
+
+QString TemplateTexts::At(std::size_t index) const {
+  if (!template_ || index >= template_->controls.size()) return {};
+  return QString::fromStdString(template_->controls[index].Text(language_));
+}
+
+QString TemplateTexts::Of(int controlId) const {
+  if (!template_) return {};
+  for (const resources::DialogText& control : template_->controls) {
+    if (control.control == controlId) return QString::fromStdString(control.Text(language_));
+  }
+  return {};
+}
+
+QString TemplateTexts::LabelBefore(int controlId) const {
+  if (!template_) return {};
+  for (std::size_t i = 1; i < template_->controls.size(); ++i) {
+    if (template_->controls[i].control == controlId) return At(i - 1);
   }
   return {};
 }

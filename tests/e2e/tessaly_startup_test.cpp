@@ -1,0 +1,140 @@
+// Tessaly as a whole process against tessaly-simcard: started on the
+// offscreen platform with a fresh system root, it brings the card into
+// service (a scan, then an activation carrying the adapter-wide settings of
+// the stored configuration), and a second copy ends at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "platform/device_tree.h"
+#include "platform/registry.h"
+#include "support/process.h"
+#include "support/test_root.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Process;
+using testing::RunProgram;
+
+constexpr const char* kScanSet = "0x0D81011A";          // OID_802_11_BSSID_LIST_SCAN, set
+constexpr const char* kWirelessModeSet = "0x0DF1010C";
+constexpr const char* kAdvancedConfigSet = "0x0DF10111";
+constexpr const char* kRatesSet = "0x0D810210";         // OID_802_11_DESIRED_RATES, set
+
+struct TraceLine {
+  std::string oid;
+  std::string payload;
+};
+
+std::vector<TraceLine> ReadTrace() {
+  std::vector<TraceLine> trace;
+  const testing::RunResult result = RunProgram({TESSALY_SIMCARD_BIN, "ctl", "trace"}, 20s);
+  for (const std::string& line : testing::SplitLines(result.out)) {
+    // "SET 0xOID HEX [refused]"
+    if (line.rfind("SET ", 0) != 0) continue;
+    const std::size_t oidEnd = line.find(' ', 4);
+    TraceLine entry;
+    entry.oid = line.substr(4, oidEnd == std::string::npos ? std::string::npos : oidEnd - 4);
+    if (oidEnd != std::string::npos) {
+      const std::size_t payloadEnd = line.find(' ', oidEnd + 1);
+      entry.payload = line.substr(oidEnd + 1, payloadEnd == std::string::npos ? std::string::npos
+                                                                              : payloadEnd - oidEnd - 1);
+    }
+    trace.push_back(entry);
+  }
+  return trace;
+}
+
+std::optional<std::size_t> FirstIndex(const std::vector<TraceLine>& trace, const std::string& oid) {
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].oid == oid) return i;
+  }
+  return std::nullopt;
+}
+
+class TessalyStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(TESSALY_BIN).empty()) GTEST_SKIP() << "built without the windows";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", (root.path() / "xdg").c_str(), 1);
+    std::filesystem::create_directories(root.path() / "xdg");
+    std::filesystem::permissions(root.path() / "xdg", std::filesystem::perms::owner_all);
+
+    card = Process::Start({TESSALY_SIMCARD_BIN});
+    ASSERT_NE(card, nullptr);
+    std::string line;
+    while (card->ReadLine(line, 10s)) {
+      if (line.rfind("device ", 0) == 0) break;
+    }
+    ASSERT_EQ(line.rfind("device ", 0), 0u) << "the simulated card did not come up";
+  }
+
+  // The adapter key of the card the simulated driver installed.
+  std::string AdapterKey() {
+    const auto devices = platform::DeviceTree(root.path() / "devices").ListNetDevices();
+    if (devices.empty()) return {};
+    return "System\\CurrentControlSet\\Control\\Class\\" + devices.front().driverKeyName;
+  }
+
+  // Waits until the trace holds `oid`; the trace then.
+  std::vector<TraceLine> WaitForSet(const std::string& oid) {
+    std::vector<TraceLine> trace;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      trace = ReadTrace();
+      if (FirstIndex(trace, oid)) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return trace;
+  }
+
+  testing::TestRoot root;
+  std::unique_ptr<Process> card;
+};
+
+TEST_F(TessalyStartupTest, BringsTheCardIntoServiceWithTheStoredAdapterSettings) {
+  // A stored configuration that differs from every default: B only, transmit
+  // burst on, all rates.
+  {
+    const std::string key = AdapterKey();
+    ASSERT_FALSE(key.empty());
+    auto registry = platform::OpenRegistry(root.path() / "registry.db");
+    ASSERT_NE(registry, nullptr);
+    ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, key, "WirelessMode", "1"));
+    ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, key, "TXBurst", "1"));
+    ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, key, "TransRate", "0"));
+  }
+
+  std::unique_ptr<Process> utility = Process::Start({TESSALY_BIN});
+  ASSERT_NE(utility, nullptr);
+  const std::vector<TraceLine> trace = WaitForSet(kRatesSet);
+  ASSERT_TRUE(utility->Running()) << "Tessaly ended early";
+
+  const auto scan = FirstIndex(trace, kScanSet);
+  const auto mode = FirstIndex(trace, kWirelessModeSet);
+  const auto advanced = FirstIndex(trace, kAdvancedConfigSet);
+  const auto rates = FirstIndex(trace, kRatesSet);
+  ASSERT_TRUE(scan && mode && advanced && rates) << "trace of " << trace.size() << " sets";
+  EXPECT_LT(*scan, *mode) << "the first scan comes before the activation";
+  EXPECT_EQ(trace[*mode].payload, "01000000");
+  ASSERT_EQ(trace[*advanced].payload.size(), 64u) << "32-byte advanced configuration";
+  EXPECT_EQ(trace[*advanced].payload.substr(0, 8), "01000000") << "TXBurst at offset 0";
+  EXPECT_EQ(trace[*rates].payload, "160b040200000000") << "the B-only rate set";
+
+  // A second copy says so and ends; the first goes on.
+  const testing::RunResult second = RunProgram({TESSALY_BIN}, 30s);
+  EXPECT_FALSE(second.timedOut);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.err.find("is already running"), std::string::npos) << second.err;
+  EXPECT_TRUE(utility->Running());
+
+  // SIGTERM ends it like any other process; the lock goes with it.
+  utility->Terminate(10s);
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,105 @@
+// The hidden tray window: the icon without a tray host, menus built from the
+// menu table, the main sheet's life and message boxes through the prompts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+
+#include "driver/oid_channel.h"
+#include "platform/manual_clock.h"
+#include "shell/ui/tray_dlg.h"
+#include "status/status_fakes.h"
+#include "ui/ui_fakes.h"
+
+namespace tessaly::ui {
+namespace {
+
+class FixedTrayHost final : public TrayHost {
+ public:
+  explicit FixedTrayHost(bool available) : available_(available) {}
+  bool Available() const override { return available_; }
+
+ private:
+  bool available_;
+};
+
+class TrayDlgTest : public ::testing::Test {
+ protected:
+  CTrayDlg::SheetFactory Factory() {
+    return [this] {
+      ++sheetsMade;
+      return std::make_unique<CZvPropSheet>(SheetServices{channel, card, clock, interfaces, help, prompts, {},
+                                                          resources::Language::English, PageFactories{}});
+    };
+  }
+
+  status::testing::FakeCard fakeCard;
+  platform::ManualClock clock;
+  driver::OidChannel channel{fakeCard, clock};
+  driver::CardState card;
+  testing::NoInterfaces interfaces;
+  testing::RecordingHelpViewer help;
+  testing::RecordingPrompts prompts;
+  FixedTrayHost noHost{false};
+  int sheetsMade = 0;
+};
+
+TEST_F(TrayDlgTest, WithoutATrayHostTheIconIsRefusedAndNoted) {
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  EXPECT_FALSE(tray.AddTrayIcon(163, "Wireless LAN Card\nDisconnected"));
+  EXPECT_TRUE(tray.NoTrayHost());
+  EXPECT_FALSE(tray.ModifyTrayIcon(161, "x"));
+  EXPECT_FALSE(tray.RemoveTrayIcon());
+  EXPECT_TRUE(prompts.messages.empty()) << "nothing modal for a missing tray";
+}
+
+TEST_F(TrayDlgTest, MenusCarryTheirCommandsInOrder) {
+  struct Case {
+    int menu;
+    QStringList commands;
+  };
+  const Case cases[] = {
+      {228, {"32774", "32776"}},
+      {224, {"32774", "32780", "32776"}},
+      {232, {"32774", "32777", "32781", "32776"}},
+  };
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  for (const Case& c : cases) {
+    tray.ShowTrayMenu(c.menu);
+    QStringList commands;
+    for (QAction* action : tray.TrayMenu().actions()) commands << action->objectName();
+    EXPECT_EQ(commands, c.commands) << "menu " << c.menu;
+    tray.TrayMenu().hide();
+  }
+  tray.ShowTrayMenu(228);
+  EXPECT_EQ(tray.TrayMenu().actions().back()->text(), "Exit");
+  tray.TrayMenu().hide();
+}
+
+TEST_F(TrayDlgTest, SheetIsCreatedClosedByOkAndCreatedAnew) {
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  EXPECT_FALSE(tray.MainSheetWindowExists());
+  tray.CreateMainSheet();
+  ASSERT_TRUE(tray.MainSheetWindowExists());
+  EXPECT_TRUE(tray.Sheet()->isVisible());
+
+  tray.Sheet()->findChild<QPushButton*>("1")->click();
+  EXPECT_FALSE(tray.MainSheetWindowExists());
+  EXPECT_NE(tray.Sheet(), nullptr) << "the object stays until the controller replaces it";
+
+  tray.CreateMainSheet();
+  EXPECT_TRUE(tray.MainSheetWindowExists());
+  EXPECT_EQ(sheetsMade, 2);
+  tray.CloseMainSheet();
+  EXPECT_EQ(tray.Sheet(), nullptr);
+  EXPECT_EQ(clock.ActiveCount(), 0u) << "no page timer outlives the sheet";
+}
+
+TEST_F(TrayDlgTest, MessagesGoThroughThePromptService) {
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  tray.ShowMessage("NIC or driver not ready", shell::MessageIcon::kError);
+  EXPECT_EQ(prompts.messages, std::vector<std::string>{"NIC or driver not ready"});
+}
+
+}  // namespace
+}  // namespace tessaly::ui
