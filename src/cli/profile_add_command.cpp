@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ void PrintUsage(std::FILE* out) {
                "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
                "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
                "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+               "A password or key given as '-' is read from standard input (one line each, in the\n"
+               "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
+               "in the process list.\n"
                "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n");
 }
 
@@ -179,6 +183,13 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
     } else {
       return "unknown option '" + option + "'";
     }
+  }
+  // A secret given as "-" is read from standard input, one line each in
+  // option order, so that it need not appear in the process list.
+  for (std::string* secret : {&options.psk, &options.leapPassword, &options.password, &options.tunnelPassword}) {
+    if (*secret != "-") continue;
+    if (!std::getline(std::cin, *secret)) return "a secret given as '-' needs a line on standard input";
+    if (!secret->empty() && secret->back() == '\r') secret->pop_back();
   }
   if (options.channel && !options.adhoc) return "--channel applies to ad hoc profiles (--adhoc) only";
   if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {

@@ -3,7 +3,12 @@
 // card's set trace, the registry and the commands' own output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <fstream>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -19,6 +24,8 @@
 #include "profiles/profile_store.h"
 #include "support/process.h"
 #include "support/test_root.h"
+
+extern char** environ;
 
 namespace tessaly {
 namespace {
@@ -39,6 +46,26 @@ RunResult Tessalyctl(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {TESSALYCTL_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, 60s);
+}
+
+// Runs tessalyctl with its standard input read from `inputFile`; the exit
+// code, or -1 when it did not end normally.
+int TessalyctlWithInput(const std::vector<std::string>& args, const std::string& inputFile) {
+  std::vector<std::string> argv = {TESSALYCTL_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -278,6 +305,19 @@ TEST_F(CliCommands, ShowMasksSecretsAndDeleteRemovesTheProfile) {
   EXPECT_EQ(Tessalyctl({"profile", "list"}).out, "");
   EXPECT_EQ(Tessalyctl({"profile", "delete", "home"}).exitCode, 1);
   EXPECT_EQ(Tessalyctl({"profile", "show", "home"}).exitCode, 1);
+}
+
+TEST_F(CliCommands, SecretsGivenAsDashAreReadFromStandardInput) {
+  const std::string input = (root_ / "secrets.txt").string();
+  std::ofstream(input) << "tessaly-office\n";
+  EXPECT_EQ(TessalyctlWithInput({"profile", "add", "Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--psk", "-"},
+                                input),
+            0);
+  EXPECT_EQ(Stored("Office").wpaPsk, "tessaly-office");
+
+  std::ofstream(input, std::ios::trunc) << "";  // nothing to read: refused, nothing stored
+  EXPECT_EQ(TessalyctlWithInput({"profile", "add", "Other", "--auth", "wpa2-psk", "--psk", "-"}, input), 2);
+  EXPECT_EQ(Store().ListProfiles(), std::vector<std::string>{"Office"});
 }
 
 struct RefusalCase {
