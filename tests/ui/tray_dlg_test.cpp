@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 
 #include "driver/oid_channel.h"
@@ -90,9 +92,14 @@ TEST_F(TrayDlgTest, SheetIsCreatedClosedByOkAndCreatedAnew) {
   tray.CreateMainSheet();
   EXPECT_TRUE(tray.MainSheetWindowExists());
   EXPECT_EQ(sheetsMade, 2);
+  QPointer<CZvPropSheet> second = tray.Sheet();
   tray.CloseMainSheet();
   EXPECT_EQ(tray.Sheet(), nullptr);
+  EXPECT_FALSE(second->isVisible());
   EXPECT_EQ(clock.ActiveCount(), 0u) << "no page timer outlives the sheet";
+  // Deleted once control is back in the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
 }
 
 TEST_F(TrayDlgTest, MessagesGoThroughThePromptService) {

@@ -33,7 +33,9 @@ class FakePage final : public SheetPage {
   void OnActivate() override { ++activations; }
   void OnDeactivate() override { ++deactivations; }
   void ForgetTracking() override { ++trackingResets; }
+  void CancelEditors() override { ++editorCancels; }
   int activations = 0;
+  int editorCancels = 0;
   int deactivations = 0;
   int trackingResets = 0;
 
@@ -197,6 +199,23 @@ TEST_F(SheetTest, OkClosesTheWindowAndStopsThePageTimers) {
   EXPECT_FALSE(link->Logic().IsPolling());
   EXPECT_EQ(clock.ActiveCount(), 0u);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(SheetTest, DismissCancelsEditorsOfEveryPageQuietly) {
+  auto sheet = MakeSheet(true);
+  card.zeroConfigState = driver::kZeroConfigManagesCard;
+  sheet->PeriodicUpdate();  // the Profile page is out of the tabs but alive
+  ASSERT_FALSE(sheet->HasProfilePage());
+  bool told = false;
+  sheet->SetClosedHandler([&] { told = true; });
+
+  sheet->Dismiss();
+  EXPECT_EQ(profile->editorCancels, 1);
+  EXPECT_EQ(survey->editorCancels, 1);
+  EXPECT_EQ(survey->deactivations, 1);
+  EXPECT_FALSE(sheet->WindowOpen());
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_FALSE(told) << "closing by the program is not the user's close";
 }
 
 TEST_F(SheetTest, HelpOpensTheDocumentOrSaysWhichIsMissing) {

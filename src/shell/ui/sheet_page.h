@@ -15,6 +15,9 @@ class SheetPage : public QWidget {
   // Only the site survey page keeps the card on a network by itself; the
   // sheet tells it to stop when the user's rights are missing.
   virtual void ForgetTracking() {}
+  // The sheet is going away under the page (exit, card lost): end any
+  // editor the page has open with the cancel result.
+  virtual void CancelEditors() {}
 };
 
 }  // namespace tessaly::ui

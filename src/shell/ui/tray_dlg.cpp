@@ -107,8 +107,16 @@ void CTrayDlg::ShowMessage(const std::string& text, shell::MessageIcon icon) {
 
 bool CTrayDlg::MainSheetWindowExists() const { return sheet_ && sheet_->WindowOpen(); }
 
+void CTrayDlg::DisposeSheet() {
+  if (!sheet_) return;
+  sheet_->Dismiss();
+  // Deleted once the current event is done: a page's modal editor may still
+  // have its own event loop on the stack below this call.
+  sheet_.release()->deleteLater();
+}
+
 void CTrayDlg::CreateMainSheet() {
-  sheet_.reset();
+  DisposeSheet();
   sheet_ = sheetFactory_();
   if (!sheet_) return;
   sheet_->SetClosedHandler([this] { OnSheetClosedByUser(); });
@@ -124,7 +132,7 @@ void CTrayDlg::RaiseMainSheet() {
   sheet_->activateWindow();
 }
 
-void CTrayDlg::CloseMainSheet() { sheet_.reset(); }
+void CTrayDlg::CloseMainSheet() { DisposeSheet(); }
 
 void CTrayDlg::UpdateMainSheet() {
   if (MainSheetWindowExists()) sheet_->PeriodicUpdate();

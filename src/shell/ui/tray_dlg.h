@@ -66,6 +66,7 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void OnMenuAboutToShow();
   void OnSheetClosedByUser();
+  void DisposeSheet();
   // Runs `command` once the current event is done, so a command that
   // destroys the sheet or the menu never runs inside their own handlers.
   void Later(std::function<void()> command);

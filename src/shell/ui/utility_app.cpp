@@ -240,6 +240,9 @@ int CUtilityApp::Run() {
   }
   // The window's destruction: contexts, queue, retries.
   controller.Destroy();
+  // A sheet closed on the way out waits for deletion; it goes while the
+  // core it refers to still exists.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return exitCode;
 }
 

@@ -119,12 +119,23 @@ void CZvPropSheet::OnHelp() {
   services_.prompts.ShowMessage(this, text.toStdString(), PromptIcon::kWarning);
 }
 
+void CZvPropSheet::CloseWindow() {
+  open_ = false;
+  if (activePage_) activePage_->OnDeactivate();
+  activePage_ = nullptr;
+}
+
+void CZvPropSheet::Dismiss() {
+  for (int i = 0; i < tabs_->count(); ++i) PageAt(i)->CancelEditors();
+  if (profilePage_ && !HasProfilePage()) profilePage_->CancelEditors();
+  if (open_) CloseWindow();
+  hide();
+}
+
 void CZvPropSheet::closeEvent(QCloseEvent* event) {
   // The window goes; the object stays until the tray controller deletes it.
   if (open_) {
-    open_ = false;
-    if (activePage_) activePage_->OnDeactivate();
-    activePage_ = nullptr;
+    CloseWindow();
     if (closedHandler_) closedHandler_();
   }
   event->accept();

@@ -58,6 +58,10 @@ class CZvPropSheet final : public QWidget {
   // controller then deletes the object.
   bool WindowOpen() const { return open_; }
   void SetSmallIcon(int iconId);
+  // Closing by the program (exit, card lost): open editors end with the
+  // cancel result, the page timers stop and the window goes, without the
+  // closed handler. The object itself is deleted afterwards by its owner.
+  void Dismiss();
   // Told when the user closes the window.
   void SetClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
 
@@ -75,6 +79,7 @@ class CZvPropSheet final : public QWidget {
   void AddPage(SheetPage* page);
   void OnCurrentChanged(int index);
   void OnHelp();
+  void CloseWindow();
 
   SheetServices services_;
   QTabWidget* tabs_ = nullptr;
