@@ -4,7 +4,7 @@
 
 TESSALY_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev nlohmann-json3-dev qt6-base-dev clang libclang-rt-14-dev
-  xvfb xauth trayer)
+  xvfb xauth trayer fonts-wqy-microhei)
 
 tessaly_missing_packages() {
   local missing=() pkg
