@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kPmkSize = 32;
 constexpr std::size_t kMaxFieldBytes = 255;
-constexpr std::size_t kMaxThumbprintBytes = 150;
 
 // Inner method numbers as the profile stores them (TunnelProtocol).
 constexpr int kInnerTtlsChap = 0, kInnerTtlsMd5 = 1, kInnerTtlsMschap = 2, kInnerMschapV2 = 3, kInnerTtlsPap = 4;

@@ -6,10 +6,7 @@
 
 namespace tessaly::cli {
 
-std::string MessageText(int id, std::string_view fallback) {
-  std::string text = resources::LoadString(id, resources::Language::English);
-  return text.empty() ? std::string(fallback) : text;
-}
+std::string MessageText(int id) { return resources::LoadString(id, resources::Language::English); }
 
 bool WantsHelp(const Args& args) {
   return !args.empty() && (args[0] == "--help" || args[0] == "-h");

@@ -7,8 +7,8 @@
 
 namespace tessaly::cli {
 
-// The English text of string `id`, or `fallback` while the table lacks it.
-std::string MessageText(int id, std::string_view fallback);
+// The English text of string `id`: the command line speaks English.
+std::string MessageText(int id);
 
 // True when the first argument asks for help (-h or --help); later ones are
 // values (an SSID may well be "-h").

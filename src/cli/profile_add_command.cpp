@@ -282,13 +282,13 @@ std::optional<std::string> ApplySecurityChoice(const AddOptions& o, std::uint32_
 
 // The 802.1X settings check for what a command line can set.
 std::optional<std::string> CheckDot1x(const profiles::StationProfile& p) {
-  if (p.identity.empty()) return MessageText(281, "Identity required in authentication setting!");
+  if (p.identity.empty()) return MessageText(281);
   const bool peapMsChap = p.authenProtocol == 0 && p.tunnelProtocol == 3;
   if ((peapMsChap || p.authenProtocol == 2) && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
-    return MessageText(282, "Tunneled identity and password required for TTLS or PEAP authentication!");
+    return MessageText(282);
   }
   if (p.authenProtocol == 3 && p.password.empty()) {
-    return MessageText(284, "Password required for MD5 authentication!");
+    return MessageText(284);
   }
   return std::nullopt;
 }
@@ -305,7 +305,7 @@ std::optional<std::string> CheckSecurity(const profiles::StationProfile& p) {
   if (auth == driver::kAuthWpaPsk || auth == driver::kAuthWpa2Psk || (auth == driver::kAuthWpaNone && !infrastructure)) {
     // The key field takes at most 64 characters.
     if (p.wpaPsk.size() > kMaxPreSharedKey || security::ValidatePreSharedKey(p.wpaPsk)) {
-      return MessageText(security::kMsgInvalidPreSharedKey, "Invalid WPA Pre-Shared key.");
+      return MessageText(security::kMsgInvalidPreSharedKey);
     }
   }
   const bool keysFrom8021x = p.use8021x != 0 && p.authenProtocol != 3;
@@ -318,12 +318,11 @@ std::optional<std::string> CheckSecurity(const profiles::StationProfile& p) {
       (slots[i].form == security::kWepFormAscii ? slots[i].ascii_text : slots[i].hex_text) = p.wepKey[i];
     }
     if (const auto id = security::ValidateWepKeys(slots, static_cast<int>(p.wepKeyUse) - 1)) {
-      return MessageText(*id, *id == security::kMsgWepAsciiLength ? "WEP key requires 5 or 13 characters."
-                                                                   : "WEP key requires 10 or 26 Hex characters.");
+      return MessageText(*id);
     }
   }
   if (p.leapEnabled != 0 && infrastructure && (Trim(p.leapUserName).empty() || p.leapPassword.empty())) {
-    return MessageText(309, "ID and Password required for LEAP!");
+    return MessageText(309);
   }
   return std::nullopt;
 }
@@ -375,11 +374,11 @@ int RunProfileAddCommand(const Args& args) {
       session->registry().GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, "CCX2Control").value_or(0);
   if (auto problem = ApplySecurityChoice(options, ccx2Control, profile)) return Refuse(*problem);
 
-  if (name.empty()) return Refuse(MessageText(190, "Please enter profile name"));
-  if (options.adhoc && profile.ssid.empty()) return Refuse(MessageText(191, "Please enter SSID"));
+  if (name.empty()) return Refuse(MessageText(190));
+  if (options.adhoc && profile.ssid.empty()) return Refuse(MessageText(191));
   if (auto message = CheckSecurity(profile)) return Refuse(*message);
   if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
-    return Refuse(MessageText(193, "Duplicate profile name"));
+    return Refuse(MessageText(193));
   }
   if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
   std::printf("added %s\n", name.c_str());

@@ -62,36 +62,29 @@ bool IsSecretValue(std::string_view name) {
 
 // Row texts as the profile list shows them.
 std::string AuthenticationText(const profiles::StationProfile& p) {
-  if (p.leapEnabled != 0 && p.authenType == 0) return MessageText(308, "LEAP");
-  static constexpr std::array<std::pair<int, std::string_view>, 8> kTexts = {{{146, "Open"},
-                                                                              {147, "Shared"},
-                                                                              {179, " "},
-                                                                              {116, "WPA"},
-                                                                              {117, "WPA-PSK"},
-                                                                              {118, "WPA-NONE"},
-                                                                              {325, "WPA2"},
-                                                                              {326, "WPA2-PSK"}}};
-  const auto& [id, fallback] = kTexts[p.authenType < kTexts.size() ? p.authenType : 0];
-  std::string text = MessageText(id, fallback);
-  if (p.authenType <= 1 && p.use8021x != 0) text += " " + MessageText(310, "- Use 802.1X");
+  if (p.leapEnabled != 0 && p.authenType == 0) return MessageText(308);
+  // By authentication mode 0-7.
+  static constexpr std::array<int, 8> kTexts = {146, 147, 179, 116, 117, 118, 325, 326};
+  std::string text = MessageText(kTexts[p.authenType < kTexts.size() ? p.authenType : 0]);
+  if (p.authenType <= 1 && p.use8021x != 0) text += " " + MessageText(310);
   return text;
 }
 
 std::string EncryptionText(std::uint32_t encryption) {
   switch (encryption) {
-    case 0: return MessageText(124, "WEP");
-    case 1: return MessageText(123, "None");
-    case 4: return MessageText(113, "TKIP");
-    case 6: return MessageText(114, "AES");
+    case 0: return MessageText(124);
+    case 1: return MessageText(123);
+    case 4: return MessageText(113);
+    case 6: return MessageText(114);
     default: return {};
   }
 }
 
 std::string NetworkTypeText(std::uint32_t networkType) {
   switch (networkType) {
-    case 0: return MessageText(120, "Ad hoc");
-    case 1: return MessageText(121, "Infrastructure");
-    case 2: return MessageText(122, "Auto");
+    case 0: return MessageText(120);
+    case 1: return MessageText(121);
+    case 2: return MessageText(122);
     default: return {};
   }
 }
@@ -102,7 +95,7 @@ int List(CliSession& session) {
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;
     if (!store.LoadProfile(name, profile)) continue;
-    const std::string channel = profile.networkType == 1 ? MessageText(122, "Auto") : std::to_string(profile.channel);
+    const std::string channel = profile.networkType == 1 ? MessageText(122) : std::to_string(profile.channel);
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), profile.ssid.c_str(), channel.c_str(),
                 AuthenticationText(profile).c_str(), EncryptionText(profile.encryption).c_str(),
                 NetworkTypeText(profile.networkType).c_str(), EqualsIgnoringCase(name, current) ? "active" : "");

@@ -32,11 +32,11 @@ void PrintLine(const char* key, const std::string& value) { std::printf("%s: %s\
 // Disconnected means "RF OFF" when the software radio is off or the card's
 // hardware radio switch reads off.
 std::string DisconnectedText(CliSession& session) {
-  if (!session.card().radioOn) return MessageText(kStrRfOff, "RF OFF");
+  if (!session.card().radioOn) return MessageText(kStrRfOff);
   std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> record{};
   session.channel().Query(driver::OID_CARD_ADVANCED_CONFIG, record);
-  return driver::DecodeAdvancedConfig(record).hardwareRadio == 0 ? MessageText(kStrRfOff, "RF OFF")
-                                                                  : MessageText(kStrDisconnected, "Disconnected");
+  return driver::DecodeAdvancedConfig(record).hardwareRadio == 0 ? MessageText(kStrRfOff)
+                                                                  : MessageText(kStrDisconnected);
 }
 
 void PrintConnected(CliSession& session) {
@@ -80,7 +80,7 @@ int RunStatusCommand(const Args& args) {
     return kExitFailed;
   }
   if (!session->BringUpCard("status")) {
-    PrintLine("status", MessageText(kStrNotReady, "NIC or driver not ready"));
+    PrintLine("status", MessageText(kStrNotReady));
     return kExitFailed;
   }
 
@@ -88,7 +88,7 @@ int RunStatusCommand(const Args& args) {
   std::array<std::uint8_t, 4> connect{};
   WriteU32Le(connect, 0, driver::kMediaDisconnected);
   if (!session->channel().Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, connect)) {
-    PrintLine("status", MessageText(kStrNotReady, "NIC or driver not ready"));
+    PrintLine("status", MessageText(kStrNotReady));
   } else if (ReadU32Le(connect, 0) != driver::kMediaConnected) {
     PrintLine("status", DisconnectedText(*session));
   } else {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -211,6 +212,12 @@ int CUtilityApp::Run() {
   int exitCode = 0;
   controller.Initialise();
   tray.AfterInitialise();
+  // For the start-up measurement under bench/: the moment the icon is up.
+  if (std::getenv("TESSALY_REPORT_TRAY_TIME")) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::cout << "tray-icon-epoch-ms " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
+              << std::endl;
+  }
 
   if (screenshot) {
     if (!tray.MainSheetWindowExists()) controller.OnMenuCommand(resources::kCommandLaunch);
