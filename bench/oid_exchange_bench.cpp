@@ -2,6 +2,8 @@
 // answer frame, close, against an in-process server.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <filesystem>
 
 #include "platform/socket_transport.h"
@@ -11,7 +13,26 @@ namespace {
 
 using namespace tessaly::platform;
 
+// On a virtual machine, waking the server thread on an idle second virtual
+// CPU costs more than the exchange itself; the one-core variant keeps both
+// ends on one CPU, as a busy machine does, and shows the transport's own cost.
+void PinToOneCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<int>(::sched_getcpu() < 0 ? 0 : ::sched_getcpu()), &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
+void AllowAllCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
 void BM_OidQueryExchange(benchmark::State& state) {
+  // The server thread inherits the affinity of the thread that starts it.
+  if (state.range(0) == 1) PinToOneCpu();
   std::string folder = (std::filesystem::temp_directory_path() / "tessaly-bench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
     state.SkipWithError("no temporary folder");
@@ -42,7 +63,9 @@ void BM_OidQueryExchange(benchmark::State& state) {
   }
   server.Stop();
   std::filesystem::remove_all(folder);
+  AllowAllCpus();
 }
-BENCHMARK(BM_OidQueryExchange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.
+BENCHMARK(BM_OidQueryExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
