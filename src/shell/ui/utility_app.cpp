@@ -90,7 +90,7 @@ class AbsentSupplicantLibrary final : public dot1x::SupplicantLibrary {
 
 // The screenshot mode used by ./run without a display: open the main sheet,
 // let its page refresh, save a picture of it and end.
-constexpr int kScreenshotDelayMs = 3000;
+constexpr int kScreenshotDelayMs = 5000;
 
 struct ScreenshotRequest {
   QString file;
