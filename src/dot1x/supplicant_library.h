@@ -144,14 +144,14 @@ class SupplicantLibrary {
 class AcHandle {
  public:
   AcHandle() = default;
-  AcHandle(SupplicantLibrary& library, AcContext context) : library_(&library), context_(context) {}
+  AcHandle(SupplicantLibrary& library, AcContext context) : owner_(&library), context_(context) {}
   ~AcHandle() { Reset(); }
   AcHandle(AcHandle&& other) noexcept
-      : library_(other.library_), context_(std::exchange(other.context_, kNoContext)) {}
+      : owner_(other.owner_), context_(std::exchange(other.context_, kNoContext)) {}
   AcHandle& operator=(AcHandle&& other) noexcept {
     if (this != &other) {
       Reset();
-      library_ = other.library_;
+      owner_ = other.owner_;
       context_ = std::exchange(other.context_, kNoContext);
     }
     return *this;
@@ -164,12 +164,12 @@ class AcHandle {
 
   // Releases the context now (if any) and forgets it.
   void Reset() {
-    if (context_ != kNoContext && library_ != nullptr) library_->ContextRelease(context_);
+    if (context_ != kNoContext && owner_ != nullptr) owner_->ContextRelease(context_);
     context_ = kNoContext;
   }
 
  private:
-  SupplicantLibrary* library_ = nullptr;
+  SupplicantLibrary* owner_ = nullptr;
   AcContext context_ = kNoContext;
 };
 
