@@ -209,12 +209,17 @@ void ConfigurationActivation::ReadAdapterSettings(const KeyReader& key, ConnectR
 }
 
 void ConfigurationActivation::ReadLeap(const KeyReader& key, ConnectRequest& request) {
-  auto& leap = request.leap;
-  leap.enabled = key.Number("LeapEnabled").value_or(0) != 0;
-  leap.cckm = leap.enabled && security::CckmFromCcx2Control(request.ccx2Control);
-  if (auto user = key.Text("LeapUserName")) leap.user_name = *user;
-  if (auto password = key.Secret("LeapPassword")) leap.password = *password;
-  if (!leap.enabled) return;
+  // The credentials go to the driver only for a LEAP profile: a disabled
+  // block carries no user name and no password.
+  const bool enabled = key.Number("LeapEnabled").value_or(0) != 0;
+  std::string user;
+  std::string password;
+  if (enabled) {
+    user = key.Text("LeapUserName").value_or(std::string());
+    password = key.Secret("LeapPassword").value_or(std::string());
+  }
+  request.leap = security::MakeLeapConfigBlock(enabled, request.ccx2Control, user, password);
+  if (!enabled) return;
   // LEAP runs with WEP, or with TKIP only when CCX is on.
   const bool ccxOn = (request.ccx2Control & kCcxEnabledBit) != 0;
   const bool allowed = request.encryption == driver::kEncTkipEnabled || request.encryption == driver::kEncWepEnabled;

@@ -191,12 +191,16 @@ TEST_F(ActivationTest, LeapEncryptionRule) {
     EXPECT_EQ(request->use8021x, 0u);
     EXPECT_EQ(request->ccx2Control, c.ccx);
   }
-  // Without LEAP the stored encryption stands and CCKM stays off.
+  // Without LEAP the stored encryption stands, CCKM stays off and the stored
+  // credentials do not travel to the driver.
   Put("LeapEnabled", "0");
   Put("Encryption", "6");
   auto request = Build();
   EXPECT_EQ(request->encryption, 6u);
   EXPECT_FALSE(request->leap.cckm);
+  EXPECT_EQ(request->leap.user_name, "");
+  EXPECT_EQ(request->leap.password, "");
+  EXPECT_EQ(security::EncodeLeapConfigBlock(request->leap), (std::array<std::uint8_t, security::kLeapBlockSize>{}));
 }
 
 TEST_F(ActivationTest, RateSetsByWirelessModeAndTransRate) {
