@@ -286,8 +286,9 @@ void ConfigurationActivation::ReadKeys(const KeyReader& key, ConnectRequest& req
     return;
   }
   if (auth == static_cast<std::int32_t>(driver::kAuthWpaNone)) {
-    std::string psk = key.Secret("WPAPSK").value_or(std::string());
-    if (psk.size() > kPreSharedKeyCapacity) psk.clear();
+    // A text too long for a key is refused by the key rules (no key is sent)
+    // rather than emptied into a key derived from nothing.
+    const std::string psk = key.Secret("WPAPSK").value_or(std::string());
     if (auto record = security::BuildWpaNoneKeyRecord(psk, driver::SsidText(request.ssid))) {
       request.wpaNoneKey = std::vector<std::uint8_t>(record->begin(), record->end());
     }

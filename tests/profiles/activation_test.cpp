@@ -394,6 +394,8 @@ TEST_F(ActivationTest, PreSharedKeyAndWpaNoneKey) {
   PutSecret("WPAPSK", std::string(65, 'a'));  // longer than the field: not a key
   Put("AuthenType", "4");
   EXPECT_EQ(Build()->preSharedKeyLength, 0u);
+  Put("AuthenType", "5");
+  EXPECT_FALSE(Build()->wpaNoneKey);  // not a key from an empty passphrase either
 }
 
 TEST_F(ActivationTest, WholeActivationReachesTheCard) {
