@@ -1,5 +1,6 @@
 #include "card/bss_list_builder.h"
 
+#include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 
 namespace tessaly::sim {
@@ -131,12 +132,17 @@ std::vector<std::uint8_t> BuildBssEntry(const SeenNetwork& seen) {
 }
 
 std::vector<std::uint8_t> BuildBssList(const std::vector<SeenNetwork>& seen) {
+  // The utility fetches the list into a buffer of fixed size; a list larger
+  // than that could never be delivered, so, like a driver, keep what fits.
   std::vector<std::uint8_t> list(4, 0);
-  WriteU32Le(list, 0, static_cast<std::uint32_t>(seen.size()));
+  std::uint32_t count = 0;
   for (const SeenNetwork& s : seen) {
     const std::vector<std::uint8_t> entry = BuildBssEntry(s);
+    if (list.size() + entry.size() > driver::kBssListBufferSize) break;
     list.insert(list.end(), entry.begin(), entry.end());
+    ++count;
   }
+  WriteU32Le(list, 0, count);
   return list;
 }
 

@@ -40,7 +40,8 @@ std::vector<std::uint8_t> BuildVariableElements(const ScenarioNetwork& network);
 // One NDIS_WLAN_BSSID_EX entry; its Length is a multiple of 4.
 std::vector<std::uint8_t> BuildBssEntry(const SeenNetwork& seen);
 
-// The whole list: NumberOfItems, then the entries in the given order.
+// The whole list: NumberOfItems, then the entries in the given order, as
+// many as fit in the utility's 65536-byte scan buffer.
 std::vector<std::uint8_t> BuildBssList(const std::vector<SeenNetwork>& seen);
 
 }  // namespace tessaly::sim

@@ -261,5 +261,33 @@ TEST(BssList, PinnedSignalShowsInTheNextScanAndOutOfRangeDisappears) {
   EXPECT_FALSE(h.card.SetSignal(*ParseMacAddress("02-00-00-00-99-99"), -50));
 }
 
+// The largest world a scenario allows: 256 networks with every element at
+// its longest. Their entries together exceed the utility's scan buffer; the
+// list must still be deliverable into it.
+TEST(BssList, AFullWorldIsCutToWhatTheScanBufferHolds) {
+  Scenario scenario = testing::DefaultScenario();
+  scenario.networks.clear();
+  for (int i = 0; i < 256; ++i) {
+    ScenarioNetwork n;
+    n.ssid = std::string(31, 'N') + static_cast<char>('A' + i % 26);
+    n.bssid = {0x02, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+    n.signalDbm = -40;
+    n.security = NetworkSecurity::WpaWpa2Psk;
+    n.pairwise = {Cipher::Tkip, Cipher::Ccmp, Cipher::Tkip, Cipher::Ccmp};
+    n.passphrase = "passphrase";
+    scenario.networks.push_back(n);
+  }
+  CardHarness h(scenario);
+  ASSERT_TRUE(h.Set(driver::OID_802_11_BSSID_LIST_SCAN, {}));
+  h.Advance(kScanTime);
+  const auto list = h.Query(driver::OID_802_11_BSSID_LIST, driver::kBssListBufferSize);
+  ASSERT_TRUE(list) << "the list must fit the utility's buffer";
+  EXPECT_LE(list->size(), driver::kBssListBufferSize);
+  const auto entries = ReadList(*list);
+  EXPECT_GT(entries.size(), 200u);
+  EXPECT_LT(entries.size(), 256u);
+  EXPECT_EQ(entries.front().bssid, scenario.networks.front().bssid) << "kept in order from the first";
+}
+
 }  // namespace
 }  // namespace tessaly::sim
