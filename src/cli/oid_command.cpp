@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
 #include "platform/device_tree.h"
 #include "platform/event_loop.h"
@@ -167,6 +168,9 @@ int RunOidCommand(const Args& args) {
     if (args.size() != 3) return UsageError("query takes 0xOID LENGTH");
     const auto parsedOid = ParseOid(args[1]);
     if (!parsedOid) return UsageError("OID must be up to 8 hex digits");
+    // The driver takes an OID carrying the set flag as a write of the
+    // buffer; a query must never change the card.
+    if (*parsedOid & driver::OID_SET_FLAG) return UsageError("a query OID must not carry the set flag 0x00800000");
     const auto parsedLength = ParseCount(args[2], 0, platform::kMaxFramePayload);
     if (!parsedLength) return UsageError("LENGTH must be a number from 0 to 65536");
     oid = *parsedOid;
