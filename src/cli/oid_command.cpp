@@ -2,15 +2,18 @@
 // channel the utility uses (so a refused set is retried every 500 ms).
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "driver/adapter_discovery.h"
 #include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
 #include "platform/device_tree.h"
 #include "platform/event_loop.h"
+#include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
 
@@ -100,13 +103,21 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// Until adapter discovery is wired in here, the card is the first present
-// network device that has a device path.
+// The card as the utility finds it: a supported, openable network device
+// with its driver key. Only the device path is needed here, so none of the
+// card probes (which write the registry) run.
 std::optional<std::string> FindCardPath() {
-  for (const platform::DeviceEntry& entry : platform::DeviceTree::ForSystemRoot().ListNetDevices()) {
-    if (entry.present && !entry.devicePath.empty()) return entry.devicePath;
-  }
-  return std::nullopt;
+  const std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
+  if (!registry) return std::nullopt;
+  platform::SocketTransport transport;
+  const platform::DeviceTree devices = platform::DeviceTree::ForSystemRoot();
+  driver::FirstCardChooser chooser;
+  driver::AdapterDiscovery discovery(devices, *registry, transport, chooser);
+  driver::LinuxSystemProbe system;
+  driver::CardState card;
+  driver::ProbeOperatingSystem(card, system);
+  if (!discovery.DiscoverAdapter(card)) return std::nullopt;
+  return card.devicePath;
 }
 
 int RunQuery(std::uint32_t oid, std::size_t length, const std::string& devicePath) {
