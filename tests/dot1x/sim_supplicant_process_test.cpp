@@ -1,12 +1,5 @@
 // The simulated supplicant against a running tessaly-simcard with its
 // default world: device tree, device socket and control socket for real.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,54 +12,11 @@
 #include "platform/manual_clock.h"
 #include "platform/socket_transport.h"
 #include "supplicant/sim_supplicant.h"
+#include "support/sim_programs.h"
 #include "support/test_root.h"
-
-extern char** environ;
 
 namespace tessaly::sim {
 namespace {
-
-// tessaly-simcard under the test's root; stopped with SIGTERM.
-class SimCardProcess {
- public:
-  SimCardProcess() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = TESSALY_SIMCARD_BIN;
-    std::vector<char*> argv = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    // Serving once it prints its device line.
-    std::string text;
-    pollfd p{out[0], POLLIN, 0};
-    while (pid_ > 0 && text.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
-      char buffer[256];
-      const ssize_t n = ::read(out[0], buffer, sizeof(buffer));
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    ready_ = text.rfind("device ", 0) == 0;
-    if (ready_) devicePath_ = text.substr(7, text.find('\n') - 7);
-  }
-  ~SimCardProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool ready() const { return ready_; }
-  const std::string& devicePath() const { return devicePath_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-  std::string devicePath_;
-};
 
 class NoPrompt : public dot1x::OneTimePasswordPrompt {
  public:
@@ -77,8 +27,10 @@ class SimSupplicantProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(TESSALY_SIMCARD_BIN)) GTEST_SKIP() << "tessaly-simcard is not built";
-    ASSERT_TRUE(card.ready());
-    channel.SetDevicePath(card.devicePath());
+    card = testing::StartSimCard();
+    ASSERT_TRUE(card.process);
+    ASSERT_FALSE(card.devicePath.empty()) << "the simulated card did not come up";
+    channel.SetDevicePath(card.devicePath);
     session.OpenGlobal();
     ASSERT_TRUE(session.SelectAdapter());
   }
@@ -119,7 +71,7 @@ class SimSupplicantProcessTest : public ::testing::Test {
   }
 
   testing::TestRoot root;
-  SimCardProcess card;
+  testing::SimCard card;
   platform::SocketTransport transport;
   platform::ManualClock clock;
   driver::OidChannel channel{transport, clock};

@@ -3,10 +3,6 @@
 // card's set trace, the registry and the commands' own output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <fstream>
 #include <cstdio>
@@ -23,50 +19,18 @@
 #include "platform/registry.h"
 #include "profiles/profile_store.h"
 #include "support/process.h"
+#include "support/sim_programs.h"
 #include "support/test_root.h"
-
-extern char** environ;
 
 namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::Process;
-using testing::RunProgram;
 using testing::RunResult;
+using testing::RunSimcardCtl;
+using testing::RunTessalyctl;
 using testing::SplitLines;
-
-RunResult Ctl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TESSALY_SIMCARD_BIN, "ctl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
-}
-
-RunResult Tessalyctl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TESSALYCTL_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, 60s);
-}
-
-// Runs tessalyctl with its standard input read from `inputFile`; the exit
-// code, or -1 when it did not end normally.
-int TessalyctlWithInput(const std::vector<std::string>& args, const std::string& inputFile) {
-  std::vector<std::string> argv = {TESSALYCTL_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& arg : argv) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 bool HasLine(const std::string& text, const std::string& line) {
   const auto lines = SplitLines(text);
@@ -175,10 +139,10 @@ std::vector<std::string> ExpectedActivation(const profiles::StationProfile& p) {
 class CliCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    card_ = Process::Start({TESSALY_SIMCARD_BIN});
+    testing::SimCard card = testing::StartSimCard();
+    card_ = std::move(card.process);
     ASSERT_TRUE(card_);
-    std::string line;
-    ASSERT_TRUE(card_->ReadLine(line, 20s)) << "no device line";
+    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
     const auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
     ASSERT_TRUE(entry);
     adapterKey_ = std::string(driver::kNetClassKeyNt) + "\\" + entry->driverKeyName;
@@ -187,7 +151,7 @@ class CliCommands : public ::testing::Test {
   }
 
   std::vector<std::string> Trace() {
-    const RunResult r = Ctl({"trace"});
+    const RunResult r = RunSimcardCtl({"trace"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return SplitLines(r.out);
   }
@@ -203,7 +167,7 @@ class CliCommands : public ::testing::Test {
   void Add(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"profile", "add"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const RunResult r = Tessalyctl(argv);
+    const RunResult r = RunTessalyctl(argv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
 
@@ -225,16 +189,16 @@ class CliActivationTrace : public CliCommands, public ::testing::WithParamInterf
 TEST_P(CliActivationTrace, ActivateSendsTheStoredProfileInOrderAndConnects) {
   const ActivationCase& c = GetParam();
   Add(c.add);
-  ASSERT_EQ(Ctl({"clear-trace"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"clear-trace"}).exitCode, 0);
 
-  const RunResult activate = Tessalyctl({"profile", "activate", c.add[0]});
+  const RunResult activate = RunTessalyctl({"profile", "activate", c.add[0]});
   ASSERT_EQ(activate.exitCode, 0) << activate.err;
 
   EXPECT_EQ(Trace(), ExpectedActivation(Stored(c.add[0])));
   EXPECT_EQ(registry_->GetText(platform::RegRoot::LocalMachine, adapterKey_, "CurProfile"), c.add[0]);
   EXPECT_EQ(registry_->GetText(platform::RegRoot::LocalMachine, adapterKey_, "SSID"), c.ssid);
 
-  const RunResult status = Tessalyctl({"status"});
+  const RunResult status = RunTessalyctl({"status"});
   EXPECT_EQ(status.exitCode, 0) << status.err;
   EXPECT_TRUE(HasLine(status.out, "status: Connected")) << status.out;
   EXPECT_TRUE(HasLine(status.out, "ssid: " + c.ssid)) << status.out;
@@ -260,12 +224,12 @@ class CliAuthentication : public CliCommands, public ::testing::WithParamInterfa
 TEST_P(CliAuthentication, ActivationWaitsForTheNetworksAnswer) {
   const AuthenticationCase& c = GetParam();
   Add(c.add);
-  const RunResult activate = Tessalyctl({"profile", "activate", c.add[0]});
+  const RunResult activate = RunTessalyctl({"profile", "activate", c.add[0]});
   EXPECT_EQ(activate.exitCode, c.connects ? 0 : 1) << activate.err;
   EXPECT_TRUE(HasLine(activate.out, c.connects ? "authentication: accepted" : "authentication: password rejected"))
       << activate.out;
 
-  const RunResult status = Tessalyctl({"status"});
+  const RunResult status = RunTessalyctl({"status"});
   EXPECT_EQ(SplitLines(status.out).front(), c.connects ? "status: Connected" : "status: Disconnected") << status.out;
 }
 
@@ -288,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliCommands, ShowMasksSecretsAndDeleteRemovesTheProfile) {
   Add({"Home", "--ssid", "HomeWPA", "--auth", "wpa-psk", "--psk", "tessaly-home"});
-  const RunResult show = Tessalyctl({"profile", "show", "HOME"});
+  const RunResult show = RunTessalyctl({"profile", "show", "HOME"});
   ASSERT_EQ(show.exitCode, 0) << show.err;
   EXPECT_TRUE(HasLine(show.out, "WPAPSK: ********")) << show.out;
   EXPECT_TRUE(HasLine(show.out, "AuthenType: 4")) << show.out;
@@ -296,27 +260,27 @@ TEST_F(CliCommands, ShowMasksSecretsAndDeleteRemovesTheProfile) {
   EXPECT_EQ(show.out.find("tessaly-home"), std::string::npos);
   EXPECT_EQ(Stored("Home").wpaPsk, "tessaly-home");
 
-  const RunResult list = Tessalyctl({"profile", "list"});
+  const RunResult list = RunTessalyctl({"profile", "list"});
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(SplitLines(list.out).size(), 1u) << list.out;
   EXPECT_EQ(list.out.rfind("Home\tHomeWPA\t", 0), 0u) << list.out;
 
-  EXPECT_EQ(Tessalyctl({"profile", "delete", "home"}).exitCode, 0);
-  EXPECT_EQ(Tessalyctl({"profile", "list"}).out, "");
-  EXPECT_EQ(Tessalyctl({"profile", "delete", "home"}).exitCode, 1);
-  EXPECT_EQ(Tessalyctl({"profile", "show", "home"}).exitCode, 1);
+  EXPECT_EQ(RunTessalyctl({"profile", "delete", "home"}).exitCode, 0);
+  EXPECT_EQ(RunTessalyctl({"profile", "list"}).out, "");
+  EXPECT_EQ(RunTessalyctl({"profile", "delete", "home"}).exitCode, 1);
+  EXPECT_EQ(RunTessalyctl({"profile", "show", "home"}).exitCode, 1);
 }
 
 TEST_F(CliCommands, SecretsGivenAsDashAreReadFromStandardInput) {
   const std::string input = (root_ / "secrets.txt").string();
   std::ofstream(input) << "tessaly-office\n";
-  EXPECT_EQ(TessalyctlWithInput({"profile", "add", "Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--psk", "-"},
-                                input),
-            0);
+  const RunResult added =
+      RunTessalyctl({"profile", "add", "Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--psk", "-"}, input);
+  EXPECT_EQ(added.exitCode, 0) << added.err;
   EXPECT_EQ(Stored("Office").wpaPsk, "tessaly-office");
 
   std::ofstream(input, std::ios::trunc) << "";  // nothing to read: refused, nothing stored
-  EXPECT_EQ(TessalyctlWithInput({"profile", "add", "Other", "--auth", "wpa2-psk", "--psk", "-"}, input), 2);
+  EXPECT_EQ(RunTessalyctl({"profile", "add", "Other", "--auth", "wpa2-psk", "--psk", "-"}, input).exitCode, 2);
   EXPECT_EQ(Store().ListProfiles(), std::vector<std::string>{"Office"});
 }
 
@@ -354,7 +318,7 @@ TEST_F(CliCommands, AddRefusesWhatTheEditorRefusesAndStoresNothing) {
   for (const RefusalCase& c : cases) {
     std::vector<std::string> argv = {"profile", "add"};
     argv.insert(argv.end(), c.add.begin(), c.add.end());
-    const RunResult r = Tessalyctl(argv);
+    const RunResult r = RunTessalyctl(argv);
     EXPECT_EQ(r.exitCode, 1) << c.add[0] << " " << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -392,7 +356,7 @@ TEST_F(CliCommands, CardRemovedWhileSetsAreRetriedLosesNothing) {
   ASSERT_TRUE(profileKey);
   const auto profileBefore = registry_->Values(platform::RegRoot::LocalMachine, *profileKey);
   ASSERT_TRUE(profileBefore);
-  ASSERT_EQ(Ctl({"refuse", "0x0D010108", "100"}).exitCode, 0);  // infrastructure mode
+  ASSERT_EQ(RunSimcardCtl({"refuse", "0x0D010108", "100"}).exitCode, 0);  // infrastructure mode
 
   auto activate = Process::Start({TESSALYCTL_BIN, "profile", "activate", "Lobby"});
   ASSERT_TRUE(activate);
@@ -402,7 +366,7 @@ TEST_F(CliCommands, CardRemovedWhileSetsAreRetriedLosesNothing) {
     if (!refused) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(refused) << "the activation never reached the card";
-  ASSERT_EQ(Ctl({"remove"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"remove"}).exitCode, 0);
 
   const std::optional<int> exit = activate->Wait(60s);
   ASSERT_TRUE(exit) << "tessalyctl did not end";
@@ -424,14 +388,14 @@ TEST_F(CliCommands, CardRemovedWhileSetsAreRetriedLosesNothing) {
     EXPECT_EQ(inForce->data, value.data) << value.name;
   }
 
-  ASSERT_EQ(Ctl({"refuse", "0x0D010108", "0"}).exitCode, 0);
-  ASSERT_EQ(Ctl({"insert"}).exitCode, 0);
-  EXPECT_EQ(Tessalyctl({"apply"}).exitCode, 0);
-  EXPECT_TRUE(HasLine(Tessalyctl({"status"}).out, "ssid: Lobby"));
+  ASSERT_EQ(RunSimcardCtl({"refuse", "0x0D010108", "0"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"insert"}).exitCode, 0);
+  EXPECT_EQ(RunTessalyctl({"apply"}).exitCode, 0);
+  EXPECT_TRUE(HasLine(RunTessalyctl({"status"}).out, "ssid: Lobby"));
 }
 
 TEST_F(CliCommands, ScanListsTheWorldsNetworksHiddenOnesWithoutName) {
-  const RunResult scan = Tessalyctl({"scan"});
+  const RunResult scan = RunTessalyctl({"scan"});
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   std::set<std::string> ssids;
   std::optional<std::string> attic;
@@ -449,9 +413,9 @@ TEST_F(CliCommands, ScanListsTheWorldsNetworksHiddenOnesWithoutName) {
 }
 
 TEST_F(CliCommands, StatusTellsRadioOffFromDisconnected) {
-  EXPECT_EQ(SplitLines(Tessalyctl({"status"}).out), std::vector<std::string>{"status: Disconnected"});
-  ASSERT_EQ(Ctl({"hw-radio", "off"}).exitCode, 0);
-  EXPECT_EQ(SplitLines(Tessalyctl({"status"}).out), std::vector<std::string>{"status: RF OFF"});
+  EXPECT_EQ(SplitLines(RunTessalyctl({"status"}).out), std::vector<std::string>{"status: Disconnected"});
+  ASSERT_EQ(RunSimcardCtl({"hw-radio", "off"}).exitCode, 0);
+  EXPECT_EQ(SplitLines(RunTessalyctl({"status"}).out), std::vector<std::string>{"status: RF OFF"});
 }
 
 TEST(CliWithoutCard, EveryCardCommandSaysSoAndFails) {
@@ -460,7 +424,7 @@ TEST(CliWithoutCard, EveryCardCommandSaysSoAndFails) {
       {"status"}, {"scan"}, {"apply"}, {"profile", "list"}, {"profile", "activate", "Lobby"},
       {"profile", "add", "Lobby"}};
   for (const auto& command : commands) {
-    const RunResult r = Tessalyctl(command);
+    const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 1) << command[0];
     EXPECT_NE(r.err.find("no card"), std::string::npos) << r.err;
   }
@@ -470,13 +434,13 @@ TEST(CliHelp, EveryCommandFamilyExplainsItself) {
   for (const std::vector<std::string>& command :
        std::vector<std::vector<std::string>>{{"--help"}, {"status", "--help"}, {"scan", "--help"}, {"apply", "--help"},
                                              {"profile", "--help"}, {"profile", "add", "--help"}, {"oid", "--help"}}) {
-    const RunResult r = Tessalyctl(command);
+    const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 0) << command[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
   }
-  EXPECT_EQ(Tessalyctl({"profile", "frobnicate"}).exitCode, 2);
-  EXPECT_EQ(Tessalyctl({"status", "extra"}).exitCode, 2);
-  EXPECT_EQ(Tessalyctl({"profile", "add", "P", "--auth", "wep"}).exitCode, 2);
+  EXPECT_EQ(RunTessalyctl({"profile", "frobnicate"}).exitCode, 2);
+  EXPECT_EQ(RunTessalyctl({"status", "extra"}).exitCode, 2);
+  EXPECT_EQ(RunTessalyctl({"profile", "add", "P", "--auth", "wep"}).exitCode, 2);
 }
 
 }  // namespace

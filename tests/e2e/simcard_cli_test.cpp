@@ -13,6 +13,7 @@
 
 #include "platform/device_tree.h"
 #include "support/process.h"
+#include "support/sim_programs.h"
 #include "support/test_root.h"
 
 namespace tessaly {
@@ -23,18 +24,8 @@ using testing::Process;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::SplitLines;
-
-RunResult Ctl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TESSALY_SIMCARD_BIN, "ctl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
-}
-
-RunResult Tessalyctl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TESSALYCTL_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
-}
+using testing::RunSimcardCtl;
+using testing::RunTessalyctl;
 
 // Connects to a Unix socket, writes `bytes`, and closes; false when nothing
 // listens there.
@@ -53,18 +44,18 @@ bool WriteToSocket(const std::string& path, const std::vector<std::uint8_t>& byt
 class SimcardCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    card_ = Process::Start({TESSALY_SIMCARD_BIN});
+    testing::SimCard card = testing::StartSimCard();
+    card_ = std::move(card.process);
     ASSERT_TRUE(card_);
-    std::string line;
-    ASSERT_TRUE(card_->ReadLine(line, 20s)) << "no device line";
-    EXPECT_EQ(line, "device " + devicePath());
+    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
+    EXPECT_EQ(card.devicePath, devicePath());
   }
 
   std::string devicePath() const { return (root_ / "run/simcard-card0.sock").string(); }
   std::string controlPath() const { return (root_ / "run/simcard-card0.ctl").string(); }
 
   std::vector<std::string> Trace() {
-    const RunResult r = Ctl({"trace"});
+    const RunResult r = RunSimcardCtl({"trace"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return SplitLines(r.out);
   }
@@ -74,9 +65,9 @@ class SimcardCli : public ::testing::Test {
 };
 
 TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
-  const RunResult refuse = Ctl({"refuse", "0x0D010108", "2"});
+  const RunResult refuse = RunSimcardCtl({"refuse", "0x0D010108", "2"});
   ASSERT_EQ(refuse.exitCode, 0) << refuse.err;
-  const RunResult set = Tessalyctl({"oid", "set", "0x0D010108", "01000000"});
+  const RunResult set = RunTessalyctl({"oid", "set", "0x0D010108", "01000000"});
   EXPECT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(set.out, "ok\n");
   const std::vector<std::string> trace = Trace();
@@ -86,39 +77,39 @@ TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
                        "SET 0x0D810108 01000000",
                    }));
 
-  ASSERT_EQ(Ctl({"clear-trace"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"clear-trace"}).exitCode, 0);
   EXPECT_TRUE(Trace().empty());
 }
 
 TEST_F(SimcardCli, RemovedCardStopsOpeningAndComesBackOnInsert) {
-  ASSERT_EQ(Ctl({"remove"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"remove"}).exitCode, 0);
   auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
   ASSERT_TRUE(entry);
   EXPECT_FALSE(entry->present);
   EXPECT_EQ(entry->devicePath, devicePath());
   EXPECT_FALSE(WriteToSocket(devicePath(), {})) << "the device path does not open";
-  EXPECT_NE(Tessalyctl({"oid", "query", "0x00010110", "2"}).exitCode, 0);
+  EXPECT_NE(RunTessalyctl({"oid", "query", "0x00010110", "2"}).exitCode, 0);
 
-  ASSERT_EQ(Ctl({"insert"}).exitCode, 0);
+  ASSERT_EQ(RunSimcardCtl({"insert"}).exitCode, 0);
   entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
   ASSERT_TRUE(entry);
   EXPECT_TRUE(entry->present);
-  const RunResult version = Tessalyctl({"oid", "query", "0x00010110", "2"});
+  const RunResult version = RunTessalyctl({"oid", "query", "0x00010110", "2"});
   EXPECT_EQ(version.exitCode, 0) << version.err;
   EXPECT_NE(version.out.find("0105"), std::string::npos) << version.out;
 }
 
 TEST_F(SimcardCli, ControlCommandsReportFailuresAndBadUsage) {
-  EXPECT_EQ(Ctl({"signal", "02-00-4C-00-00-01", "-70"}).exitCode, 0);
-  EXPECT_EQ(Ctl({"hw-radio", "off"}).exitCode, 0);
-  EXPECT_EQ(Ctl({"hw-radio", "on"}).exitCode, 0);
-  const RunResult unknownNetwork = Ctl({"signal", "02-00-00-00-99-99", "-70"});
+  EXPECT_EQ(RunSimcardCtl({"signal", "02-00-4C-00-00-01", "-70"}).exitCode, 0);
+  EXPECT_EQ(RunSimcardCtl({"hw-radio", "off"}).exitCode, 0);
+  EXPECT_EQ(RunSimcardCtl({"hw-radio", "on"}).exitCode, 0);
+  const RunResult unknownNetwork = RunSimcardCtl({"signal", "02-00-00-00-99-99", "-70"});
   EXPECT_EQ(unknownNetwork.exitCode, 1);
   EXPECT_FALSE(unknownNetwork.err.empty());
-  EXPECT_EQ(Ctl({"refuse", "0xnope", "2"}).exitCode, 2);
-  EXPECT_EQ(Ctl({"launch"}).exitCode, 2);
-  EXPECT_EQ(Ctl({}).exitCode, 2);
-  const RunResult otherCard = Ctl({"--name", "card9", "trace"});
+  EXPECT_EQ(RunSimcardCtl({"refuse", "0xnope", "2"}).exitCode, 2);
+  EXPECT_EQ(RunSimcardCtl({"launch"}).exitCode, 2);
+  EXPECT_EQ(RunSimcardCtl({}).exitCode, 2);
+  const RunResult otherCard = RunSimcardCtl({"--name", "card9", "trace"});
   EXPECT_EQ(otherCard.exitCode, 1);
   EXPECT_NE(otherCard.err.find("card9"), std::string::npos);
 }
@@ -136,7 +127,7 @@ TEST_F(SimcardCli, GarbageOnEitherSocketLeavesTheCardServing) {
   }
   EXPECT_TRUE(WriteToSocket(devicePath(), {0x10, 0x01}));  // a cut-off header
   EXPECT_TRUE(card_->Running());
-  EXPECT_EQ(Tessalyctl({"oid", "set", "0x0D010108", "01000000"}).out, "ok\n");
+  EXPECT_EQ(RunTessalyctl({"oid", "set", "0x0D010108", "01000000"}).out, "ok\n");
   EXPECT_EQ(Trace(), std::vector<std::string>{"SET 0x0D810108 01000000"});
 }
 
@@ -165,15 +156,14 @@ TEST(SimcardProgram, BadScenarioIsRefusedWithItsReason) {
 
 TEST(SimcardProgram, TwoCardsOfOneNameDoNotRunTogether) {
   testing::TestRoot root;
-  auto first = Process::Start({TESSALY_SIMCARD_BIN, "--name", "solo"});
-  ASSERT_TRUE(first);
-  std::string line;
-  ASSERT_TRUE(first->ReadLine(line, 20s));
+  const testing::SimCard first = testing::StartSimCard({"--name", "solo"});
+  ASSERT_TRUE(first.process);
+  ASSERT_FALSE(first.devicePath.empty()) << "no device line";
   const RunResult second = RunProgram({TESSALY_SIMCARD_BIN, "--name", "solo"}, 20s);
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
-  EXPECT_TRUE(first->Running());
-  EXPECT_EQ(Ctl({"--name", "solo", "trace"}).exitCode, 0) << "the first one still answers";
+  EXPECT_TRUE(first.process->Running());
+  EXPECT_EQ(RunSimcardCtl({"--name", "solo", "trace"}).exitCode, 0) << "the first one still answers";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/device_tree.h"
 #include "platform/registry.h"
 #include "support/process.h"
+#include "support/sim_programs.h"
 #include "support/test_root.h"
 
 namespace tessaly {
@@ -32,7 +33,7 @@ struct TraceLine {
 
 std::vector<TraceLine> ReadTrace() {
   std::vector<TraceLine> trace;
-  const testing::RunResult result = RunProgram({TESSALY_SIMCARD_BIN, "ctl", "trace"}, 20s);
+  const testing::RunResult result = testing::RunSimcardCtl({"trace"});
   for (const std::string& line : testing::SplitLines(result.out)) {
     // "SET 0xOID HEX [refused]"
     if (line.rfind("SET ", 0) != 0) continue;
@@ -65,13 +66,10 @@ class TessalyStartupTest : public ::testing::Test {
     std::filesystem::create_directories(root.path() / "xdg");
     std::filesystem::permissions(root.path() / "xdg", std::filesystem::perms::owner_all);
 
-    card = Process::Start({TESSALY_SIMCARD_BIN});
+    testing::SimCard started = testing::StartSimCard();
+    card = std::move(started.process);
     ASSERT_NE(card, nullptr);
-    std::string line;
-    while (card->ReadLine(line, 10s)) {
-      if (line.rfind("device ", 0) == 0) break;
-    }
-    ASSERT_EQ(line.rfind("device ", 0), 0u) << "the simulated card did not come up";
+    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
   }
 
   // The adapter key of the card the simulated driver installed.

@@ -28,8 +28,9 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Spawns argv with the given pipes as stdout / stderr (-1: inherit).
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd) {
+// Spawns argv with the given pipes as stdout / stderr (-1: inherit) and
+// `stdinFile` as stdin (empty: /dev/null).
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd, const std::string& stdinFile = {}) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -38,7 +39,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd) {
   posix_spawn_file_actions_init(&actions);
   if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
   if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const char* input = stdinFile.empty() ? "/dev/null" : stdinFile.c_str();
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -119,7 +121,8 @@ int Process::Terminate(std::chrono::milliseconds grace) {
   return Wait(std::chrono::seconds(10)).value_or(-1);
 }
 
-RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                     const std::string& stdinFile) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return result;
@@ -128,7 +131,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::millisec
     ::close(outPipe[1]);
     return result;
   }
-  const pid_t pid = Spawn(argv, outPipe[1], errPipe[1]);
+  const pid_t pid = Spawn(argv, outPipe[1], errPipe[1], stdinFile);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (pid < 0) {

@@ -1,0 +1,31 @@
+#pragma once
+// The project's own programs as whole processes under the test's system root:
+// tessaly-simcard (started and waited for until it serves, or its ctl
+// commands run) and tessalyctl.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace tessaly::testing {
+
+// `tessaly-simcard ctl ARGS...` run to its end.
+RunResult RunSimcardCtl(const std::vector<std::string>& args);
+
+// `tessalyctl ARGS...` run to its end; stdin from `stdinFile` (empty:
+// /dev/null).
+RunResult RunTessalyctl(const std::vector<std::string>& args, const std::string& stdinFile = {});
+
+struct SimCard {
+  std::unique_ptr<Process> process;  // nullptr when it could not be started
+  std::string devicePath;            // empty when it did not come up
+};
+
+// Starts `tessaly-simcard ARGS...` and waits for its first line, the
+// "device PATH" line it prints once it serves.
+SimCard StartSimCard(const std::vector<std::string>& args = {},
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace tessaly::testing
