@@ -1,6 +1,8 @@
 #include "card/card_registration.h"
 
+#include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
+#include "survey/bss_list.h"
 
 namespace tessaly::sim {
 namespace {
@@ -10,15 +12,9 @@ using platform::RegValue;
 
 constexpr const char* kDriverDescription = "Tessaly Simulated Wireless LAN Card";
 
-// First channel of the region's 2.4 GHz plan in B/G mode.
-int FirstChannelOfRegion(int region) {
-  switch (region) {
-    case 3: return 10;
-    case 4: return 10;
-    case 5: return 14;
-    case 7: return 3;
-    default: return 1;
-  }
+// First channel of the region's plan in B/G mode, the mode a fresh install has.
+std::uint32_t FirstChannelOfRegion(int region) {
+  return survey::AllowedChannels(static_cast<std::uint32_t>(region), driver::kModeBgMixed).front();
 }
 
 }  // namespace

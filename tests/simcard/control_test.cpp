@@ -154,6 +154,19 @@ TEST(Registration, FreshInstallCreatesOnlyMissingValues) {
   EXPECT_EQ(registry->GetText(RegRoot::LocalMachine, key, "Channel"), "6");
 }
 
+TEST(Registration, FreshChannelIsTheFirstOfTheRegionsPlan) {
+  const std::pair<int, const char*> cases[] = {{0, "1"}, {3, "10"}, {5, "14"}, {7, "3"}};
+  for (const auto& [region, channel] : cases) {
+    Scenario scenario = testing::DefaultScenario();
+    scenario.card.region = region;
+    std::string value;
+    for (const platform::RegValue& v : FreshProfileValues(scenario)) {
+      if (v.name == "Channel") value = v.AsText();
+    }
+    EXPECT_EQ(value, channel) << "region " << region;
+  }
+}
+
 TEST(Registration, DeviceEntryNamesASupportedCard) {
   Scenario scenario = testing::DefaultScenario();
   platform::DeviceEntry pci = MakeDeviceEntry(scenario, "card0", "/x/run/simcard-card0.sock", true);
