@@ -15,7 +15,7 @@ namespace {
 using namespace statistics_ids;
 
 // Group boxes, button and labels → string.
-constexpr std::array<std::pair<int, int>, 14> kLabels{{
+constexpr std::array<std::pair<int, int>, 13> kLabels{{
     {1179, 26}, {1186, 33}, {kResetButton, 38},
     {1180, 27}, {1181, 28}, {1182, 29}, {1183, 30}, {1184, 31}, {1185, 32},
     {1187, 34}, {1188, 35}, {1189, 36}, {1190, 37},

@@ -52,6 +52,9 @@ TEST_F(StatisticPageTest, InitialisationSetsLabelsAndLeavesValuesEmpty) {
   EXPECT_EQ(view.Text(1190), "Duplicate Frames Received");
   EXPECT_EQ(view.Text(kResetButton), "Reset Counter");
   for (int id : kAllValues) EXPECT_EQ(view.Text(id), "") << id;
+  // Only the page's own controls are touched: 3 titles, 10 labels, 10 values.
+  EXPECT_EQ(view.texts.count(0), 0u);
+  EXPECT_EQ(view.texts.size(), 23u);
 }
 
 TEST_F(StatisticPageTest, RefreshShowsCountersWithMoreRetriesThanFrames) {
