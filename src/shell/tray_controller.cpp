@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/connect_request.h"
+#include "resources/dialog_texts.h"
 #include "resources/tray_menus.h"
 #include "survey/bss_list.h"
 
@@ -78,17 +79,19 @@ int ChooseTrayMenu(bool isAdministrator, std::int32_t zeroConfigState, std::int3
 }
 
 std::string InternalErrorMessage(std::uint32_t code, resources::Language language) {
+  using resources::FixedMessage;
+  const std::string format = resources::FixedMessageText(FixedMessage::InternalCodeFormat, language);
   const std::string label = resources::LoadString(kInternalCodeString, language);
-  // The label is our own string and goes in as an argument, not a format.
-  const int length = std::snprintf(nullptr, 0, "     %s  0x%08x .\n ", label.c_str(), code);
+  // The format is our own constant; the label goes in as an argument.
+  const int length = std::snprintf(nullptr, 0, format.c_str(), label.c_str(), code);
   std::string text;
   if (length > 0) {
     text.resize(static_cast<std::size_t>(length) + 1);
-    std::snprintf(text.data(), text.size(), "     %s  0x%08x .\n ", label.c_str(), code);
+    std::snprintf(text.data(), text.size(), format.c_str(), label.c_str(), code);
     text.resize(static_cast<std::size_t>(length));
   }
   if ((code & driver::kInternalErrorEepromMismatch) != 0) {
-    text += "Information : EEPROM version doesn't match.\n ";
+    text += resources::FixedMessageText(FixedMessage::EepromMismatch, language);
   }
   return text;
 }

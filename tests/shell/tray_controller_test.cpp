@@ -329,6 +329,9 @@ TEST(TrayRules, InternalErrorMessageText) {
   EXPECT_EQ(InternalErrorMessage(0x10, resources::Language::English), "     Warming  : Internal Code  0x00000010 .\n ");
   EXPECT_EQ(InternalErrorMessage(0x80000003, resources::Language::English),
             "     Warming  : Internal Code  0x80000003 .\n Information : EEPROM version doesn't match.\n ");
+  // Both lines in the user's language.
+  EXPECT_EQ(InternalErrorMessage(0x1, resources::Language::TraditionalChinese),
+            "     警告 : 內部代碼  0x00000001 .\n 資訊 : EEPROM 版本不符。\n ");
 }
 
 // ---------------------------------------------------------------------------
