@@ -131,7 +131,7 @@ std::string UsageText() {
          "  TESSALY_ROOT              the system root (registry, devices, locks); default\n"
          "                            $XDG_DATA_HOME/tessaly\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
-         "                            after about 3 seconds, and end\n"
+         "                            after about 5 seconds, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
 }
 
