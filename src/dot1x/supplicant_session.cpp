@@ -265,10 +265,11 @@ PollOutcome SupplicantSession::PollSupplicant() {
     } else if (outcome.credentialsKind == kAcCredentialsLeap || outcome.credentialsKind == kAcCredentialsPeap) {
       ConfigureCredentials(answer.get());
     }
-    ConfigureCredentials(answer.get());
-    return outcome;  // the request is released whether or not that worked
+    if (!ConfigureCredentials(answer.get())) return outcome;  // the handle releases the request
   }
 
+  // A request carries a status number too: one that tells of a rejection
+  // is answered on the adapter as well.
   outcome.statusNumber = library_.StatusNumber(answer.get());
   if (outcome.statusNumber == AcStatus8021xClientIdentityRejected ||
       outcome.statusNumber == AcStatus8021xClientPasswordRejected) {

@@ -71,7 +71,7 @@ struct PollOutcome {
   bool queried = false;            // there was an adapter and an answer
   bool credentialsRequest = false;
   std::int32_t credentialsKind = kAcCredentialsUnspecified;
-  std::int32_t statusNumber = 0;   // of the answer; 0 for a request or none
+  std::int32_t statusNumber = 0;   // of the answer; 0 when there was none or a request went unanswered
 };
 
 class SupplicantSession final : public shell::AuthenticationControl {

@@ -22,6 +22,7 @@ class FakeSupplicantLibrary final : public dot1x::SupplicantLibrary {
   struct QueryAnswer {
     bool request = false;
     std::int32_t number = 0;
+    std::int32_t requestStatus = 0;  // the status number a request carries
   };
   // One credentials call as the library received it.
   struct CredentialsCall {
@@ -182,6 +183,7 @@ class FakeSupplicantLibrary final : public dot1x::SupplicantLibrary {
     if (answer.request) {
       Context request{dot1x::kAcContextCredentialsRequest, 0};
       request.kind = answer.number;
+      request.status = answer.requestStatus;
       return New(request);
     }
     return Status(answer.number);

@@ -338,6 +338,30 @@ TEST_F(SupplicantSessionTest, PollAnswersByKindAndStatus) {
   }
 }
 
+TEST_F(SupplicantSessionTest, RejectionCarriedByARequestIsAnsweredOnTheAdapterToo) {
+  SelectCard();
+  session->Start8021xSession(PeapRequest());
+  struct Case {
+    bool failCredentials;
+    std::vector<std::int32_t> targetTypes;  // of the credentials calls, in order
+  };
+  const Case cases[] = {
+      {false, {kAcContextCredentialsRequest, kAcContextCredentialsRequest, kAcContextAdapter}},
+      // A request that could not be answered ends the poll.
+      {true, {kAcContextCredentialsRequest, kAcContextCredentialsRequest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failCredentials);
+    library.credentials.clear();
+    library.failCredentials = c.failCredentials;
+    library.queryAnswers = {{true, kAcCredentialsPeap, AcStatus8021xClientPasswordRejected}};
+    session->PollSupplicant();
+    std::vector<std::int32_t> targetTypes;
+    for (const auto& call : library.credentials) targetTypes.push_back(call.targetType);
+    EXPECT_EQ(targetTypes, c.targetTypes);
+  }
+}
+
 TEST_F(SupplicantSessionTest, FailedCredentialsOnARequestStillReleaseIt) {
   SelectCard();
   session->Start8021xSession(PeapRequest());
