@@ -3,8 +3,6 @@
 // socket. Target: median at most 5 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,28 +19,11 @@
 #include "shell/command_queue.h"
 #include "shell/fake_authentication.h"
 #include "shell/wep_error_check.h"
+#include "support/test_root.h"
 
 namespace {
 
 using namespace tessaly;
-
-// A private folder for the registry file and the card's socket.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "activation-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  bool ok() const { return !path_.empty(); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::unique_ptr<profiles::ConnectRequest> SharedKeyRequest() {
   auto request = std::make_unique<profiles::ConnectRequest>();
@@ -60,8 +41,9 @@ std::unique_ptr<profiles::ConnectRequest> SharedKeyRequest() {
 }
 
 void BM_FullActivation(benchmark::State& state) {
-  ScratchDir root;
-  auto registry = root.ok() ? platform::OpenRegistry(root / "registry.db") : nullptr;
+  // A private folder for the registry file and the card's socket.
+  const testing::TestRoot root;
+  auto registry = root.path().empty() ? nullptr : platform::OpenRegistry(root / "registry.db");
   if (!registry) {
     state.SkipWithError("cannot open a scratch registry");
     return;

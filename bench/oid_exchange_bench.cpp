@@ -4,10 +4,8 @@
 
 #include <sched.h>
 
-#include <filesystem>
-
 #include "platform/socket_transport.h"
-#include <cstdlib>
+#include "support/test_root.h"
 
 namespace {
 
@@ -33,12 +31,12 @@ void AllowAllCpus() {
 void BM_OidQueryExchange(benchmark::State& state) {
   // The server thread inherits the affinity of the thread that starts it.
   if (state.range(0) == 1) PinToOneCpu();
-  std::string folder = (std::filesystem::temp_directory_path() / "tessaly-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
+  const tessaly::testing::TestRoot folder;
+  if (folder.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::string path = folder + "/card.sock";
+  const std::string path = (folder / "card.sock").string();
   SocketServer server;
   const bool started = server.Start(path, [](const RequestFrame& request) {
     AnswerFrame answer{true, 4, {}};
@@ -62,7 +60,6 @@ void BM_OidQueryExchange(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
   server.Stop();
-  std::filesystem::remove_all(folder);
   AllowAllCpus();
 }
 // Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.

@@ -2,35 +2,18 @@
 // of them protected secrets) against a temporary registry.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/data_protection.h"
 #include "platform/registry.h"
 #include "profiles/profile_store.h"
+#include "support/test_root.h"
 
 namespace {
 
 using tessaly::profiles::StationProfile;
 
 constexpr const char* kAdapter = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 StationProfile FullProfile() {
   StationProfile p;
@@ -56,7 +39,7 @@ StationProfile FullProfile() {
 }
 
 void BM_SaveAndLoadProfile(benchmark::State& state) {
-  TempFolder root;
+  const tessaly::testing::TestRoot root;
   auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
   const tessaly::platform::DataProtection protection(root / "protect.key");
   if (!reg || !reg->CreateKey(tessaly::platform::RegRoot::LocalMachine, kAdapter)) {

@@ -2,34 +2,18 @@
 // transaction, and read back.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/test_root.h"
 
 namespace {
 
 using tessaly::platform::RegRoot;
 using tessaly::platform::RegValue;
-
-// A private temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-bench-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using tessaly::testing::TestRoot;
 
 constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007\\Profile\\Station\\Office";
 
@@ -39,8 +23,18 @@ std::vector<RegValue> FortyFourValues() {
   return values;
 }
 
+// A registry in `root` whose key kKey holds `values`; nullptr on failure.
+std::unique_ptr<tessaly::platform::Registry> RegistryHoldingValues(const TestRoot& root,
+                                                                   const std::vector<RegValue>& values) {
+  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
+  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey) || !reg->WriteValues(RegRoot::LocalMachine, kKey, values)) {
+    return nullptr;
+  }
+  return reg;
+}
+
 void BM_WriteValues44(benchmark::State& state) {
-  TempFolder root;
+  TestRoot root;
   auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
   if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey)) {
     state.SkipWithError("no registry");
@@ -54,11 +48,9 @@ void BM_WriteValues44(benchmark::State& state) {
 BENCHMARK(BM_WriteValues44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReadValues44(benchmark::State& state) {
-  TempFolder root;
-  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
-  const auto values = FortyFourValues();
-  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey) ||
-      !reg->WriteValues(RegRoot::LocalMachine, kKey, values)) {
+  TestRoot root;
+  const auto reg = RegistryHoldingValues(root, FortyFourValues());
+  if (!reg) {
     state.SkipWithError("no registry");
     return;
   }
@@ -70,11 +62,10 @@ void BM_ReadValues44(benchmark::State& state) {
 BENCHMARK(BM_ReadValues44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_GetValue44(benchmark::State& state) {
-  TempFolder root;
-  auto reg = tessaly::platform::OpenRegistry(root / "registry.db");
+  TestRoot root;
   const auto values = FortyFourValues();
-  if (!reg || !reg->CreateKey(RegRoot::LocalMachine, kKey) ||
-      !reg->WriteValues(RegRoot::LocalMachine, kKey, values)) {
+  const auto reg = RegistryHoldingValues(root, values);
+  if (!reg) {
     state.SkipWithError("no registry");
     return;
   }
