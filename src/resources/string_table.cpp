@@ -96,6 +96,7 @@ constexpr StringRow kStrings[] = {
     {282, "Tunneled identity and password required for TTLS or PEAP authentication!", "TTLS 或 PEAP 驗證必須輸入通道身分識別與密碼！"},
     {283, "Tunneled identity required for PEAP authentication!", "PEAP 驗證必須輸入通道身分識別！"},
     {284, "Password required for MD5 authentication!", "MD5 驗證必須輸入密碼！"},
+    {285, "Please select a client certificate to use!", "請選擇要使用的用戶端憑證！"},
     {290, "Strong", "強"},
     {291, "Normal", "普通"},
     {292, "Low", "低"},
@@ -116,6 +117,8 @@ constexpr StringRow kStrings[] = {
     {311, "WEP Error", "WEP 錯誤"},
     {313, "Wireless LAN Card\nStatus : WEP Error", "無線網路卡\n狀態 : WEP 錯誤"},
     {320, "WEP key requires 10 or 26 Hex characters.", "WEP 金鑰需要 10 或 26 個十六進位字元。"},
+    {325, "WPA2", "WPA2"},
+    {326, "WPA2-PSK", "WPA2-PSK"},
 };
 
 constexpr bool StrictlySorted() {

@@ -72,6 +72,19 @@ TEST(Resources, QuotedTextsAreExact) {
   }
 }
 
+// The profile list's row texts and the security checks' messages, which
+// tessalyctl shows too.
+TEST(Resources, ProfileRowAndSecurityTextsExistInBothLanguages) {
+  for (int id : {113, 114, 116, 117, 118, 120, 121, 122, 123, 124, 146, 147, 308, 310, 325, 326, 190, 191, 193, 197,
+                 236, 281, 282, 283, 284, 285, 309, 320}) {
+    EXPECT_FALSE(LoadString(id, Language::English).empty()) << id;
+    EXPECT_FALSE(LoadString(id, Language::TraditionalChinese).empty()) << id;
+  }
+  EXPECT_EQ(LoadString(325, Language::English), "WPA2");
+  EXPECT_EQ(LoadString(326, Language::English), "WPA2-PSK");
+  EXPECT_EQ(LoadString(285, Language::English), "Please select a client certificate to use!");
+}
+
 TEST(Resources, TrayMenusListTheirCommandsInOrder) {
   const struct {
     int menu;
