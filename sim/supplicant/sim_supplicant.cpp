@@ -36,6 +36,29 @@ void TakeThumbprint(const dot1x::AcThumbprint* print, PortCredentials& out) {
   out.clientThumbprint.assign(bytes.begin(), bytes.end());
 }
 
+// LEAP and MD5: a user name (also the identity) and a password.
+PortCredentials UserCredentials(PortMethod method, std::string_view user, std::string_view password) {
+  PortCredentials credentials;
+  credentials.method = method;
+  credentials.identity = std::string(user);
+  credentials.user = std::string(user);
+  credentials.passwordDigest = DigestOrNone(password);
+  return credentials;
+}
+
+// PEAP and TTLS: the outer identity, the tunnel's user and password, and an
+// optional client certificate.
+PortCredentials TunnelCredentials(PortMethod method, const dot1x::AcTunnelCredentials& given) {
+  PortCredentials credentials;
+  credentials.method = method;
+  credentials.innerMethod = given.innerMethod;
+  credentials.identity = std::string(given.identity);
+  credentials.user = std::string(given.tunnelUser);
+  credentials.passwordDigest = DigestOrNone(given.tunnelPassword);
+  TakeThumbprint(given.clientThumbprint, credentials);
+  return credentials;
+}
+
 }  // namespace
 
 // --- the cards of the system root ------------------------------------------
@@ -199,46 +222,22 @@ AcContext SimSupplicantLibrary::ConfigureCredentials(AcContext context, PortCred
 
 AcContext SimSupplicantLibrary::ContextConfigLeapCredentials(AcContext context, std::string_view user,
                                                              std::string_view password) {
-  PortCredentials credentials;
-  credentials.method = PortMethod::Leap;
-  credentials.identity = std::string(user);
-  credentials.user = std::string(user);
-  credentials.passwordDigest = DigestOrNone(password);
-  return ConfigureCredentials(context, std::move(credentials));
+  return ConfigureCredentials(context, UserCredentials(PortMethod::Leap, user, password));
 }
 
 AcContext SimSupplicantLibrary::ContextConfigMd5Credentials(AcContext context, std::string_view user,
                                                             std::string_view password) {
-  PortCredentials credentials;
-  credentials.method = PortMethod::Md5;
-  credentials.identity = std::string(user);
-  credentials.user = std::string(user);
-  credentials.passwordDigest = DigestOrNone(password);
-  return ConfigureCredentials(context, std::move(credentials));
+  return ConfigureCredentials(context, UserCredentials(PortMethod::Md5, user, password));
 }
 
 AcContext SimSupplicantLibrary::ContextConfigPeapCredentials(AcContext context,
                                                              const dot1x::AcTunnelCredentials& given) {
-  PortCredentials credentials;
-  credentials.method = PortMethod::Peap;
-  credentials.innerMethod = given.innerMethod;
-  credentials.identity = std::string(given.identity);
-  credentials.user = std::string(given.tunnelUser);
-  credentials.passwordDigest = DigestOrNone(given.tunnelPassword);
-  TakeThumbprint(given.clientThumbprint, credentials);
-  return ConfigureCredentials(context, std::move(credentials));
+  return ConfigureCredentials(context, TunnelCredentials(PortMethod::Peap, given));
 }
 
 AcContext SimSupplicantLibrary::ContextConfigTtlsCredentials(AcContext context,
                                                              const dot1x::AcTunnelCredentials& given) {
-  PortCredentials credentials;
-  credentials.method = PortMethod::Ttls;
-  credentials.innerMethod = given.innerMethod;
-  credentials.identity = std::string(given.identity);
-  credentials.user = std::string(given.tunnelUser);
-  credentials.passwordDigest = DigestOrNone(given.tunnelPassword);
-  TakeThumbprint(given.clientThumbprint, credentials);
-  return ConfigureCredentials(context, std::move(credentials));
+  return ConfigureCredentials(context, TunnelCredentials(PortMethod::Ttls, given));
 }
 
 AcContext SimSupplicantLibrary::ContextConfigTlsCredentials(AcContext context, const dot1x::AcTlsCredentials& given) {
