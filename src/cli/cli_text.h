@@ -14,6 +14,11 @@ std::string MessageText(int id);
 // values (an SSID may well be "-h").
 bool WantsHelp(const Args& args);
 
+// `text` with control bytes written \xHH, as the scan lines show them: an
+// SSID may hold a newline or a terminal escape, which must not break a
+// one-line field or reach the terminal.
+std::string PrintableText(std::string_view text);
+
 // "AA-BB-CC-DD-EE-FF".
 std::string MacText(const unsigned char* bytes);
 

@@ -96,7 +96,8 @@ int List(CliSession& session) {
     profiles::StationProfile profile;
     if (!store.LoadProfile(name, profile)) continue;
     const std::string channel = profile.networkType == 1 ? MessageText(122) : std::to_string(profile.channel);
-    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), profile.ssid.c_str(), channel.c_str(),
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
+                channel.c_str(),
                 AuthenticationText(profile).c_str(), EncryptionText(profile.encryption).c_str(),
                 NetworkTypeText(profile.networkType).c_str(), EqualsIgnoringCase(name, current) ? "active" : "");
   }
@@ -112,7 +113,7 @@ int Show(CliSession& session, const std::string& name) {
     std::fprintf(stderr, "tessalyctl profile show: no profile named '%s'\n", name.c_str());
     return kExitFailed;
   }
-  std::printf("Name: %s\n", stored->c_str());
+  std::printf("Name: %s\n", PrintableText(*stored).c_str());
   for (const platform::RegValue& value : *values) {
     std::string text;
     if (IsSecretValue(value.name)) {
@@ -122,7 +123,7 @@ int Show(CliSession& session, const std::string& name) {
     } else if (value.type == platform::RegType::Dword) {
       text = std::to_string(value.AsDword().value_or(0));
     } else if (value.type == platform::RegType::Sz) {
-      text = value.AsText();
+      text = PrintableText(value.AsText());
     } else {
       text = "(" + std::to_string(value.data.size()) + " bytes)";
     }

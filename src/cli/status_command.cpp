@@ -45,7 +45,7 @@ void PrintConnected(CliSession& session) {
 
   std::array<std::uint8_t, driver::kSsidRecordSize> ssid{};
   channel.Query(driver::OID_802_11_SSID, ssid);
-  PrintLine("ssid", driver::SsidText(driver::DecodeSsid(ssid)));
+  PrintLine("ssid", PrintableText(driver::SsidText(driver::DecodeSsid(ssid))));
 
   std::array<std::uint8_t, 6> bssid{};
   channel.Query(driver::OID_802_11_BSSID, bssid);
