@@ -60,13 +60,14 @@ bool IsSecretValue(std::string_view name) {
   return std::any_of(kSecrets.begin(), kSecrets.end(), [name](std::string_view s) { return EqualsIgnoringCase(s, name); });
 }
 
-// Row texts as the profile list shows them.
-std::string AuthenticationText(const profiles::StationProfile& p) {
-  if (p.leapEnabled != 0 && p.authenType == 0) return MessageText(308);
-  // By authentication mode 0-7.
+// Row texts as the profile list shows them when it fills from the store: the
+// 802.1X mark only while the supplicant is available.
+std::string AuthenticationText(const profiles::StationProfile& p, bool supplicantAvailable) {
+  // By authentication mode 0-7; any other counts as Open.
   static constexpr std::array<int, 8> kTexts = {146, 147, 179, 116, 117, 118, 325, 326};
-  std::string text = MessageText(kTexts[p.authenType < kTexts.size() ? p.authenType : 0]);
-  if (p.authenType <= 1 && p.use8021x != 0) text += " " + MessageText(310);
+  const std::uint32_t auth = p.authenType < kTexts.size() ? p.authenType : 0;
+  std::string text = MessageText(auth == 0 && p.leapEnabled != 0 ? 308 : kTexts[auth]);
+  if (auth <= 1 && p.use8021x != 0 && supplicantAvailable) text += " " + MessageText(310);
   return text;
 }
 
@@ -98,7 +99,7 @@ int List(CliSession& session) {
     const std::string channel = profile.networkType == 1 ? MessageText(122) : std::to_string(profile.channel);
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
                 channel.c_str(),
-                AuthenticationText(profile).c_str(), EncryptionText(profile.encryption).c_str(),
+                AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(), EncryptionText(profile.encryption).c_str(),
                 NetworkTypeText(profile.networkType).c_str(), EqualsIgnoringCase(name, current) ? "active" : "");
   }
   return kExitOk;
