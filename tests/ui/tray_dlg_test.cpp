@@ -8,9 +8,17 @@
 #include <QPushButton>
 
 #include "driver/oid_channel.h"
+#include "platform/data_protection.h"
 #include "platform/manual_clock.h"
+#include "platform/registry.h"
+#include "profiles/configuration_activation.h"
+#include "shell/command_queue.h"
+#include "shell/fake_authentication.h"
+#include "shell/tray_controller.h"
 #include "shell/ui/tray_dlg.h"
+#include "shell/wep_error_check.h"
 #include "status/status_fakes.h"
+#include "support/test_root.h"
 #include "ui/ui_fakes.h"
 
 namespace tessaly::ui {
@@ -100,6 +108,88 @@ TEST_F(TrayDlgTest, SheetIsCreatedClosedByOkAndCreatedAnew) {
   // Deleted once control is back in the event loop.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(second.isNull());
+}
+
+// A whole controller behind the window, for what the window does with it.
+struct ControllerRig {
+  class NoSupplicant final : public shell::SupplicantContexts {
+   public:
+    void OpenGlobal() override {}
+    void ReleaseGlobal() override {}
+    bool HasGlobalContext() const override { return false; }
+    bool SelectAdapter() override { return false; }
+    void ReleaseAdapter() override {}
+    bool HasAdapterContext() const override { return false; }
+    bool IsAvailable() const override { return false; }
+    void PollSupplicant() override {}
+  };
+  class NoStarter final : public shell::ProcessStarter {
+   public:
+    std::optional<int> Start(const std::filesystem::path&, const std::vector<std::string>&) override {
+      return std::nullopt;
+    }
+  };
+  class Finder final : public shell::CardFinder {
+   public:
+    bool DiscoverAdapter(driver::CardState& state, const std::function<void(bool)>&) override {
+      if (!cardThere) return false;
+      state.devicePath = "card0";
+      state.adapterKeyPath = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007";
+      return true;
+    }
+    bool cardThere = false;
+  };
+
+  shell::TrayController& Make(CTrayDlg& tray) {
+    controller = std::make_unique<shell::TrayController>(
+        shell::TrayServices{tray, clock, channel, card, *registry, queue, wepCheck, activation, supplicant, service,
+                            starter, finder, system, rights, root.path()});
+    tray.SetController(controller.get());
+    controller->SetOpenSheetAfterStartup(false);
+    controller->Initialise();
+    return *controller;
+  }
+
+  tessaly::testing::TestRoot root;
+  std::unique_ptr<platform::Registry> registry = platform::OpenRegistry(root / "registry.db");
+  platform::DataProtection protection{root / "protect.key"};
+  status::testing::FakeCard fakeCard;
+  platform::ManualClock clock;
+  driver::OidChannel channel{fakeCard, clock};
+  driver::CardState card;
+  tessaly::testing::FakeAuthentication authentication;
+  shell::WepErrorCheck wepCheck{channel, card, clock};
+  shell::CommandQueue queue{channel, card, authentication, wepCheck, clock, *registry};
+  profiles::ConfigurationActivation activation{*registry, protection, channel, card, queue, [] { return false; }};
+  NoSupplicant supplicant;
+  shell::RegistryZeroConfigService service{*registry};
+  NoStarter starter;
+  Finder finder;
+  driver::LinuxSystemProbe system;
+  driver::LinuxRightsProbe rights;
+  std::unique_ptr<shell::TrayController> controller;
+};
+
+TEST_F(TrayDlgTest, WithoutATrayHostTheSheetOpensOrTheUtilityEnds) {
+  {
+    ControllerRig rig;
+    rig.finder.cardThere = true;
+    CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+    rig.Make(tray);
+    tray.AfterInitialise();
+    EXPECT_TRUE(tray.MainSheetWindowExists());
+    EXPECT_FALSE(tray.Ended());
+    tray.CloseMainSheet();
+  }
+  // No card: no window to open, and nothing else to reach the utility by.
+  ControllerRig rig;
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  rig.Make(tray);
+  tray.AfterInitialise();
+  EXPECT_FALSE(tray.MainSheetWindowExists());
+  EXPECT_EQ(prompts.messages, std::vector<std::string>{"NIC or driver not ready"});
+  EXPECT_TRUE(tray.Ended());
+  EXPECT_FALSE(rig.controller->PollTimerRunning());
 }
 
 TEST_F(TrayDlgTest, MessagesGoThroughThePromptService) {

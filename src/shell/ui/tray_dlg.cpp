@@ -151,6 +151,11 @@ void CTrayDlg::EndDialog() {
 void CTrayDlg::AfterInitialise() {
   if (!noTrayHost_ || !controller_) return;
   controller_->OnMenuCommand(resources::kCommandLaunch);
+  if (MainSheetWindowExists()) return;
+  // No card, so no window: without an icon either, the utility would run on
+  // unseen and keep its single-instance lock. Say why and end.
+  ShowMessage(resources::LoadString(shell::kCardNotReadyString, language_), shell::MessageIcon::kError);
+  controller_->OnMenuCommand(resources::kCommandExit);
 }
 
 void CTrayDlg::OnSheetClosedByUser() {

@@ -37,7 +37,8 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   // The controller that receives the icon's clicks and the menu commands.
   void SetController(shell::TrayController* controller) { controller_ = controller; }
   // After the controller's initialisation: without a tray host, say so once
-  // and open the main sheet, whose closing then ends the program.
+  // and open the main sheet, whose closing then ends the program; with no
+  // card to open it for, say that the card is not ready and end.
   void AfterInitialise();
   // Told when the dialog ends (EndDialog).
   void SetEndHandler(std::function<void()> handler) { endHandler_ = std::move(handler); }
