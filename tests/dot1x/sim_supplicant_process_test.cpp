@@ -12,16 +12,12 @@
 #include "platform/manual_clock.h"
 #include "platform/socket_transport.h"
 #include "supplicant/sim_supplicant.h"
+#include "sim_handshake.h"
 #include "support/sim_programs.h"
 #include "support/test_root.h"
 
 namespace tessaly::sim {
 namespace {
-
-class NoPrompt : public dot1x::OneTimePasswordPrompt {
- public:
-  dot1x::OneTimePasswordAnswer Ask(std::string_view) override { return {}; }
-};
 
 class SimSupplicantProcessTest : public ::testing::Test {
  protected:
@@ -35,12 +31,6 @@ class SimSupplicantProcessTest : public ::testing::Test {
     ASSERT_TRUE(session.SelectAdapter());
   }
 
-  void Set(std::uint32_t oid, std::uint32_t value) {
-    std::vector<std::uint8_t> payload(4);
-    WriteU32Le(payload, 0, value);
-    EXPECT_TRUE(channel.Set(driver::SetFormOf(oid), payload, 1));
-  }
-
   bool LinkUp() {
     std::array<std::uint8_t, 4> status{};
     std::uint32_t returned = 0;
@@ -49,25 +39,13 @@ class SimSupplicantProcessTest : public ::testing::Test {
   }
 
   std::int32_t Activate(const profiles::ConnectRequest& request) {
-    session.StopAuthentication();
-    Set(driver::OID_802_11_INFRASTRUCTURE_MODE, driver::kNetworkInfrastructure);
-    Set(driver::OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType));
-    Set(driver::OID_802_11_ENCRYPTION_STATUS, request.encryption);
-    session.Set8021xValues();
-    if (request.authenType == driver::kAuthWpaPsk) {
-      session.StartPskSession(request);
-    } else {
-      session.Start8021xSession(request);
-    }
-    const auto ssid = driver::EncodeSsid(request.ssid);
-    EXPECT_TRUE(channel.Set(driver::SetFormOf(driver::OID_802_11_SSID), ssid, 1));
-    for (int poll = 0; poll < 5; ++poll) {
-      const dot1x::PollOutcome outcome = session.PollSupplicant();
-      if (!outcome.credentialsRequest && outcome.statusNumber != kSimStatusAuthenticating) {
-        return outcome.statusNumber;
-      }
-    }
-    return kSimStatusAuthenticating;
+    testing::StartSimActivation(
+        session,
+        [this](std::uint32_t oid, std::span<const std::uint8_t> payload) {
+          return channel.Set(driver::SetFormOf(oid), payload, 1);
+        },
+        request);
+    return testing::PollUntilSettled(session);
   }
 
   testing::TestRoot root;
@@ -78,42 +56,23 @@ class SimSupplicantProcessTest : public ::testing::Test {
   dot1x::OidChannelCardAddress cardAddress{channel};
   SystemCardLink link;
   SimSupplicantLibrary library{link};
-  NoPrompt prompt;
+  testing::NoPrompt prompt;
   dot1x::SupplicantSession session{library, cardAddress, prompt};
 };
 
 TEST_F(SimSupplicantProcessTest, HomeWpaConnectsOnlyWithItsPassphrase) {
-  profiles::ConnectRequest request;
-  request.ssid = driver::SsidFromText("HomeWPA");
-  request.authenType = driver::kAuthWpaPsk;
-  request.encryption = driver::kEncTkipEnabled;
-  request.wpaPsk = "not-the-key";
-  request.preSharedKeyLength = 11;
-  EXPECT_EQ(Activate(request), dot1x::AcStatus8021xClientPasswordRejected);
+  EXPECT_EQ(Activate(testing::HomeWpaRequest("not-the-key")), dot1x::AcStatus8021xClientPasswordRejected);
   EXPECT_FALSE(LinkUp());
 
-  request.wpaPsk = "tessaly-home";
-  request.preSharedKeyLength = 12;
-  EXPECT_EQ(Activate(request), dot1x::AcStatusSuccess);
+  EXPECT_EQ(Activate(testing::HomeWpaRequest("tessaly-home")), dot1x::AcStatusSuccess);
   EXPECT_TRUE(LinkUp());
 }
 
 TEST_F(SimSupplicantProcessTest, CorpNetPeapConnectsOnlyWithItsTunnelPassword) {
-  profiles::ConnectRequest request;
-  request.ssid = driver::SsidFromText("CorpNet");
-  request.authenType = driver::kAuthWpa2;
-  request.encryption = driver::kEncAesEnabled;
-  request.authenProtocol = dot1x::kAuthenProtocolPeap;
-  request.tunnelProtocol = 3;
-  request.passwordMode = 1;
-  request.id = "alice";
-  request.tunnelId = "alice";
-  request.tunnelPassword = "cheshire";
-  EXPECT_EQ(Activate(request), dot1x::AcStatus8021xClientPasswordRejected);
+  EXPECT_EQ(Activate(testing::CorpNetPeapRequest("alice", "cheshire")), dot1x::AcStatus8021xClientPasswordRejected);
   EXPECT_FALSE(LinkUp());
 
-  request.tunnelPassword = "wonderland";
-  EXPECT_EQ(Activate(request), dot1x::AcStatusSuccess);
+  EXPECT_EQ(Activate(testing::CorpNetPeapRequest("alice", "wonderland")), dot1x::AcStatusSuccess);
   EXPECT_TRUE(LinkUp());
 }
 

@@ -11,6 +11,7 @@
 #include "dot1x/supplicant_session.h"
 #include "driver/oid_catalog.h"
 #include "security/key_rules.h"
+#include "sim_handshake.h"
 #include "support/test_root.h"
 
 namespace tessaly::sim {
@@ -76,11 +77,6 @@ class CardMac : public dot1x::CardAddressSource {
   MacAddress mac_;
 };
 
-class NoPrompt : public dot1x::OneTimePasswordPrompt {
- public:
-  dot1x::OneTimePasswordAnswer Ask(std::string_view) override { return {}; }
-};
-
 class SimSupplicantTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,64 +89,15 @@ class SimSupplicantTest : public ::testing::Test {
     EXPECT_EQ(library.LiveContexts(), 0u);
   }
 
-  void Set(std::uint32_t oid, std::uint32_t value) {
-    platform::RequestFrame frame{driver::SetFormOf(oid), std::vector<std::uint8_t>(4)};
-    WriteU32Le(frame.payload, 0, value);
-    ASSERT_TRUE(card.Handle(frame).success);
-  }
-
-  // The activation as the command queue sends it, without the parts that
-  // do not matter to the handshake.
   void Activate(const profiles::ConnectRequest& request, bool join = true) {
-    session.StopAuthentication();
-    Set(driver::OID_802_11_INFRASTRUCTURE_MODE, driver::kNetworkInfrastructure);
-    Set(driver::OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType));
-    Set(driver::OID_802_11_ENCRYPTION_STATUS, request.encryption);
-    session.Set8021xValues();
-    if (request.authenType == driver::kAuthWpaPsk || request.authenType == driver::kAuthWpa2Psk) {
-      session.StartPskSession(request);
-    } else {
-      session.Start8021xSession(request);
-    }
-    if (!join) return;
-    const auto ssid = driver::EncodeSsid(request.ssid);
-    ASSERT_TRUE(card.Handle({driver::SetFormOf(driver::OID_802_11_SSID), {ssid.begin(), ssid.end()}}).success);
+    testing::StartSimActivation(
+        session,
+        [this](std::uint32_t oid, std::span<const std::uint8_t> payload) {
+          return card.Handle({driver::SetFormOf(oid), {payload.begin(), payload.end()}}).success;
+        },
+        request, join);
   }
-
-  // Polls as the tray does every 2 s until the library reports an outcome.
-  std::int32_t PollUntilSettled() {
-    for (int poll = 0; poll < 5; ++poll) {
-      const dot1x::PollOutcome outcome = session.PollSupplicant();
-      if (!outcome.credentialsRequest && outcome.statusNumber != kSimStatusAuthenticating) {
-        return outcome.statusNumber;
-      }
-    }
-    return kSimStatusAuthenticating;
-  }
-
-  static profiles::ConnectRequest Psk(const std::string& key) {
-    profiles::ConnectRequest request;
-    request.ssid = driver::SsidFromText("HomeWPA");
-    request.authenType = driver::kAuthWpaPsk;
-    request.encryption = driver::kEncTkipEnabled;
-    request.wpaPsk = key;
-    request.preSharedKeyLength = static_cast<std::uint32_t>(key.size());
-    return request;
-  }
-
-  static profiles::ConnectRequest Peap(const std::string& tunnelId, const std::string& tunnelPassword) {
-    profiles::ConnectRequest request;
-    request.ssid = driver::SsidFromText("CorpNet");
-    request.authenType = driver::kAuthWpa2;
-    request.encryption = driver::kEncAesEnabled;
-    request.authenProtocol = dot1x::kAuthenProtocolPeap;
-    request.tunnelProtocol = 3;
-    request.id = "alice";
-    request.tunnelId = tunnelId;
-    request.tunnelPassword = tunnelPassword;
-    request.passwordMode = 1;
-    return request;
-  }
+  std::int32_t PollUntilSettled() { return testing::PollUntilSettled(session); }
 
   testing::TestRoot root;
   ManualTimeSource clock;
@@ -159,7 +106,7 @@ class SimSupplicantTest : public ::testing::Test {
   InProcessLink link{card, scenario.card.mac};
   SimSupplicantLibrary library{link};
   CardMac cardMac{scenario.card.mac};
-  NoPrompt prompt;
+  testing::NoPrompt prompt;
   dot1x::SupplicantSession session{library, cardMac, prompt};
 };
 
@@ -184,7 +131,7 @@ TEST_F(SimSupplicantTest, PreSharedKeyOpensThePortOnlyWithTheRightKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Activate(Psk(c.key));
+    Activate(testing::HomeWpaRequest(c.key));
     EXPECT_EQ(PollUntilSettled(), c.status);
     EXPECT_EQ(card.LinkUp(), c.linkUp);
   }
@@ -203,14 +150,14 @@ TEST_F(SimSupplicantTest, PeapOpensThePortWithTheRightTunnelCredentials) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tunnelId + "/" + c.tunnelPassword);
-    Activate(Peap(c.tunnelId, c.tunnelPassword));
+    Activate(testing::CorpNetPeapRequest(c.tunnelId, c.tunnelPassword));
     EXPECT_EQ(PollUntilSettled(), c.status);
     EXPECT_EQ(card.LinkUp(), c.linkUp);
   }
 }
 
 TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
-  Activate(Psk("tessaly-home"), /*join=*/false);
+  Activate(testing::HomeWpaRequest("tessaly-home"), /*join=*/false);
   EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusAuthenticating);
   EXPECT_FALSE(card.LinkUp());
 
@@ -226,7 +173,7 @@ TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
 }
 
 TEST_F(SimSupplicantTest, MissingOuterIdentityIsAskedForAndAnsweredInLeapForm) {
-  profiles::ConnectRequest request = Peap("alice", "wonderland");
+  profiles::ConnectRequest request = testing::CorpNetPeapRequest("alice", "wonderland");
   request.id = "";
   Activate(request);
   const dot1x::PollOutcome first = session.PollSupplicant();
@@ -259,9 +206,9 @@ TEST_F(SimSupplicantTest, TlsNetworkAsksForACertificate) {
 }
 
 TEST_F(SimSupplicantTest, NoSecretTravelsInClear) {
-  Activate(Peap("alice", "wonderland"));
+  Activate(testing::CorpNetPeapRequest("alice", "wonderland"));
   PollUntilSettled();
-  Activate(Psk("tessaly-home"));
+  Activate(testing::HomeWpaRequest("tessaly-home"));
   PollUntilSettled();
   ASSERT_FALSE(link.lines.empty());
   for (const std::string& line : link.lines) {
@@ -271,7 +218,7 @@ TEST_F(SimSupplicantTest, NoSecretTravelsInClear) {
 }
 
 TEST_F(SimSupplicantTest, CredentialsTooLongForTheControlLineAreRefusedCleanly) {
-  profiles::ConnectRequest request = Peap(std::string(127, ' '), "wonderland");
+  profiles::ConnectRequest request = testing::CorpNetPeapRequest(std::string(127, ' '), "wonderland");
   Activate(request);
   EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusInvalidParameter);
   EXPECT_FALSE(card.LinkUp());
