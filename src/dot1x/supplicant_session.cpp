@@ -39,7 +39,8 @@ AcThumbprint ThumbprintOf(std::uint32_t length, const std::array<std::uint8_t, p
 bool OidChannelCardAddress::ReadCardAddress(MacAddress& mac) {
   std::array<std::uint8_t, kMacAddressSize> buffer{};
   std::uint32_t returned = 0;
-  if (!channel_.Query(driver::OID_802_3_CURRENT_ADDRESS, buffer, returned)) return false;
+  // A short answer would leave zeros that could match an adapter reporting zeros.
+  if (!channel_.Query(driver::OID_802_3_CURRENT_ADDRESS, buffer, returned) || returned < buffer.size()) return false;
   mac = buffer;
   return true;
 }

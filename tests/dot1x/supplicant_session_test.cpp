@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "dot1x/fake_supplicant_library.h"
+#include "driver/oid_channel.h"
+#include "platform/manual_clock.h"
 
 namespace tessaly::dot1x {
 namespace {
@@ -438,6 +440,42 @@ TEST_F(SupplicantSessionTest, SecondOpenDoesNotLeakTheFirstGlobalContext) {
   session->OpenGlobal();
   session->OpenGlobal();
   EXPECT_EQ(library.LiveOfType(kAcContextGlobal), 1u);
+}
+
+// A driver that answers every query with the card's address, cut to `answered` bytes.
+class AddressDriver final : public platform::DeviceTransport, public platform::DeviceConnection {
+ public:
+  std::uint32_t answered = kMacAddressSize;
+  std::unique_ptr<platform::DeviceConnection> Open(const std::string&) override {
+    return std::unique_ptr<platform::DeviceConnection>(new Forward(*this));
+  }
+  bool Request(std::uint32_t, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+    std::copy_n(kCardMac.begin(), std::min<std::size_t>(answered, payload.size()), payload.begin());
+    bytesReturned = answered;
+    return true;
+  }
+
+ private:
+  struct Forward final : platform::DeviceConnection {
+    explicit Forward(AddressDriver& driver) : driver(driver) {}
+    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& returned) override {
+      return driver.Request(oid, payload, returned);
+    }
+    AddressDriver& driver;
+  };
+};
+
+TEST(OidChannelCardAddressTest, OnlyAWholeAddressIsTheCards) {
+  AddressDriver driver;
+  platform::ManualClock clock;
+  driver::OidChannel channel(driver, clock);
+  channel.SetDevicePath("/run/card.sock");
+  OidChannelCardAddress source(channel);
+  MacAddress mac{};
+  EXPECT_TRUE(source.ReadCardAddress(mac));
+  EXPECT_EQ(mac, kCardMac);
+  driver.answered = 3;
+  EXPECT_FALSE(source.ReadCardAddress(mac));
 }
 
 TEST_F(SupplicantSessionTest, ResumptionModesMapWithUnknownAsDisabled) {
