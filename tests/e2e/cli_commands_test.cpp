@@ -30,6 +30,7 @@ using testing::Process;
 using testing::RunResult;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
+using testing::SimcardTrace;
 using testing::SplitLines;
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -150,12 +151,6 @@ class CliCommands : public ::testing::Test {
     ASSERT_TRUE(registry_);
   }
 
-  std::vector<std::string> Trace() {
-    const RunResult r = RunSimcardCtl({"trace"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return SplitLines(r.out);
-  }
-
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, adapterKey_); }
 
   profiles::StationProfile Stored(const std::string& name) {
@@ -194,7 +189,7 @@ TEST_P(CliActivationTrace, ActivateSendsTheStoredProfileInOrderAndConnects) {
   const RunResult activate = RunTessalyctl({"profile", "activate", c.add[0]});
   ASSERT_EQ(activate.exitCode, 0) << activate.err;
 
-  EXPECT_EQ(Trace(), ExpectedActivation(Stored(c.add[0])));
+  EXPECT_EQ(SimcardTrace(), ExpectedActivation(Stored(c.add[0])));
   EXPECT_EQ(registry_->GetText(platform::RegRoot::LocalMachine, adapterKey_, "CurProfile"), c.add[0]);
   EXPECT_EQ(registry_->GetText(platform::RegRoot::LocalMachine, adapterKey_, "SSID"), c.ssid);
 
@@ -362,7 +357,7 @@ TEST_F(CliCommands, CardRemovedWhileSetsAreRetriedLosesNothing) {
   ASSERT_TRUE(activate);
   bool refused = false;
   for (int i = 0; i < 200 && !refused; ++i) {
-    for (const std::string& line : Trace()) refused = refused || line.find("refused") != std::string::npos;
+    for (const std::string& line : SimcardTrace()) refused = refused || line.find("refused") != std::string::npos;
     if (!refused) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(refused) << "the activation never reached the card";

@@ -26,6 +26,7 @@ using testing::RunResult;
 using testing::SplitLines;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
+using testing::SimcardTrace;
 
 // Connects to a Unix socket, writes `bytes`, and closes; false when nothing
 // listens there.
@@ -54,12 +55,6 @@ class SimcardCli : public ::testing::Test {
   std::string devicePath() const { return (root_ / "run/simcard-card0.sock").string(); }
   std::string controlPath() const { return (root_ / "run/simcard-card0.ctl").string(); }
 
-  std::vector<std::string> Trace() {
-    const RunResult r = RunSimcardCtl({"trace"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return SplitLines(r.out);
-  }
-
   testing::TestRoot root_;
   std::unique_ptr<Process> card_;
 };
@@ -70,7 +65,7 @@ TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
   const RunResult set = RunTessalyctl({"oid", "set", "0x0D010108", "01000000"});
   EXPECT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(set.out, "ok\n");
-  const std::vector<std::string> trace = Trace();
+  const std::vector<std::string> trace = SimcardTrace();
   EXPECT_EQ(trace, (std::vector<std::string>{
                        "SET 0x0D810108 01000000 refused",
                        "SET 0x0D810108 01000000 refused",
@@ -78,7 +73,7 @@ TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
                    }));
 
   ASSERT_EQ(RunSimcardCtl({"clear-trace"}).exitCode, 0);
-  EXPECT_TRUE(Trace().empty());
+  EXPECT_TRUE(SimcardTrace().empty());
 }
 
 TEST_F(SimcardCli, RemovedCardStopsOpeningAndComesBackOnInsert) {
@@ -128,7 +123,7 @@ TEST_F(SimcardCli, GarbageOnEitherSocketLeavesTheCardServing) {
   EXPECT_TRUE(WriteToSocket(devicePath(), {0x10, 0x01}));  // a cut-off header
   EXPECT_TRUE(card_->Running());
   EXPECT_EQ(RunTessalyctl({"oid", "set", "0x0D010108", "01000000"}).out, "ok\n");
-  EXPECT_EQ(Trace(), std::vector<std::string>{"SET 0x0D810108 01000000"});
+  EXPECT_EQ(SimcardTrace(), std::vector<std::string>{"SET 0x0D810108 01000000"});
 }
 
 TEST_F(SimcardCli, TerminationRemovesSocketsAndDeviceEntry) {

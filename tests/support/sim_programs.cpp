@@ -1,5 +1,7 @@
 #include "support/sim_programs.h"
 
+#include <gtest/gtest.h>
+
 namespace tessaly::testing {
 namespace {
 
@@ -12,6 +14,12 @@ std::vector<std::string> Command(std::vector<std::string> head, const std::vecto
 
 RunResult RunSimcardCtl(const std::vector<std::string>& args) {
   return RunProgram(Command({TESSALY_SIMCARD_BIN, "ctl"}, args));
+}
+
+std::vector<std::string> SimcardTrace() {
+  const RunResult r = RunSimcardCtl({"trace"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return SplitLines(r.out);
 }
 
 RunResult RunTessalyctl(const std::vector<std::string>& args, const std::string& stdinFile) {

@@ -14,6 +14,10 @@ namespace tessaly::testing {
 // `tessaly-simcard ctl ARGS...` run to its end.
 RunResult RunSimcardCtl(const std::vector<std::string>& args);
 
+// The simulated card's set trace (`tessaly-simcard ctl trace`), one line a
+// set; a failed run fails the test.
+std::vector<std::string> SimcardTrace();
+
 // `tessalyctl ARGS...` run to its end; stdin from `stdinFile` (empty:
 // /dev/null).
 RunResult RunTessalyctl(const std::vector<std::string>& args, const std::string& stdinFile = {});
