@@ -1,6 +1,7 @@
 #include "cli/cli_text.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "resources/string_table.h"
 
@@ -12,19 +13,11 @@ bool WantsHelp(const Args& args) {
   return !args.empty() && (args[0] == "--help" || args[0] == "-h");
 }
 
-std::string PrintableText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+
+bool ReadSecretLine(std::string& secret) {
+  if (!std::getline(std::cin, secret)) return false;
+  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  return true;
 }
 
 std::string MacText(const unsigned char* bytes) {

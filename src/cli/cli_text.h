@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "survey/survey_rows.h"
 
 namespace tessaly::cli {
 
@@ -14,10 +15,14 @@ std::string MessageText(int id);
 // values (an SSID may well be "-h").
 bool WantsHelp(const Args& args);
 
-// `text` with control bytes written \xHH, as the scan lines show them: an
-// SSID may hold a newline or a terminal escape, which must not break a
-// one-line field or reach the terminal.
-std::string PrintableText(std::string_view text);
+// Texts from the air or the registry are printed as the scan lines print
+// them: an SSID may hold a newline or a terminal escape, which must not break
+// a one-line field or reach the terminal.
+using survey::PrintableText;
+
+// Reads one line of standard input (without its line end) into `secret`: a
+// secret given as "-" on the command line, kept out of the process list.
+bool ReadSecretLine(std::string& secret);
 
 // "AA-BB-CC-DD-EE-FF".
 std::string MacText(const unsigned char* bytes);

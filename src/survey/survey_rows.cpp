@@ -6,20 +6,27 @@ namespace tessaly::survey {
 namespace {
 
 void AppendField(std::string& line, const std::string& text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      line += escaped;
-    } else {
-      line.push_back(c);
-    }
-  }
+  line += PrintableText(text);
   line.push_back('\t');
 }
 
 }  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // The backslash too, so that an escape in the output is never ambiguous.
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string FormatSurveyLine(const BssRow& row) {
   std::string line;

@@ -350,14 +350,14 @@ TEST(ClassifyAuthentication, SubstringOrder) {
 
 TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
   TestBssEntry entry = WithElements(RsnElement(kCcmp, {kCcmp}, {kAkmPsk}));
-  entry.ssid = "a\tb\nc";
+  entry.ssid = "a\tb\nc\\";
   entry.rssi = -40;
   TestBssEntry hidden;
   hidden.ssid_length = 0;
   hidden.privacy = 1;
   const auto lines = SurveyLines(BuildBssList({entry, hidden}), Language::English);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
+  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\\x5C\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
   EXPECT_EQ(lines[1], "\t00-11-22-33-44-55\t76%\t6\tWEP\tUnknown\tInfrastructure\t0");
 }
 
