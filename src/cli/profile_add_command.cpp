@@ -187,9 +187,7 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
   // A secret given as "-" is read from standard input, one line each in
   // option order, so that it need not appear in the process list.
   for (std::string* secret : {&options.psk, &options.leapPassword, &options.password, &options.tunnelPassword}) {
-    if (*secret != "-") continue;
-    if (!std::getline(std::cin, *secret)) return "a secret given as '-' needs a line on standard input";
-    if (!secret->empty() && secret->back() == '\r') secret->pop_back();
+    if (*secret == "-" && !ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
   }
   if (options.channel && !options.adhoc) return "--channel applies to ad hoc profiles (--adhoc) only";
   if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {

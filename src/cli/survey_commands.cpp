@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "resources/string_table.h"
 #include "security/key_rules.h"
@@ -42,10 +43,15 @@ int RunDecodeBssCommand(const Args& args) {
 
 int RunPassphraseCommand(const Args& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: tessalyctl passphrase SSID PASSPHRASE\n");
+    std::fprintf(stderr, "usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n");
     return 2;
   }
-  const auto key = security::DerivePassphraseKey(args[1], args[0]);
+  std::string passphrase = args[1];
+  if (passphrase == "-" && !ReadSecretLine(passphrase)) {
+    std::fprintf(stderr, "tessalyctl passphrase: no passphrase on standard input\n");
+    return 1;
+  }
+  const auto key = security::DerivePassphraseKey(passphrase, args[0]);
   if (!key) {
     std::fprintf(stderr, "tessalyctl passphrase: refused: the passphrase may have at most %zu characters and "
                  "the SSID at most %zu bytes\n", security::kMaxPassphraseLength, security::kMaxSsidBytes);

@@ -279,6 +279,27 @@ TEST_F(CliCommands, SecretsGivenAsDashAreReadFromStandardInput) {
   EXPECT_EQ(Store().ListProfiles(), std::vector<std::string>{"Office"});
 }
 
+TEST_F(CliCommands, PassphraseGivenAsDashIsReadFromStandardInput) {
+  const std::string input = (root_ / "passphrase.txt").string();
+  std::ofstream(input) << "password\n";
+  const RunResult fromInput = RunTessalyctl({"passphrase", "IEEE", "-"}, input);
+  EXPECT_EQ(fromInput.exitCode, 0) << fromInput.err;
+  EXPECT_EQ(fromInput.out, RunTessalyctl({"passphrase", "IEEE", "password"}).out);
+  EXPECT_EQ(fromInput.out, "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e\n");
+}
+
+TEST_F(CliCommands, ListShowsEachProfilesAuthenticationOnOneLine) {
+  Add({"Corp", "--ssid", "CorpNet", "--auth", "wpa2", "--encryption", "aes", "--eap", "peap", "--identity", "alice",
+       "--tunnel-identity", "alice", "--tunnel-password", "wonderland"});
+  Add({"Odd", "--ssid", "a\tb\nc"});
+  const RunResult list = RunTessalyctl({"profile", "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const std::vector<std::string> lines = SplitLines(list.out);
+  ASSERT_EQ(lines.size(), 2u) << list.out;
+  EXPECT_NE(list.out.find("\tWPA2\t"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("a\\x09b\\x0Ac"), std::string::npos) << list.out;
+}
+
 struct RefusalCase {
   std::vector<std::string> add;
   std::string message;
