@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <optional>
+
 #include "platform/socket_transport.h"
 #include "support/test_root.h"
 
@@ -14,23 +16,32 @@ using namespace tessaly::platform;
 // On a virtual machine, waking the server thread on an idle second virtual
 // CPU costs more than the exchange itself; the one-core variant keeps both
 // ends on one CPU, as a busy machine does, and shows the transport's own cost.
-void PinToOneCpu() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(static_cast<int>(::sched_getcpu() < 0 ? 0 : ::sched_getcpu()), &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
+// Pins the calling thread to the CPU it runs on while it lives, then gives
+// back the affinity it had.
+class OneCpuPin {
+ public:
+  OneCpuPin() {
+    saved_ = ::sched_getaffinity(0, sizeof previous_, &previous_) == 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(::sched_getcpu() < 0 ? 0 : ::sched_getcpu(), &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+  }
+  ~OneCpuPin() {
+    if (saved_) ::sched_setaffinity(0, sizeof previous_, &previous_);
+  }
+  OneCpuPin(const OneCpuPin&) = delete;
+  OneCpuPin& operator=(const OneCpuPin&) = delete;
 
-void AllowAllCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
+ private:
+  cpu_set_t previous_{};
+  bool saved_ = false;
+};
 
 void BM_OidQueryExchange(benchmark::State& state) {
   // The server thread inherits the affinity of the thread that starts it.
-  if (state.range(0) == 1) PinToOneCpu();
+  std::optional<OneCpuPin> pin;
+  if (state.range(0) == 1) pin.emplace();
   const tessaly::testing::TestRoot folder;
   if (folder.path().empty()) {
     state.SkipWithError("no temporary folder");
@@ -60,7 +71,6 @@ void BM_OidQueryExchange(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
   server.Stop();
-  AllowAllCpus();
 }
 // Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.
 BENCHMARK(BM_OidQueryExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -76,6 +76,16 @@ TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {
   EXPECT_TRUE(SimcardTrace().empty());
 }
 
+TEST_F(SimcardCli, AQueryNeverWritesToTheCard) {
+  // The set form of an OID would make the driver take the zeroed buffer as a write.
+  const RunResult query = RunTessalyctl({"oid", "query", "0x0D810108", "4"});
+  EXPECT_EQ(query.exitCode, 2) << query.out;
+  EXPECT_TRUE(SimcardTrace().empty());
+  const RunResult plain = RunTessalyctl({"oid", "query", "0x0D010102", "36"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out.rfind("ok ", 0), 0u) << plain.out;
+}
+
 TEST_F(SimcardCli, RemovedCardStopsOpeningAndComesBackOnInsert) {
   ASSERT_EQ(RunSimcardCtl({"remove"}).exitCode, 0);
   auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
