@@ -47,16 +47,7 @@ CSelectCardDlg::CSelectCardDlg(const std::vector<platform::DeviceEntry>& devices
   addRow(MakeReadOnlyEdit(ids::kManufacturer), ids::kManufacturer);
   grid->setColumnStretch(1, 1);
 
-  QPushButton* ok = MakeButton(ids::kOk, texts.Of(ids::kOk));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addLayout(buttons);
+  LayOutWithOkButton(this, grid, texts.Of(ids::kOk), [this] { OnOk(); });
   setMinimumWidth(460);
 
   connect(list_, &QComboBox::currentIndexChanged, this, [this](int item) { ShowCandidate(item); });

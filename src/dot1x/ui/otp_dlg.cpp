@@ -36,16 +36,7 @@ COtpDlg::COtpDlg(std::string_view tunnelIdentity, PromptService& prompts, resour
   grid->addWidget(password_, 1, 1);
   grid->setColumnStretch(1, 1);
 
-  QPushButton* ok = MakeButton(ids::kOk, texts.Of(ids::kOk));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(grid);
-  layout->addLayout(buttons);
+  LayOutWithOkButton(this, grid, texts.Of(ids::kOk), [this] { OnOk(); });
   setMinimumWidth(340);
   // A known identity leaves only the password to type.
   (tunnelIdentity.empty() ? identity_ : password_)->setFocus();

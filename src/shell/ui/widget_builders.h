@@ -3,10 +3,12 @@
 // its controls the same way and tests find them by id.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "shell/ui/qt_control_view.h"
 
@@ -48,6 +50,21 @@ inline QProgressBar* MakeBar(int controlId) {
 
 inline QPushButton* MakeButton(int controlId, const QString& text = {}) {
   return Named(new QPushButton(text), controlId);
+}
+
+// Lays out a small dialog: `grid` above a right-aligned default OK button
+// (id 1) that calls `onOk`.
+template <typename OnOk>
+void LayOutWithOkButton(QWidget* dialog, QLayout* grid, const QString& okText, OnOk onOk) {
+  QPushButton* ok = MakeButton(1, okText);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, dialog, onOk);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
 }
 
 inline QCheckBox* MakeCheckBox(int controlId) { return Named(new QCheckBox, controlId); }
