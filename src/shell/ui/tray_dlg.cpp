@@ -40,8 +40,7 @@ bool CTrayDlg::AddTrayIcon(int iconId, const std::string& tooltip) {
     return false;
   }
   noTrayHost_ = false;
-  icon_.setIcon(IconById(iconId));
-  icon_.setToolTip(QString::fromStdString(tooltip));
+  ShowIcon(iconId, tooltip);
   // The menu's content is chosen each time it opens (OnMenuAboutToShow).
   icon_.setContextMenu(&menu_);
   icon_.show();
@@ -50,9 +49,20 @@ bool CTrayDlg::AddTrayIcon(int iconId, const std::string& tooltip) {
 
 bool CTrayDlg::ModifyTrayIcon(int iconId, const std::string& tooltip) {
   if (!icon_.isVisible()) return false;
-  icon_.setIcon(IconById(iconId));
-  icon_.setToolTip(QString::fromStdString(tooltip));
+  ShowIcon(iconId, tooltip);
   return true;
+}
+
+void CTrayDlg::ShowIcon(int iconId, const std::string& tooltip) {
+  const QString text = QString::fromStdString(tooltip);
+  if (iconId != shownIconId_) {
+    icon_.setIcon(IconById(iconId));
+    shownIconId_ = iconId;
+  }
+  if (text != shownTooltip_) {
+    icon_.setToolTip(text);
+    shownTooltip_ = text;
+  }
 }
 
 bool CTrayDlg::RemoveTrayIcon() {

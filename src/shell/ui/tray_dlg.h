@@ -64,6 +64,7 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   void EndDialog() override;
 
  private:
+  void ShowIcon(int iconId, const std::string& tooltip);
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void OnMenuAboutToShow();
   void OnSheetClosedByUser();
@@ -83,6 +84,10 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   bool menuPrepared_ = false;  // ShowTrayMenu filled it and opens it
   bool noTrayHost_ = false;
   bool noTrayHostReported_ = false;
+  // What the icon shows now: the poll sets the state every 2 s, and redrawing
+  // an unchanged icon costs the tray host and us a repaint each time.
+  int shownIconId_ = 0;
+  QString shownTooltip_;
   bool ended_ = false;
   std::unique_ptr<CZvPropSheet> sheet_;
   std::function<void()> endHandler_;
