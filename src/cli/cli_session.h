@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/commands.h"
 #include "dot1x/supplicant_session.h"
 #include "driver/card_bringup.h"
 #include "driver/card_state.h"
@@ -23,10 +24,6 @@
 #include "supplicant/sim_supplicant.h"
 
 namespace tessaly::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
 
 // A command line cannot answer the one-time password dialog: the stored
 // tunnel identity is kept and the password left empty, which the network

@@ -8,6 +8,12 @@ namespace tessaly::cli {
 
 using Args = std::vector<std::string>;
 
+// Exit codes of every command: done, failed (no card, refused, not
+// accepted), bad usage.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
 int RunOidCommand(const Args& args);         // oid query|set ...
 int RunDecodeBssCommand(const Args& args);   // decode-bss FILE
 int RunPassphraseCommand(const Args& args);  // passphrase SSID PASSPHRASE

@@ -20,9 +20,6 @@
 namespace tessaly::cli {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kMaxTries = 100;
 
 void PrintUsage(std::FILE* out) {
