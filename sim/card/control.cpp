@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -57,17 +56,9 @@ std::optional<long> ParseDecimal(const std::string& text, long min, long max) {
   return value;
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 int ConnectTo(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(path, address)) return -1;
+  if (!platform::FillUnixAddress(path, address)) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -257,77 +248,29 @@ ControlServer::~ControlServer() { Stop(); }
 
 bool ControlServer::Start(const std::string& socketPath, Handler handler, std::string& error) {
   Stop();
-  sockaddr_un address;
-  if (!FillAddress(socketPath, address)) {
-    error = socketPath + ": path too long for a socket";
-    return false;
-  }
-  // A live socket means another card of this name runs; a dead one is stale.
-  if (const int live = ConnectTo(socketPath); live >= 0) {
-    ::close(live);
-    error = socketPath + ": a card of this name is already running";
-    return false;
-  }
-  struct stat info;
-  if (::lstat(socketPath.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode)) {
-      error = socketPath + ": exists and is not a socket";
-      return false;
-    }
-    ::unlink(socketPath.c_str());
-  }
-  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 8) != 0 || ::pipe2(wakeFd_, O_CLOEXEC) != 0) {
-    error = socketPath + ": " + std::strerror(errno);
-    if (listenFd_ >= 0) ::close(listenFd_);
-    listenFd_ = -1;
-    ::unlink(socketPath.c_str());
-    return false;
-  }
-  path_ = socketPath;
   handler_ = std::move(handler);
-  thread_ = std::thread([this] { Serve(); });
-  return true;
+  using Result = platform::UnixSocketListener::StartResult;
+  switch (listener_.Start(socketPath, [this](int client, int stopFd) { ServeOne(client, stopFd); })) {
+    case Result::kStarted: return true;
+    case Result::kBadPath: error = socketPath + ": path too long for a socket"; break;
+    case Result::kLiveServer: error = socketPath + ": a card of this name is already running"; break;
+    case Result::kNotASocket: error = socketPath + ": exists and is not a socket"; break;
+    case Result::kSystemError: error = socketPath + ": " + std::strerror(errno); break;
+  }
+  return false;
 }
 
-void ControlServer::Stop() {
-  if (thread_.joinable()) {
-    const char byte = 1;
-    (void)!::write(wakeFd_[1], &byte, 1);
-    thread_.join();
-  }
-  for (int* fd : {&listenFd_, &wakeFd_[0], &wakeFd_[1]}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
-  if (!path_.empty()) ::unlink(path_.c_str());
-  path_.clear();
-}
+void ControlServer::Stop() { listener_.Stop(); }
 
-void ControlServer::Serve() {
-  for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[1].revents & POLLIN)) return;
-    if (fds[0].revents & POLLIN) {
-      const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (client >= 0) {
-        ServeOne(client);
-        ::close(client);
-      }
-    }
-  }
-}
-
-void ControlServer::ServeOne(int client) {
+void ControlServer::ServeOne(int client, int stopFd) {
+  // Non-blocking: every read and write below waits in poll with a deadline.
+  ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;  // a client that says nothing is dropped
-    pollfd fds[2] = {{client, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+    pollfd fds[2] = {{client, POLLIN, 0}, {stopFd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (fds[1].revents & POLLIN)) return;

@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "card/scenario.h"
+#include "platform/socket_listener.h"
 
 namespace tessaly::sim {
 
@@ -73,14 +73,10 @@ class ControlServer {
   void Stop();  // closes the socket and removes its file
 
  private:
-  void Serve();
-  void ServeOne(int client);
+  void ServeOne(int client, int stopFd);
 
-  std::string path_;
   Handler handler_;
-  int listenFd_ = -1;
-  int wakeFd_[2] = {-1, -1};
-  std::thread thread_;
+  platform::UnixSocketListener listener_;
 };
 
 // Client side: sends one line and collects the whole reply. False with a

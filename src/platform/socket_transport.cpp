@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,7 +42,6 @@ class UniqueFd {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  int Release() { return std::exchange(fd_, -1); }
   void Reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -52,17 +50,6 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof(address));
-  address.sun_family = AF_UNIX;
-  // The path must fit with its terminating NUL; a longer one would silently
-  // name a different socket.
-  if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
-  if (path.find('\0') != std::string::npos) return false;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  return true;
-}
 
 void SetTimeout(int fd, int option, std::chrono::milliseconds timeout) {
   timeval tv{};
@@ -208,7 +195,7 @@ bool DecodeAnswer(Bytes frame, AnswerFrame& out) {
 
 std::unique_ptr<DeviceConnection> SocketTransport::Open(const std::string& devicePath) {
   sockaddr_un address;
-  if (!FillAddress(devicePath, address)) return nullptr;
+  if (!FillUnixAddress(devicePath, address)) return nullptr;
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) return nullptr;
   // Bounds a connect against a full backlog as well as the exchange itself.
@@ -224,93 +211,27 @@ std::unique_ptr<DeviceConnection> SocketTransport::Open(const std::string& devic
 SocketServer::~SocketServer() { Stop(); }
 
 bool SocketServer::Start(const std::string& socketPath, Handler handler) {
-  if (thread_.joinable() || !handler) return false;
-  sockaddr_un address;
-  if (!FillAddress(socketPath, address)) return false;
-
-  // A socket file left by a server that died is replaced; one that still
-  // answers belongs to a live server and is left alone, as is anything that
-  // is not a socket.
-  struct stat info;
-  if (::lstat(socketPath.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode)) return false;
-    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!probe.valid()) return false;
-    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-      return false;
-    }
-    if (errno != ECONNREFUSED) return false;
-    ::unlink(socketPath.c_str());
-  }
-
-  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener.valid()) return false;
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return false;
-  }
-  if (::listen(listener.get(), 16) != 0) {
-    ::unlink(socketPath.c_str());
-    return false;
-  }
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    ::unlink(socketPath.c_str());
-    return false;
-  }
-
-  path_ = socketPath;
+  if (listener_.Running() || !handler) return false;
   handler_ = std::move(handler);
-  listenFd_ = listener.Release();
-  wakeFd_[0] = pipeFds[0];
-  wakeFd_[1] = pipeFds[1];
-  thread_ = std::thread([this] { Serve(); });
-  return true;
+  const auto result = listener_.Start(socketPath, [this](int client, int stopFd) { ServeOne(client, stopFd); });
+  return result == UnixSocketListener::StartResult::kStarted;
 }
 
 void SocketServer::Stop() {
-  if (thread_.joinable()) {
-    const std::uint8_t wake = 1;
-    while (::write(wakeFd_[1], &wake, 1) < 0 && errno == EINTR) {
-    }
-    thread_.join();
-  }
-  for (int* fd : {&listenFd_, &wakeFd_[0], &wakeFd_[1]}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
-  if (!path_.empty()) {
-    ::unlink(path_.c_str());
-    path_.clear();
-  }
+  listener_.Stop();
   handler_ = nullptr;
 }
 
-void SocketServer::Serve() {
-  for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents & POLLIN) return;
-    if (fds[0].revents & POLLIN) {
-      const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client >= 0) ServeOne(client);
-    }
-  }
-}
-
-void SocketServer::ServeOne(int client) {
-  UniqueFd fd(client);
-  SetTimeout(fd.get(), SO_SNDTIMEO, kServerWriteTimeout);
+void SocketServer::ServeOne(int client, int stopFd) {
+  SetTimeout(client, SO_SNDTIMEO, kServerWriteTimeout);
   RequestFrame request;
   // A malformed, oversized, truncated or stalled request is dropped without
   // reaching the handler.
-  if (!ReadRequest(fd.get(), wakeFd_[0], request)) return;
+  if (!ReadRequest(client, stopFd, request)) return;
   AnswerFrame answer = handler_(request);
   std::vector<std::uint8_t> frame = EncodeAnswer(answer);
   if (frame.empty()) frame = EncodeAnswer(AnswerFrame{});  // oversized answer: report failure
-  SendAll(fd.get(), frame);
+  SendAll(client, frame);
 }
 
 }  // namespace tessaly::platform

@@ -12,11 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/byte_order.h"
 #include "platform/device_transport.h"
+#include "platform/socket_listener.h"
 
 namespace tessaly::platform {
 
@@ -62,20 +62,16 @@ class SocketServer {
   SocketServer& operator=(const SocketServer&) = delete;
 
   // Binds (replacing a stale socket file) and starts serving. False when the
-  // path cannot be bound.
+  // path cannot be bound or a live server holds it.
   bool Start(const std::string& socketPath, Handler handler);
   void Stop();  // closes the socket and removes its file
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return listener_.path(); }
 
  private:
-  void Serve();
-  void ServeOne(int client);
+  void ServeOne(int client, int stopFd);
 
-  std::string path_;
   Handler handler_;
-  int listenFd_ = -1;
-  int wakeFd_[2] = {-1, -1};
-  std::thread thread_;
+  UnixSocketListener listener_;
 };
 
 }  // namespace tessaly::platform
