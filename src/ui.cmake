@@ -11,10 +11,7 @@ target_link_libraries(tessaly_ui PUBLIC tessaly_core tessaly_qt_platform Qt6::Co
 # Help documents are found in the source tree when the program runs from
 # its build tree.
 target_compile_definitions(tessaly_ui PRIVATE TESSALY_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
-if(TARGET tessaly_simsupplicant)
-  target_link_libraries(tessaly_ui PUBLIC tessaly_simsupplicant)
-  target_compile_definitions(tessaly_ui PRIVATE TESSALY_HAVE_SIM_SUPPLICANT)
-endif()
+target_link_libraries(tessaly_ui PUBLIC tessaly_simsupplicant)
 
 add_executable(Tessaly ${CMAKE_SOURCE_DIR}/src/shell/ui/main.cpp)
 target_link_libraries(Tessaly PRIVATE tessaly_ui)

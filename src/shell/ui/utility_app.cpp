@@ -34,59 +34,11 @@
 #include "shell/ui/ui_texts.h"
 #include "shell/ui/zv_prop_sheet.h"
 #include "status/net_interfaces.h"
-
-#ifdef TESSALY_HAVE_SIM_SUPPLICANT
 #include "supplicant/sim_supplicant.h"
-#endif
 
 namespace tessaly::ui {
 
 namespace {
-
-#ifndef TESSALY_HAVE_SIM_SUPPLICANT
-// Without a supplicant library the session never becomes available and
-// every activation goes on with the driver settings alone.
-class AbsentSupplicantLibrary final : public dot1x::SupplicantLibrary {
- public:
-  using AcContext = dot1x::AcContext;
-  AcContext GlobalOpenContext(std::string_view) override { return dot1x::kNoContext; }
-  std::int32_t ContextType(AcContext) override { return dot1x::kAcContextNone; }
-  bool ContextRelease(AcContext) override { return false; }
-  AcContext IterateAdapters(AcContext) override { return dot1x::kNoContext; }
-  AcContext IterateAdaptersNext(AcContext) override { return dot1x::kNoContext; }
-  AcContext AdapterGetMacAddress(AcContext, dot1x::MacAddress&) override { return dot1x::kNoContext; }
-  std::int32_t StatusNumber(AcContext) override { return 0; }
-  AcContext ContextCopyHandle(AcContext) override { return dot1x::kNoContext; }
-  AcContext AdapterSet8021xValues(AcContext, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigWpa(AcContext, std::int32_t) override { return dot1x::kNoContext; }
-  AcContext ContextConfigWpaEx(AcContext, std::int32_t, std::optional<std::string_view>, std::string_view,
-                               std::span<const std::uint8_t>) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigResumption(AcContext, std::int32_t) override { return dot1x::kNoContext; }
-  AcContext ContextConfigLeapCredentials(AcContext, std::string_view, std::string_view) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigMd5Credentials(AcContext, std::string_view, std::string_view) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigPeapCredentials(AcContext, const dot1x::AcTunnelCredentials&) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigTtlsCredentials(AcContext, const dot1x::AcTunnelCredentials&) override {
-    return dot1x::kNoContext;
-  }
-  AcContext ContextConfigTlsCredentials(AcContext, const dot1x::AcTlsCredentials&) override {
-    return dot1x::kNoContext;
-  }
-  AcContext AdapterAuthenticate(AcContext, std::int32_t) override { return dot1x::kNoContext; }
-  AcContext AdapterAuthenticateStop(AcContext) override { return dot1x::kNoContext; }
-  AcContext AdapterQuery(AcContext, std::int32_t) override { return dot1x::kNoContext; }
-  std::int32_t CredentialsNumber(AcContext) override { return 0; }
-};
-#endif
 
 // The screenshot mode used by ./run without a display: open the main sheet,
 // let its page refresh, save a picture of it and end.
@@ -164,12 +116,9 @@ int CUtilityApp::Run() {
   const platform::DataProtection protection = platform::DataProtection::ForCurrentUser();
 
   ExecDialogRunner dialogs;
-#ifdef TESSALY_HAVE_SIM_SUPPLICANT
+  // The stand-in of the outside supplicant library, talking to the simulated cards.
   sim::SystemCardLink cardLink;
   sim::SimSupplicantLibrary library(cardLink);
-#else
-  AbsentSupplicantLibrary library;
-#endif
   dot1x::OidChannelCardAddress cardAddress(channel);
   DialogOtpPrompt otpPrompt(dialogs, prompts, language);
   dot1x::SupplicantSession session(library, cardAddress, otpPrompt);
