@@ -73,6 +73,12 @@ void BM_OidQueryExchange(benchmark::State& state) {
   server.Stop();
 }
 // Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.
-BENCHMARK(BM_OidQueryExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OidQueryExchange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 using tessaly::profiles::StationProfile;
 
-constexpr const char* kAdapter = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
+constexpr const char* kAdapter =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
 
 StationProfile FullProfile() {
   StationProfile p;

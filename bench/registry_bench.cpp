@@ -19,7 +19,8 @@ constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E9
 
 std::vector<RegValue> FortyFourValues() {
   std::vector<RegValue> values;
-  for (int i = 0; i < 44; ++i) values.push_back(RegValue::Text("Value" + std::to_string(i), "text of value " + std::to_string(i)));
+  for (int i = 0; i < 44; ++i)
+    values.push_back(RegValue::Text("Value" + std::to_string(i), "text of value " + std::to_string(i)));
   return values;
 }
 

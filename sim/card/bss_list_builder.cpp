@@ -47,7 +47,9 @@ std::vector<std::uint8_t> CipherBody(const ScenarioNetwork& network, const std::
   return body;
 }
 
-bool Is5GHz(const ScenarioNetwork& network) { return network.channel > 14; }
+bool Is5GHz(const ScenarioNetwork& network) {
+  return network.channel > 14;
+}
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace tessaly::sim {
 
-inline constexpr std::size_t kBssEntryFixedSize = 116;   // up to and including IELength
+inline constexpr std::size_t kBssEntryFixedSize = 116;  // up to and including IELength
 inline constexpr std::size_t kFixedIesSize = 12;
 
 // Element identifiers used here.

@@ -28,7 +28,9 @@ bool IsValidCardName(const std::string& name) {
   return true;
 }
 
-std::string DeviceId(const std::string& name) { return "simcard-" + name; }
+std::string DeviceId(const std::string& name) {
+  return "simcard-" + name;
+}
 
 std::string DriverKeyName(const Scenario& scenario) {
   return std::string(kNetClassGuid) + "\\" + scenario.card.driverKeyIndex;
@@ -38,8 +40,8 @@ std::string DriverKeyPath(const Scenario& scenario) {
   return "System\\CurrentControlSet\\Control\\Class\\" + DriverKeyName(scenario);
 }
 
-platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::string& name,
-                                      const std::string& devicePath, bool present) {
+platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::string& name, const std::string& devicePath,
+                                      bool present) {
   platform::DeviceEntry entry;
   entry.id = DeviceId(name);
   entry.hardwareIds = {std::string(scenario.card.usb ? driver::kSupportedUsbIds[0] : driver::kSupportedPciIds[0])};
@@ -57,17 +59,50 @@ platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::strin
 std::vector<RegValue> FreshProfileValues(const Scenario& scenario) {
   const std::string channel = std::to_string(FirstChannelOfRegion(scenario.card.region));
   const std::pair<const char*, std::string> kValues[] = {
-      {"SSID", ""},          {"Channel", channel},      {"NetworkType", "1"},   {"PreambleType", "2"},
-      {"ACPowerCam", "0"},   {"PSMode", "0"},           {"TXPower", "0"},       {"UseRts", "0"},
-      {"RtsThresh", "2347"}, {"UseFrag", "0"},          {"FragThresh", "0"},    {"AuthenType", "0"},
-      {"Encryption", "1"},   {"LeapEnabled", "0"},      {"LeapUserName", ""},   {"LeapPassword", ""},
-      {"WPAPSK", ""},        {"WEPKeyUse", "1"},        {"WEPKey1Type", "0"},   {"WEPKey2Type", "0"},
-      {"WEPKey3Type", "0"},  {"WEPKey4Type", "0"},      {"WEPKey1", ""},        {"WEPKey2", ""},
-      {"WEPKey3", ""},       {"WEPKey4", ""},           {"Use8021X", "0"},      {"AuthenProtocol", "0"},
-      {"TunnelProtocol", "3"}, {"ID", ""},              {"Password", ""},       {"TunnelID", ""},
-      {"TunnelPassword", ""}, {"SessionResumption", "0"}, {"PasswordMode", "1"}, {"UseClientCert", "0"},
-      {"UseServerCert", "0"}, {"ClientCertLen", "0"},   {"ClientCertData", ""}, {"ServerCertLen", "0"},
-      {"ServerCertData", ""}, {"ServerName", ""},       {"NameRule", "0"},      {"IntermediateCert", "0"},
+      {"SSID", ""},
+      {"Channel", channel},
+      {"NetworkType", "1"},
+      {"PreambleType", "2"},
+      {"ACPowerCam", "0"},
+      {"PSMode", "0"},
+      {"TXPower", "0"},
+      {"UseRts", "0"},
+      {"RtsThresh", "2347"},
+      {"UseFrag", "0"},
+      {"FragThresh", "0"},
+      {"AuthenType", "0"},
+      {"Encryption", "1"},
+      {"LeapEnabled", "0"},
+      {"LeapUserName", ""},
+      {"LeapPassword", ""},
+      {"WPAPSK", ""},
+      {"WEPKeyUse", "1"},
+      {"WEPKey1Type", "0"},
+      {"WEPKey2Type", "0"},
+      {"WEPKey3Type", "0"},
+      {"WEPKey4Type", "0"},
+      {"WEPKey1", ""},
+      {"WEPKey2", ""},
+      {"WEPKey3", ""},
+      {"WEPKey4", ""},
+      {"Use8021X", "0"},
+      {"AuthenProtocol", "0"},
+      {"TunnelProtocol", "3"},
+      {"ID", ""},
+      {"Password", ""},
+      {"TunnelID", ""},
+      {"TunnelPassword", ""},
+      {"SessionResumption", "0"},
+      {"PasswordMode", "1"},
+      {"UseClientCert", "0"},
+      {"UseServerCert", "0"},
+      {"ClientCertLen", "0"},
+      {"ClientCertData", ""},
+      {"ServerCertLen", "0"},
+      {"ServerCertData", ""},
+      {"ServerName", ""},
+      {"NameRule", "0"},
+      {"IntermediateCert", "0"},
   };
   std::vector<RegValue> values;
   for (const auto& [name, text] : kValues) values.push_back(RegValue::Text(name, text));

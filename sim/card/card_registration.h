@@ -22,8 +22,8 @@ std::string DriverKeyName(const Scenario& scenario);
 // "System\CurrentControlSet\Control\Class\{4D36E972-...}\0007"
 std::string DriverKeyPath(const Scenario& scenario);
 
-platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::string& name,
-                                      const std::string& devicePath, bool present);
+platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::string& name, const std::string& devicePath,
+                                      bool present);
 
 // The profile-named values of a new profile, in profile order.
 std::vector<platform::RegValue> FreshProfileValues(const Scenario& scenario);

@@ -29,9 +29,12 @@ std::optional<std::uint32_t> ParseHexWord(const std::string& text) {
   std::uint32_t value = 0;
   for (char c : digits) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
     if (d < 0) return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(d);
   }
@@ -90,7 +93,8 @@ void DrainBriefly(int fd) {
   std::size_t dropped = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (dropped < (1u << 20)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -135,9 +139,15 @@ std::optional<ControlCommand> ParseControlCommand(const std::vector<std::string>
   };
   ControlCommand command;
   if (name == "trace" || name == "clear-trace" || name == "remove" || name == "insert") {
-    if (args != 0) return wrongCount(name == "trace" ? "trace" : name == "clear-trace" ? "clear-trace" : name == "remove" ? "remove" : "insert");
-    command.kind = name == "trace" ? Kind::Trace : name == "clear-trace" ? Kind::ClearTrace
-                 : name == "remove" ? Kind::Remove : Kind::Insert;
+    if (args != 0)
+      return wrongCount(name == "trace"         ? "trace"
+                        : name == "clear-trace" ? "clear-trace"
+                        : name == "remove"      ? "remove"
+                                                : "insert");
+    command.kind = name == "trace"         ? Kind::Trace
+                   : name == "clear-trace" ? Kind::ClearTrace
+                   : name == "remove"      ? Kind::Remove
+                                           : Kind::Insert;
     return command;
   }
   if (name == "refuse") {
@@ -186,21 +196,29 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
   }
   reply.ok = true;
   switch (command->kind) {
-    case Kind::Trace: reply.lines = card.TraceLines(); break;
-    case Kind::ClearTrace: card.ClearTrace(); break;
+    case Kind::Trace:
+      reply.lines = card.TraceLines();
+      break;
+    case Kind::ClearTrace:
+      card.ClearTrace();
+      break;
     case Kind::Remove:
       if (!presence.Remove()) reply = {false, "the card could not be removed", {}};
       break;
     case Kind::Insert:
       if (!presence.Insert()) reply = {false, "the card could not be inserted", {}};
       break;
-    case Kind::Refuse: card.RefuseNextSets(command->oid, command->count); break;
+    case Kind::Refuse:
+      card.RefuseNextSets(command->oid, command->count);
+      break;
     case Kind::Signal:
       if (!card.SetSignal(command->bssid, command->dbm)) {
         reply = {false, "no network with BSSID " + FormatMacAddress(command->bssid), {}};
       }
       break;
-    case Kind::HardwareRadio: card.SetHardwareRadio(command->on); break;
+    case Kind::HardwareRadio:
+      card.SetHardwareRadio(command->on);
+      break;
   }
   return reply;
 }
@@ -244,23 +262,36 @@ bool DecodeControlReply(const std::string& text, ControlReply& out) {
   return true;
 }
 
-ControlServer::~ControlServer() { Stop(); }
+ControlServer::~ControlServer() {
+  Stop();
+}
 
 bool ControlServer::Start(const std::string& socketPath, Handler handler, std::string& error) {
   Stop();
   handler_ = std::move(handler);
   using Result = platform::UnixSocketListener::StartResult;
   switch (listener_.Start(socketPath, [this](int client, int stopFd) { ServeOne(client, stopFd); })) {
-    case Result::kStarted: return true;
-    case Result::kBadPath: error = socketPath + ": path too long for a socket"; break;
-    case Result::kLiveServer: error = socketPath + ": a card of this name is already running"; break;
-    case Result::kNotASocket: error = socketPath + ": exists and is not a socket"; break;
-    case Result::kSystemError: error = socketPath + ": " + std::strerror(errno); break;
+    case Result::kStarted:
+      return true;
+    case Result::kBadPath:
+      error = socketPath + ": path too long for a socket";
+      break;
+    case Result::kLiveServer:
+      error = socketPath + ": a card of this name is already running";
+      break;
+    case Result::kNotASocket:
+      error = socketPath + ": exists and is not a socket";
+      break;
+    case Result::kSystemError:
+      error = socketPath + ": " + std::strerror(errno);
+      break;
   }
   return false;
 }
 
-void ControlServer::Stop() { listener_.Stop(); }
+void ControlServer::Stop() {
+  listener_.Stop();
+}
 
 void ControlServer::ServeOne(int client, int stopFd) {
   // Non-blocking: every read and write below waits in poll with a deadline.
@@ -268,7 +299,8 @@ void ControlServer::ServeOne(int client, int stopFd) {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;  // a client that says nothing is dropped
     pollfd fds[2] = {{client, POLLIN, 0}, {stopFd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
@@ -290,16 +322,13 @@ void ControlServer::ServeOne(int client, int stopFd) {
       return;
     }
   }
-  const bool printable = std::all_of(line.begin(), line.end(), [](char c) {
-    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r';
-  });
-  const std::string reply =
-      printable ? handler_(line) : EncodeControlReply({false, "command line is not text", {}});
+  const bool printable =
+      std::all_of(line.begin(), line.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r'; });
+  const std::string reply = printable ? handler_(line) : EncodeControlReply({false, "command line is not text", {}});
   WriteAll(client, reply, kWriteTimeoutMs);
 }
 
-bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply,
-                     std::string& error) {
+bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error) {
   const int fd = ConnectTo(socketPath);
   if (fd < 0) {
     error = "no card listens at " + socketPath;

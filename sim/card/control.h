@@ -81,7 +81,6 @@ class ControlServer {
 
 // Client side: sends one line and collects the whole reply. False with a
 // message when no card listens at `socketPath` or the exchange breaks.
-bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply,
-                     std::string& error);
+bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error);
 
 }  // namespace tessaly::sim

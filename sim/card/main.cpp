@@ -130,8 +130,7 @@ class CardPresence final : public sim::DevicePresence {
 
  private:
   bool Publish() {
-    return platform::DeviceTree::ForSystemRoot().Publish(
-        sim::MakeDeviceEntry(scenario_, name_, devicePath_, present_));
+    return platform::DeviceTree::ForSystemRoot().Publish(sim::MakeDeviceEntry(scenario_, name_, devicePath_, present_));
   }
 
   sim::SimCard& card_;

@@ -104,13 +104,20 @@ bool ParsePercentField(std::string_view text, std::string& out) {
 
 const char* MethodName(PortMethod method) {
   switch (method) {
-    case PortMethod::Peap: return "peap";
-    case PortMethod::Ttls: return "ttls";
-    case PortMethod::Tls: return "tls";
-    case PortMethod::Md5: return "md5";
-    case PortMethod::Leap: return "leap";
-    case PortMethod::Psk: return "psk";
-    case PortMethod::None: break;
+    case PortMethod::Peap:
+      return "peap";
+    case PortMethod::Ttls:
+      return "ttls";
+    case PortMethod::Tls:
+      return "tls";
+    case PortMethod::Md5:
+      return "md5";
+    case PortMethod::Leap:
+      return "leap";
+    case PortMethod::Psk:
+      return "psk";
+    case PortMethod::None:
+      break;
   }
   return "none";
 }
@@ -155,18 +162,26 @@ std::optional<std::array<std::uint8_t, kPmkSize>> ExpectedPmk(const ScenarioNetw
   return security::DerivePassphraseKey(network.passphrase, network.ssid);
 }
 
-PortJudgement Verdict(PortVerdict verdict) { return {verdict, {}}; }
-PortJudgement Needs(std::string what) { return {PortVerdict::NeedsCredentials, std::move(what)}; }
+PortJudgement Verdict(PortVerdict verdict) {
+  return {verdict, {}};
+}
+PortJudgement Needs(std::string what) {
+  return {PortVerdict::NeedsCredentials, std::move(what)};
+}
 
 std::string NeedsFor(const ScenarioNetwork& network) {
   const PortMethod method = MethodOfName(network.eap.method);
   switch (method) {
     case PortMethod::Peap:
       return InnerNumberOf(method, network.eap.innerMethod) == kInnerPeapGtc ? "peap-token" : "peap";
-    case PortMethod::Ttls: return "ttls";
-    case PortMethod::Tls: return "tls";
-    case PortMethod::Md5: return "md5";
-    default: return "identity";
+    case PortMethod::Ttls:
+      return "ttls";
+    case PortMethod::Tls:
+      return "tls";
+    case PortMethod::Md5:
+      return "md5";
+    default:
+      return "identity";
   }
 }
 
@@ -249,12 +264,18 @@ bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials
 
 std::string FormatJudgement(const PortJudgement& judgement) {
   switch (judgement.verdict) {
-    case PortVerdict::Idle: return "idle";
-    case PortVerdict::Associating: return "associating";
-    case PortVerdict::Accepted: return "accepted";
-    case PortVerdict::IdentityRejected: return "rejected identity";
-    case PortVerdict::PasswordRejected: return "rejected password";
-    case PortVerdict::NeedsCredentials: return "needs " + judgement.needs;
+    case PortVerdict::Idle:
+      return "idle";
+    case PortVerdict::Associating:
+      return "associating";
+    case PortVerdict::Accepted:
+      return "accepted";
+    case PortVerdict::IdentityRejected:
+      return "rejected identity";
+    case PortVerdict::PasswordRejected:
+      return "rejected password";
+    case PortVerdict::NeedsCredentials:
+      return "needs " + judgement.needs;
   }
   return "idle";
 }

@@ -35,10 +35,10 @@ Sha256Digest PasswordDigest(std::string_view password);
 
 struct PortCredentials {
   PortMethod method = PortMethod::None;
-  std::array<std::uint8_t, 32> pmk{};   // Psk
-  int innerMethod = 0;                  // TunnelProtocol of the profile
-  std::string identity;                 // outer identity
-  std::string user;                     // tunnelled user (PEAP/TTLS) or the user (MD5/LEAP)
+  std::array<std::uint8_t, 32> pmk{};  // Psk
+  int innerMethod = 0;                 // TunnelProtocol of the profile
+  std::string identity;                // outer identity
+  std::string user;                    // tunnelled user (PEAP/TTLS) or the user (MD5/LEAP)
   std::optional<Sha256Digest> passwordDigest;
   std::vector<std::uint8_t> clientThumbprint;
 };

@@ -74,8 +74,7 @@ class FieldReader {
       return Fail(field, "must be a whole number");
     }
     if (value < low || value > high) {
-      return Fail(field, std::to_string(value) + " is outside " + std::to_string(low) + ".." +
-                             std::to_string(high));
+      return Fail(field, std::to_string(value) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
     }
     out = value;
   }
@@ -159,10 +158,14 @@ bool IsGuidInBraces(const std::string& text) {
 
 bool ParseSecurity(const std::string& text, NetworkSecurity& out) {
   static const std::pair<const char*, NetworkSecurity> kNames[] = {
-      {"open", NetworkSecurity::Open},           {"wep", NetworkSecurity::Wep},
-      {"wpa-psk", NetworkSecurity::WpaPsk},      {"wpa2-psk", NetworkSecurity::Wpa2Psk},
-      {"wpa-wpa2-psk", NetworkSecurity::WpaWpa2Psk}, {"wpa-eap", NetworkSecurity::WpaEap},
-      {"wpa2-eap", NetworkSecurity::Wpa2Eap},    {"wpa-wpa2-eap", NetworkSecurity::WpaWpa2Eap},
+      {"open", NetworkSecurity::Open},
+      {"wep", NetworkSecurity::Wep},
+      {"wpa-psk", NetworkSecurity::WpaPsk},
+      {"wpa2-psk", NetworkSecurity::Wpa2Psk},
+      {"wpa-wpa2-psk", NetworkSecurity::WpaWpa2Psk},
+      {"wpa-eap", NetworkSecurity::WpaEap},
+      {"wpa2-eap", NetworkSecurity::Wpa2Eap},
+      {"wpa-wpa2-eap", NetworkSecurity::WpaWpa2Eap},
   };
   for (const auto& [name, value] : kNames) {
     if (text == name) {
@@ -176,9 +179,12 @@ bool ParseSecurity(const std::string& text, NetworkSecurity& out) {
 bool ParseCipher(const Json& v, Cipher& out) {
   if (!v.is_string()) return false;
   const std::string& text = v.get_ref<const std::string&>();
-  if (text == "tkip") out = Cipher::Tkip;
-  else if (text == "ccmp" || text == "aes") out = Cipher::Ccmp;
-  else return false;
+  if (text == "tkip")
+    out = Cipher::Tkip;
+  else if (text == "ccmp" || text == "aes")
+    out = Cipher::Ccmp;
+  else
+    return false;
   return true;
 }
 
@@ -186,10 +192,14 @@ void ReadWep(FieldReader& r, ScenarioNetwork& net, std::string& error) {
   std::string auth = "both";
   r.Text("wep_auth", auth, 16);
   if (r.ok()) {
-    if (auth == "open") net.wepAuth = WepAuth::Open;
-    else if (auth == "shared") net.wepAuth = WepAuth::Shared;
-    else if (auth == "both") net.wepAuth = WepAuth::Both;
-    else r.Fail("wep_auth", "must be \"open\", \"shared\" or \"both\"");
+    if (auth == "open")
+      net.wepAuth = WepAuth::Open;
+    else if (auth == "shared")
+      net.wepAuth = WepAuth::Shared;
+    else if (auth == "both")
+      net.wepAuth = WepAuth::Both;
+    else
+      r.Fail("wep_auth", "must be \"open\", \"shared\" or \"both\"");
   }
   int slot = 1;
   r.Int("wep_key_index", 1, 4, slot);
@@ -229,7 +239,8 @@ void ReadWpa(FieldReader& r, ScenarioNetwork& net, std::string& error) {
     }
   }
   if (!r.ok()) return;
-  if (net.pairwise.empty()) net.pairwise.push_back(net.UsesRsnElement() && !net.UsesWpaElement() ? Cipher::Ccmp : Cipher::Tkip);
+  if (net.pairwise.empty())
+    net.pairwise.push_back(net.UsesRsnElement() && !net.UsesWpaElement() ? Cipher::Ccmp : Cipher::Tkip);
   if (net.pairwise.size() > 4) return r.Fail("ciphers", "at most four suites");
   // The group cipher defaults to the weakest pairwise one, as mixed networks do.
   net.group = Cipher::Ccmp;
@@ -276,21 +287,23 @@ void ReadNetwork(const Json& object, std::size_t index, ScenarioNetwork& net, st
     return;
   }
   FieldReader r(object, path, error);
-  r.RejectUnknown({"ssid", "bssid", "mode", "hidden", "channel", "signal", "rate_mbps", "beacon_interval",
-                   "ip", "security", "wep_auth", "wep_key_index", "wep_key", "ciphers", "group",
-                   "passphrase", "eap"});
+  r.RejectUnknown({"ssid", "bssid", "mode", "hidden", "channel", "signal", "rate_mbps", "beacon_interval", "ip",
+                   "security", "wep_auth", "wep_key_index", "wep_key", "ciphers", "group", "passphrase", "eap"});
   if (!r.Has("ssid")) r.Fail("ssid", "is required");
   r.Text("ssid", net.ssid, 32);
   r.Mac("bssid", net.bssid, true);
   std::string mode = "infrastructure";
   r.Text("mode", mode, 16);
   if (r.ok()) {
-    if (mode == "adhoc") net.adHoc = true;
-    else if (mode != "infrastructure") r.Fail("mode", "must be \"infrastructure\" or \"adhoc\"");
+    if (mode == "adhoc")
+      net.adHoc = true;
+    else if (mode != "infrastructure")
+      r.Fail("mode", "must be \"infrastructure\" or \"adhoc\"");
   }
   r.Bool("hidden", net.hidden);
   r.Int("channel", 1, 161, net.channel);
-  if (r.ok() && FrequencyKhzOfChannel(net.channel) == 0) r.Fail("channel", std::to_string(net.channel) + " is not a channel");
+  if (r.ok() && FrequencyKhzOfChannel(net.channel) == 0)
+    r.Fail("channel", std::to_string(net.channel) + " is not a channel");
   r.Int("signal", -120, -10, net.signalDbm);
   r.Int("rate_mbps", 1, 54, net.rateMbps);
   r.Int("beacon_interval", 1, 65535, net.beaconInterval);
@@ -299,12 +312,13 @@ void ReadNetwork(const Json& object, std::size_t index, ScenarioNetwork& net, st
     r.Text("ip", ip, 15);
     unsigned a, b, c, d;
     char extra;
-    if (r.ok() && (std::sscanf(ip.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 255 ||
-                   b > 255 || c > 255 || d > 255)) {
+    if (r.ok() && (std::sscanf(ip.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 255 || b > 255 ||
+                   c > 255 || d > 255)) {
       r.Fail("ip", "must be a dotted IPv4 address");
     }
-    if (r.ok()) net.apIpAddress = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                                   static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d)};
+    if (r.ok())
+      net.apIpAddress = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(c),
+                         static_cast<std::uint8_t>(d)};
   }
   std::string security = "open";
   r.Text("security", security, 16);
@@ -317,7 +331,9 @@ void ReadNetwork(const Json& object, std::size_t index, ScenarioNetwork& net, st
     return r.Fail("wep_key", "belongs to WEP networks only");
   }
   if (!net.IsWpaFamily() && (r.Has("ciphers") || r.Has("group") || r.Has("passphrase") || r.Has("eap"))) {
-    return r.Fail(r.Has("passphrase") ? "passphrase" : r.Has("eap") ? "eap" : "ciphers",
+    return r.Fail(r.Has("passphrase") ? "passphrase"
+                  : r.Has("eap")      ? "eap"
+                                      : "ciphers",
                   "belongs to WPA networks only");
   }
   if (wep) ReadWep(r, net, error);
@@ -335,8 +351,10 @@ void ReadCard(const Json& object, ScenarioCard& card, std::string& error) {
   std::string bus = "pci";
   r.Text("bus", bus, 8);
   if (r.ok()) {
-    if (bus == "usb") card.usb = true;
-    else if (bus != "pci") r.Fail("bus", "must be \"pci\" or \"usb\"");
+    if (bus == "usb")
+      card.usb = true;
+    else if (bus != "pci")
+      r.Fail("bus", "must be \"pci\" or \"usb\"");
   }
   r.Int("region", 0, 7, card.region);
   r.Bool("region_fixed", card.regionFixed);
@@ -474,8 +492,7 @@ std::optional<MacAddress> ParseMacAddress(std::string_view text) {
 
 std::string FormatMacAddress(const MacAddress& mac) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                mac[5]);
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
 

@@ -31,8 +31,8 @@ enum class WepAuth { Open, Shared, Both };
 enum class Cipher : std::uint8_t { Tkip = 2, Ccmp = 4 };
 
 struct EapCredentials {
-  std::string method;           // "peap", "tls", "ttls", "md5"
-  std::string innerMethod;      // "mschapv2", ...
+  std::string method;       // "peap", "tls", "ttls", "md5"
+  std::string innerMethod;  // "mschapv2", ...
   std::string identity;
   std::string password;
   std::string tunnelIdentity;
@@ -40,10 +40,10 @@ struct EapCredentials {
 };
 
 struct ScenarioNetwork {
-  std::string ssid;             // 0-32 bytes
+  std::string ssid;  // 0-32 bytes
   MacAddress bssid{};
   bool adHoc = false;
-  bool hidden = false;          // SSID left out of beacons
+  bool hidden = false;  // SSID left out of beacons
   int channel = 1;
   int signalDbm = -60;
   int rateMbps = 54;
@@ -52,13 +52,13 @@ struct ScenarioNetwork {
   NetworkSecurity security = NetworkSecurity::Open;
   // WEP
   WepAuth wepAuth = WepAuth::Both;
-  int wepKeyIndex = 0;          // 0-3 (the file says 1-4)
+  int wepKeyIndex = 0;               // 0-3 (the file says 1-4)
   std::vector<std::uint8_t> wepKey;  // 5 or 13 bytes
   // WPA family
   std::vector<Cipher> pairwise;  // in element order
   Cipher group = Cipher::Tkip;
-  std::string passphrase;        // PSK networks: 8-63 characters or 64 hex digits
-  EapCredentials eap;            // 802.1X networks
+  std::string passphrase;  // PSK networks: 8-63 characters or 64 hex digits
+  EapCredentials eap;      // 802.1X networks
 
   bool UsesWpaElement() const;
   bool UsesRsnElement() const;
@@ -69,16 +69,16 @@ struct ScenarioNetwork {
 struct ScenarioCard {
   MacAddress mac{0x02, 0x54, 0x53, 0x00, 0x00, 0x01};
   bool usb = false;
-  int region = 0;               // 0-7
+  int region = 0;  // 0-7
   bool regionFixed = false;
   bool supports11a = false;
   std::uint16_t driverVersion = 0x0501;
   std::array<std::uint8_t, 2> eepromVersion{1, 2};
   bool hardwareRadioOn = true;
   std::uint32_t internalError = 0;
-  std::string driverKeyIndex = "0007";   // NNNN below the network class key
+  std::string driverKeyIndex = "0007";  // NNNN below the network class key
   std::string instanceId = "{6A3E1C52-9B0D-4F7A-8E21-5C4D7B9F0A13}";
-  std::uint32_t seed = 1;       // drives the slow wander of signal and noise
+  std::uint32_t seed = 1;  // drives the slow wander of signal and noise
   int noiseDbm = -92;
 };
 

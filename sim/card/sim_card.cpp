@@ -87,7 +87,9 @@ std::uint64_t SimCard::NowMs() const {
   return now < 0 ? 0 : static_cast<std::uint64_t>(now);
 }
 
-bool SimCard::RadioOn() const { return hardwareRadio_ && state_.softwareRadio; }
+bool SimCard::RadioOn() const {
+  return hardwareRadio_ && state_.softwareRadio;
+}
 
 int SimCard::RssiOf(int index, std::uint64_t atMs) const {
   const ScenarioNetwork& net = scenario_.networks[static_cast<std::size_t>(index)];
@@ -134,9 +136,12 @@ void SimCard::Sync() {
     lastSyncMs_ = now;
   }
   if (state_.link.up) {
-    if (!hardwareRadio_) DropLink(kInfoHardwareRadioOff);
-    else if (!state_.softwareRadio) DropLink(kInfoSoftwareRadioOff);
-    else if (state_.link.network >= 0 && !Visible(state_.link.network, now)) DropLink(kInfoLinkDown);
+    if (!hardwareRadio_)
+      DropLink(kInfoHardwareRadioOff);
+    else if (!state_.softwareRadio)
+      DropLink(kInfoSoftwareRadioOff);
+    else if (state_.link.network >= 0 && !Visible(state_.link.network, now))
+      DropLink(kInfoLinkDown);
   }
   if (state_.scanDoneAtMs && *state_.scanDoneAtMs <= now) FinishScan(*state_.scanDoneAtMs);
 }
@@ -163,9 +168,12 @@ void SimCard::DropLink(std::uint32_t why) {
 
 bool SimCard::ModeAccepts(const ScenarioNetwork& network) const {
   switch (state_.infrastructureMode) {
-    case kNetworkAdHoc: return network.adHoc;
-    case kNetworkInfrastructure: return !network.adHoc;
-    default: return true;
+    case kNetworkAdHoc:
+      return network.adHoc;
+    case kNetworkInfrastructure:
+      return !network.adHoc;
+    default:
+      return true;
   }
 }
 
@@ -205,7 +213,8 @@ SimCard::JoinResult SimCard::Evaluate(const ScenarioNetwork& network) const {
       // the supplicant's handshake authorises it.
       bool authOk = false;
       if (network.UsesPsk()) {
-        authOk = (auth == kAuthWpaPsk && network.UsesWpaElement()) || (auth == kAuthWpa2Psk && network.UsesRsnElement());
+        authOk =
+            (auth == kAuthWpaPsk && network.UsesWpaElement()) || (auth == kAuthWpa2Psk && network.UsesRsnElement());
       } else {
         authOk = (auth == kAuthWpa && network.UsesWpaElement()) || (auth == kAuthWpa2 && network.UsesRsnElement());
       }
@@ -562,8 +571,10 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
       std::uint32_t index = 0;
       if (linked) {
         const int rssi = CurrentRssi();
-        if (linked->rateMbps <= 11) index = rssi >= -80 ? 3 : 2;
-        else index = rssi >= -60 ? 11 : rssi >= -70 ? 10 : rssi >= -78 ? 9 : rssi >= -85 ? 7 : 4;
+        if (linked->rateMbps <= 11)
+          index = rssi >= -80 ? 3 : 2;
+        else
+          index = rssi >= -60 ? 11 : rssi >= -70 ? 10 : rssi >= -78 ? 9 : rssi >= -85 ? 7 : 4;
       }
       return U32Payload(index);
     }
@@ -627,8 +638,10 @@ void SimCard::ClearTrace() {
 void SimCard::RefuseNextSets(std::uint32_t oid, std::uint32_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint32_t flagged = oid | OID_SET_FLAG;
-  if (count == 0) refusals_.erase(flagged);
-  else refusals_[flagged] = count;
+  if (count == 0)
+    refusals_.erase(flagged);
+  else
+    refusals_[flagged] = count;
 }
 
 bool SimCard::SetSignal(const MacAddress& bssid, int dbm) {

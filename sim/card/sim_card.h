@@ -38,8 +38,14 @@ inline constexpr int kOutOfRangeDbm = -95;
 
 // Extra-info event codes the driver reports.
 enum ExtraInfo : std::uint32_t {
-  kInfoLinkUp = 0, kInfoLinkDown = 1, kInfoHardwareRadioOff = 2, kInfoSoftwareRadioOff = 3,
-  kInfoOpenAuthFail = 4, kInfoSharedAuthFail = 5, kInfoAssociationFailed = 6, kInfoEapSucceeded = 10,
+  kInfoLinkUp = 0,
+  kInfoLinkDown = 1,
+  kInfoHardwareRadioOff = 2,
+  kInfoSoftwareRadioOff = 3,
+  kInfoOpenAuthFail = 4,
+  kInfoSharedAuthFail = 5,
+  kInfoAssociationFailed = 6,
+  kInfoEapSucceeded = 10,
 };
 
 class SimCard {
@@ -75,8 +81,8 @@ class SimCard {
  private:
   struct Link {
     bool up = false;
-    int network = -1;            // index into the scenario, -1 for our own ad hoc cell
-    bool framesFlow = true;      // false: a wrong WEP key, nothing decrypts
+    int network = -1;        // index into the scenario, -1 for our own ad hoc cell
+    bool framesFlow = true;  // false: a wrong WEP key, nothing decrypts
     std::uint64_t sinceMs = 0;
   };
 

@@ -133,7 +133,9 @@ std::int32_t SimSupplicantLibrary::ContextType(AcContext context) {
   return it == contexts_.end() ? dot1x::kAcContextNone : it->second.type;
 }
 
-bool SimSupplicantLibrary::ContextRelease(AcContext context) { return contexts_.erase(context) == 1; }
+bool SimSupplicantLibrary::ContextRelease(AcContext context) {
+  return contexts_.erase(context) == 1;
+}
 
 AcContext SimSupplicantLibrary::IterateAdapters(AcContext global) {
   if (ContextType(global) != dot1x::kAcContextGlobal) return kNoContext;
@@ -188,8 +190,9 @@ AcContext SimSupplicantLibrary::ContextConfigWpa(AcContext context, std::int32_t
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::ContextConfigWpaEx(AcContext context, std::int32_t, std::optional<std::string_view> passphrase,
-                                                   std::string_view ssid, std::span<const std::uint8_t> key) {
+AcContext SimSupplicantLibrary::ContextConfigWpaEx(AcContext context, std::int32_t,
+                                                   std::optional<std::string_view> passphrase, std::string_view ssid,
+                                                   std::span<const std::uint8_t> key) {
   Adapter* adapter = AdapterOf(context);
   if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
   PortCredentials credentials;
@@ -276,9 +279,12 @@ AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
   const std::optional<PortJudgement> judgement = reply ? ParseJudgement(*reply) : std::nullopt;
   if (!judgement) return Status(kSimStatusCardUnreachable);
   switch (judgement->verdict) {
-    case PortVerdict::Accepted: return Status(dot1x::AcStatusSuccess);
-    case PortVerdict::IdentityRejected: return Status(dot1x::AcStatus8021xClientIdentityRejected);
-    case PortVerdict::PasswordRejected: return Status(dot1x::AcStatus8021xClientPasswordRejected);
+    case PortVerdict::Accepted:
+      return Status(dot1x::AcStatusSuccess);
+    case PortVerdict::IdentityRejected:
+      return Status(dot1x::AcStatus8021xClientIdentityRejected);
+    case PortVerdict::PasswordRejected:
+      return Status(dot1x::AcStatus8021xClientPasswordRejected);
     case PortVerdict::NeedsCredentials: {
       Context request;
       request.type = dot1x::kAcContextCredentialsRequest;
@@ -287,7 +293,8 @@ AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
       return New(std::move(request));
     }
     case PortVerdict::Idle:
-    case PortVerdict::Associating: break;
+    case PortVerdict::Associating:
+      break;
   }
   return Status(kSimStatusAuthenticating);
 }

@@ -16,10 +16,10 @@
 namespace tessaly::sim {
 
 // Status numbers of this library beyond the three the session acts on.
-inline constexpr std::int32_t kSimStatusIdle = 20;             // no authentication running
+inline constexpr std::int32_t kSimStatusIdle = 20;  // no authentication running
 inline constexpr std::int32_t kSimStatusInvalidParameter = 21;
 inline constexpr std::int32_t kSimStatusCardUnreachable = 22;
-inline constexpr std::int32_t kSimStatusAuthenticating = 40;   // associating or handshake under way
+inline constexpr std::int32_t kSimStatusAuthenticating = 40;  // associating or handshake under way
 
 // How the library reaches the cards.
 class SimCardLink {
@@ -90,10 +90,10 @@ class SimSupplicantLibrary final : public dot1x::SupplicantLibrary {
   };
   struct Context {
     std::int32_t type = dot1x::kAcContextNone;
-    int adapter = -1;                 // adapters and credentials requests
-    std::vector<int> iteration;       // iterators: adapters still to hand out
-    std::int32_t status = 0;          // statuses
-    std::int32_t kind = 0;            // credentials requests
+    int adapter = -1;            // adapters and credentials requests
+    std::vector<int> iteration;  // iterators: adapters still to hand out
+    std::int32_t status = 0;     // statuses
+    std::int32_t kind = 0;       // credentials requests
   };
 
   dot1x::AcContext New(Context context);

@@ -17,12 +17,18 @@ dot1x::OneTimePasswordAnswer NoOneTimePasswordPrompt::Ask(std::string_view tunne
 
 const char* AuthenticationOutcomeText(AuthenticationOutcome outcome) {
   switch (outcome) {
-    case AuthenticationOutcome::kNotUsed: return "not used";
-    case AuthenticationOutcome::kAccepted: return "accepted";
-    case AuthenticationOutcome::kIdentityRejected: return "identity rejected";
-    case AuthenticationOutcome::kPasswordRejected: return "password rejected";
-    case AuthenticationOutcome::kUnfinished: return "not finished";
-    case AuthenticationOutcome::kCardGone: return "card removed";
+    case AuthenticationOutcome::kNotUsed:
+      return "not used";
+    case AuthenticationOutcome::kAccepted:
+      return "accepted";
+    case AuthenticationOutcome::kIdentityRejected:
+      return "identity rejected";
+    case AuthenticationOutcome::kPasswordRejected:
+      return "password rejected";
+    case AuthenticationOutcome::kUnfinished:
+      return "not finished";
+    case AuthenticationOutcome::kCardGone:
+      return "card removed";
   }
   return "unknown";
 }
@@ -74,8 +80,7 @@ bool CliSession::BringUpCard(const char* command) {
 
 bool CliSession::WaitForQueue() {
   return loop_.RunUntil(
-      [this] { return queue_.Size() == 0 && !card_.scanPending && channel_.PendingRetries().empty(); },
-      kQueueLimit);
+      [this] { return queue_.Size() == 0 && !card_.scanPending && channel_.PendingRetries().empty(); }, kQueueLimit);
 }
 
 AuthenticationOutcome CliSession::WaitForAuthentication() {
@@ -86,10 +91,14 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
     const dot1x::PollOutcome outcome = supplicant_.PollSupplicant();
     if (outcome.credentialsRequest) continue;  // answered; the next poll tells
     switch (outcome.statusNumber) {
-      case dot1x::AcStatusSuccess: return AuthenticationOutcome::kAccepted;
-      case dot1x::AcStatus8021xClientIdentityRejected: return AuthenticationOutcome::kIdentityRejected;
-      case dot1x::AcStatus8021xClientPasswordRejected: return AuthenticationOutcome::kPasswordRejected;
-      default: break;
+      case dot1x::AcStatusSuccess:
+        return AuthenticationOutcome::kAccepted;
+      case dot1x::AcStatus8021xClientIdentityRejected:
+        return AuthenticationOutcome::kIdentityRejected;
+      case dot1x::AcStatus8021xClientPasswordRejected:
+        return AuthenticationOutcome::kPasswordRejected;
+      default:
+        break;
     }
   }
   return AuthenticationOutcome::kUnfinished;

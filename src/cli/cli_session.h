@@ -35,11 +35,11 @@ class NoOneTimePasswordPrompt final : public dot1x::OneTimePasswordPrompt {
 
 // How an authentication through the supplicant ended.
 enum class AuthenticationOutcome {
-  kNotUsed,            // the configuration needs no supplicant
+  kNotUsed,  // the configuration needs no supplicant
   kAccepted,
   kIdentityRejected,
   kPasswordRejected,
-  kUnfinished,         // still under way when we stopped waiting
+  kUnfinished,  // still under way when we stopped waiting
   kCardGone,
 };
 

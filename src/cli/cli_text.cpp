@@ -7,12 +7,13 @@
 
 namespace tessaly::cli {
 
-std::string MessageText(int id) { return resources::LoadString(id, resources::Language::English); }
+std::string MessageText(int id) {
+  return resources::LoadString(id, resources::Language::English);
+}
 
 bool WantsHelp(const Args& args) {
   return !args.empty() && (args[0] == "--help" || args[0] == "-h");
 }
-
 
 bool ReadSecretLine(std::string& secret) {
   if (!std::getline(std::cin, secret)) return false;
@@ -22,8 +23,8 @@ bool ReadSecretLine(std::string& secret) {
 
 std::string MacText(const unsigned char* bytes) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
-                bytes[4], bytes[5]);
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                bytes[5]);
   return text;
 }
 

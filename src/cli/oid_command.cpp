@@ -134,8 +134,7 @@ int RunQuery(std::uint32_t oid, std::size_t length, const std::string& devicePat
   return ok ? kExitOk : kExitFailed;
 }
 
-int RunSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload, int tries,
-           const std::string& devicePath) {
+int RunSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload, int tries, const std::string& devicePath) {
   platform::SocketTransport transport;
   platform::EventLoop loop;
   driver::OidChannel channel(transport, loop);
@@ -203,12 +202,10 @@ int RunOidCommand(const Args& args) {
 
   const auto devicePath = FindCardPath();
   if (!devicePath) {
-    std::fprintf(stderr, "tessalyctl oid: no card found under %s\n",
-                 platform::SystemRoot().string().c_str());
+    std::fprintf(stderr, "tessalyctl oid: no card found under %s\n", platform::SystemRoot().string().c_str());
     return kExitFailed;
   }
-  return action == "query" ? RunQuery(oid, length, *devicePath)
-                           : RunSet(oid, payload, tries, *devicePath);
+  return action == "query" ? RunQuery(oid, length, *devicePath) : RunSet(oid, payload, tries, *devicePath);
 }
 
 }  // namespace tessaly::cli

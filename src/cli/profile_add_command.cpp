@@ -148,7 +148,7 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
       options.channel = ParseNumber(value, 255);
       if (!options.channel) return "--channel takes a channel number";
     } else if (option == "--auth") {
-      static constexpr std::array<std::string_view, 8> kKinds = {"open", "shared",   "leap", "wpa",
+      static constexpr std::array<std::string_view, 8> kKinds = {"open",    "shared",   "leap", "wpa",
                                                                  "wpa-psk", "wpa-none", "wpa2", "wpa2-psk"};
       if (std::find(kKinds.begin(), kKinds.end(), value) == kKinds.end()) return "unknown --auth '" + value + "'";
       options.auth = value;
@@ -170,7 +170,8 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
     } else if (option == "--leap-password") {
       options.leapPassword = value;
     } else if (option == "--eap") {
-      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5") return "unknown --eap '" + value + "'";
+      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5")
+        return "unknown --eap '" + value + "'";
       options.eap = value;
     } else if (option == "--identity") {
       options.identity = value;
@@ -193,7 +194,8 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
   if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {
     return "the LEAP user name and password are at most 256 characters";
   }
-  for (const std::string* text : {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
+  for (const std::string* text :
+       {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
     if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
   }
   return std::nullopt;
@@ -212,10 +214,13 @@ std::size_t Utf8Characters(std::string_view text) {
 }
 
 bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-std::string TooLongMessage() { return "Please enter no more than 32 characters."; }
+std::string TooLongMessage() {
+  return "Please enter no more than 32 characters.";
+}
 
 // Authentication and encryption as the security page stores them for the
 // network type; an error text for a combination the page does not offer.
@@ -251,11 +256,13 @@ std::optional<std::string> ApplySecurityChoice(const AddOptions& o, std::uint32_
     }
     p.use8021x = 0;
   } else if (wpaKind) {
-    if (encryption != "tkip" && encryption != "aes") return "--encryption " + encryption + " is not offered with " + auth;
+    if (encryption != "tkip" && encryption != "aes")
+      return "--encryption " + encryption + " is not offered with " + auth;
     p.encryption = encryption == "tkip" ? driver::kEncTkipEnabled : driver::kEncAesEnabled;
     p.use8021x = (auth == "wpa" || auth == "wpa2") ? 1 : 0;
   } else {
-    if (encryption != "none" && encryption != "wep") return "--encryption " + encryption + " is not offered with " + auth;
+    if (encryption != "none" && encryption != "wep")
+      return "--encryption " + encryption + " is not offered with " + auth;
     p.encryption = encryption == "wep" ? driver::kEncWepEnabled : driver::kEncDisabled;
     p.use8021x = o.eap ? 1 : 0;
   }
@@ -300,7 +307,8 @@ std::optional<std::string> CheckSecurity(const profiles::StationProfile& p) {
       ((auth == driver::kAuthWpa || auth == driver::kAuthWpa2) && infrastructure)) {
     if (auto message = CheckDot1x(p)) return message;
   }
-  if (auth == driver::kAuthWpaPsk || auth == driver::kAuthWpa2Psk || (auth == driver::kAuthWpaNone && !infrastructure)) {
+  if (auth == driver::kAuthWpaPsk || auth == driver::kAuthWpa2Psk ||
+      (auth == driver::kAuthWpaNone && !infrastructure)) {
     // The key field takes at most 64 characters.
     if (p.wpaPsk.size() > kMaxPreSharedKey || security::ValidatePreSharedKey(p.wpaPsk)) {
       return MessageText(security::kMsgInvalidPreSharedKey);
@@ -356,8 +364,8 @@ int RunProfileAddCommand(const Args& args) {
   profile.networkType = options.adhoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure;
   // The channel list offers only the plan's channels; infrastructure
   // profiles store the first of them.
-  const std::vector<std::uint32_t> allowed = survey::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
-                                                                     static_cast<std::uint32_t>(card.currentWirelessMode));
+  const std::vector<std::uint32_t> allowed = survey::AllowedChannels(
+      static_cast<std::uint32_t>(card.regionCode), static_cast<std::uint32_t>(card.currentWirelessMode));
   profile.channel = allowed.empty() ? 1 : allowed.front();
   if (options.channel) {
     if (std::find(allowed.begin(), allowed.end(), *options.channel) == allowed.end()) {

@@ -55,9 +55,10 @@ std::optional<std::string> StoredName(const profiles::ProfileStore& store, std::
 }
 
 bool IsSecretValue(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kSecrets = {
-      "LeapPassword", "WPAPSK", "WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4", "Password", "TunnelPassword"};
-  return std::any_of(kSecrets.begin(), kSecrets.end(), [name](std::string_view s) { return EqualsIgnoringCase(s, name); });
+  static constexpr std::array<std::string_view, 8> kSecrets = {"LeapPassword", "WPAPSK",  "WEPKey1",  "WEPKey2",
+                                                               "WEPKey3",      "WEPKey4", "Password", "TunnelPassword"};
+  return std::any_of(kSecrets.begin(), kSecrets.end(),
+                     [name](std::string_view s) { return EqualsIgnoringCase(s, name); });
 }
 
 // Row texts as the profile list shows them when it fills from the store: the
@@ -73,20 +74,29 @@ std::string AuthenticationText(const profiles::StationProfile& p, bool supplican
 
 std::string EncryptionText(std::uint32_t encryption) {
   switch (encryption) {
-    case 0: return MessageText(124);
-    case 1: return MessageText(123);
-    case 4: return MessageText(113);
-    case 6: return MessageText(114);
-    default: return {};
+    case 0:
+      return MessageText(124);
+    case 1:
+      return MessageText(123);
+    case 4:
+      return MessageText(113);
+    case 6:
+      return MessageText(114);
+    default:
+      return {};
   }
 }
 
 std::string NetworkTypeText(std::uint32_t networkType) {
   switch (networkType) {
-    case 0: return MessageText(120);
-    case 1: return MessageText(121);
-    case 2: return MessageText(122);
-    default: return {};
+    case 0:
+      return MessageText(120);
+    case 1:
+      return MessageText(121);
+    case 2:
+      return MessageText(122);
+    default:
+      return {};
   }
 }
 
@@ -98,9 +108,9 @@ int List(CliSession& session) {
     if (!store.LoadProfile(name, profile)) continue;
     const std::string channel = profile.networkType == 1 ? MessageText(122) : std::to_string(profile.channel);
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
-                channel.c_str(),
-                AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(), EncryptionText(profile.encryption).c_str(),
-                NetworkTypeText(profile.networkType).c_str(), EqualsIgnoringCase(name, current) ? "active" : "");
+                channel.c_str(), AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(),
+                EncryptionText(profile.encryption).c_str(), NetworkTypeText(profile.networkType).c_str(),
+                EqualsIgnoringCase(name, current) ? "active" : "");
   }
   return kExitOk;
 }

@@ -27,7 +27,9 @@ void PrintUsage(std::FILE* out) {
                "Exit status: 0 ok, 1 no card, 2 bad arguments.\n");
 }
 
-void PrintLine(const char* key, const std::string& value) { std::printf("%s: %s\n", key, value.c_str()); }
+void PrintLine(const char* key, const std::string& value) {
+  std::printf("%s: %s\n", key, value.c_str());
+}
 
 // Disconnected means "RF OFF" when the software radio is off or the card's
 // hardware radio switch reads off.
@@ -36,7 +38,7 @@ std::string DisconnectedText(CliSession& session) {
   std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> record{};
   session.channel().Query(driver::OID_CARD_ADVANCED_CONFIG, record);
   return driver::DecodeAdvancedConfig(record).hardwareRadio == 0 ? MessageText(kStrRfOff)
-                                                                  : MessageText(kStrDisconnected);
+                                                                 : MessageText(kStrDisconnected);
 }
 
 void PrintConnected(CliSession& session) {

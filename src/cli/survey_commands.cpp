@@ -43,7 +43,8 @@ int RunDecodeBssCommand(const Args& args) {
 
 int RunPassphraseCommand(const Args& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n");
+    std::fprintf(stderr,
+                 "usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n");
     return 2;
   }
   std::string passphrase = args[1];
@@ -53,8 +54,10 @@ int RunPassphraseCommand(const Args& args) {
   }
   const auto key = security::DerivePassphraseKey(passphrase, args[0]);
   if (!key) {
-    std::fprintf(stderr, "tessalyctl passphrase: refused: the passphrase may have at most %zu characters and "
-                 "the SSID at most %zu bytes\n", security::kMaxPassphraseLength, security::kMaxSsidBytes);
+    std::fprintf(stderr,
+                 "tessalyctl passphrase: refused: the passphrase may have at most %zu characters and "
+                 "the SSID at most %zu bytes\n",
+                 security::kMaxPassphraseLength, security::kMaxSsidBytes);
     return 1;
   }
   for (std::uint8_t byte : *key) std::printf("%02x", byte);

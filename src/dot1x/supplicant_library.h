@@ -58,9 +58,7 @@ struct AcThumbprint {
   std::uint32_t byteCount = 0;
   std::array<std::uint8_t, kMaxThumbprintBytes> bytes{};
 
-  std::span<const std::uint8_t> view() const {
-    return {bytes.data(), std::min<std::size_t>(byteCount, bytes.size())};
-  }
+  std::span<const std::uint8_t> view() const { return {bytes.data(), std::min<std::size_t>(byteCount, bytes.size())}; }
 };
 
 // Arguments of AcContextConfigPeapCredentialsA / AcContextConfigTTLSCredentialsA.
@@ -146,8 +144,7 @@ class AcHandle {
   AcHandle() = default;
   AcHandle(SupplicantLibrary& library, AcContext context) : owner_(&library), context_(context) {}
   ~AcHandle() { Reset(); }
-  AcHandle(AcHandle&& other) noexcept
-      : owner_(other.owner_), context_(std::exchange(other.context_, kNoContext)) {}
+  AcHandle(AcHandle&& other) noexcept : owner_(other.owner_), context_(std::exchange(other.context_, kNoContext)) {}
   AcHandle& operator=(AcHandle&& other) noexcept {
     if (this != &other) {
       Reset();

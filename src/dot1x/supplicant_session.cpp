@@ -47,11 +47,16 @@ bool OidChannelCardAddress::ReadCardAddress(MacAddress& mac) {
 
 EapMethod MethodOfAuthenProtocol(std::uint32_t authenProtocol) {
   switch (authenProtocol) {
-    case kAuthenProtocolPeap: return EapMethod::kPeap;
-    case kAuthenProtocolTls: return EapMethod::kTls;
-    case kAuthenProtocolTtls: return EapMethod::kTtls;
-    case kAuthenProtocolMd5: return EapMethod::kMd5;
-    default: return EapMethod::kNone;
+    case kAuthenProtocolPeap:
+      return EapMethod::kPeap;
+    case kAuthenProtocolTls:
+      return EapMethod::kTls;
+    case kAuthenProtocolTtls:
+      return EapMethod::kTtls;
+    case kAuthenProtocolMd5:
+      return EapMethod::kMd5;
+    default:
+      return EapMethod::kNone;
   }
 }
 
@@ -138,8 +143,7 @@ void SupplicantSession::StopAuthentication() {
 
 void SupplicantSession::Set8021xValues() {
   if (!adapter_) return;
-  ReleaseStatus(library_.AdapterSet8021xValues(adapter_.get(), k8021xValueA, k8021xValueB, k8021xValueC,
-                                               k8021xValueD));
+  ReleaseStatus(library_.AdapterSet8021xValues(adapter_.get(), k8021xValueA, k8021xValueB, k8021xValueC, k8021xValueD));
 }
 
 void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& request) {
@@ -189,8 +193,8 @@ void SupplicantSession::StartPskSession(const profiles::ConnectRequest& request)
   innerMethod_ = 0;
 
   // The request carries at most 64 characters; its length field is bounded by them.
-  const std::size_t length = std::min<std::size_t>(
-      {request.preSharedKeyLength, request.wpaPsk.size(), profiles::kPreSharedKeyCapacity});
+  const std::size_t length =
+      std::min<std::size_t>({request.preSharedKeyLength, request.wpaPsk.size(), profiles::kPreSharedKeyCapacity});
   const std::string_view keyText(request.wpaPsk.data(), length);
   const std::string ssid = driver::SsidText(request.ssid);
 

@@ -68,10 +68,10 @@ std::int32_t ResumptionMode(std::uint32_t sessionResumption);
 
 // What one poll saw, so a caller can report progress.
 struct PollOutcome {
-  bool queried = false;            // there was an adapter and an answer
+  bool queried = false;  // there was an adapter and an answer
   bool credentialsRequest = false;
   std::int32_t credentialsKind = kAcCredentialsUnspecified;
-  std::int32_t statusNumber = 0;   // of the answer; 0 when there was none or a request went unanswered
+  std::int32_t statusNumber = 0;  // of the answer; 0 when there was none or a request went unanswered
 };
 
 class SupplicantSession final : public shell::AuthenticationControl {

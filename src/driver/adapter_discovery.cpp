@@ -46,8 +46,12 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text) {
   return value;
 }
 
-bool UsesNtLayout(std::int32_t osCode) { return osCode >= kOsWin2000; }
-bool Uses9xLayout(std::int32_t osCode) { return osCode == kOsWin98Se || osCode == kOsWinMe; }
+bool UsesNtLayout(std::int32_t osCode) {
+  return osCode >= kOsWin2000;
+}
+bool Uses9xLayout(std::int32_t osCode) {
+  return osCode == kOsWin98Se || osCode == kOsWinMe;
+}
 
 }  // namespace
 
@@ -58,25 +62,35 @@ std::optional<OsVersionFacts> LinuxSystemProbe::ExtendedVersion() {
   return OsVersionFacts{OsVersionFacts::Family::Nt, 5, 1, 2600};
 }
 
-std::optional<OsVersionFacts> LinuxSystemProbe::BasicVersion() { return ExtendedVersion(); }
+std::optional<OsVersionFacts> LinuxSystemProbe::BasicVersion() {
+  return ExtendedVersion();
+}
 
 std::int32_t OsVersionCodeOf(const OsVersionFacts& facts, std::int32_t previous) {
   if (facts.family == OsVersionFacts::Family::Win9x) {
     if (facts.major != 4) return previous;
     switch (facts.minor) {
-      case 0: return kOsWin95;
-      case 10: return (facts.build & 0xFFFF) == 2222 ? kOsWin98Se : kOsWin98;
-      case 90: return kOsWinMe;
-      default: return previous;
+      case 0:
+        return kOsWin95;
+      case 10:
+        return (facts.build & 0xFFFF) == 2222 ? kOsWin98Se : kOsWin98;
+      case 90:
+        return kOsWinMe;
+      default:
+        return previous;
     }
   }
   if (facts.major <= 4) return kOsNt4;
   if (facts.major == 5) {
     switch (facts.minor) {
-      case 0: return kOsWin2000;
-      case 1: return kOsWinXp;
-      case 2: return kOsWin2003;
-      default: break;
+      case 0:
+        return kOsWin2000;
+      case 1:
+        return kOsWinXp;
+      case 2:
+        return kOsWin2003;
+      default:
+        break;
     }
   }
   return kOsLaterNt;
@@ -92,7 +106,9 @@ void ProbeOperatingSystem(CardState& card, SystemProbe& probe) {
 // ---------------------------------------------------------------------------
 // Rights
 
-SecurityId AdministratorsGroup() { return SecurityId{5, {32, 544}}; }
+SecurityId AdministratorsGroup() {
+  return SecurityId{5, {32, 544}};
+}
 
 TokenGroupsAnswer LinuxRightsProbe::ReadTokenGroups(std::size_t /*bufferSize*/) {
   TokenGroupsAnswer answer;
@@ -155,8 +171,8 @@ std::optional<std::size_t> FirstCardChooser::Choose(const std::vector<platform::
   if (chosen < devices.size()) {
     const platform::DeviceEntry& device = devices[chosen];
     const std::string& name = device.friendlyName.empty() ? device.deviceDescription : device.friendlyName;
-    std::cerr << candidates.size() << " supported cards found; using the first: "
-              << (name.empty() ? device.id : name) << " (" << device.id << ")\n";
+    std::cerr << candidates.size() << " supported cards found; using the first: " << (name.empty() ? device.id : name)
+              << " (" << device.id << ")\n";
   }
   return chosen;
 }
@@ -275,8 +291,8 @@ void RefreshChannelPlan(CardState& card, OidChannel& channel, platform::Registry
     }
   }
 
-  const std::vector<std::uint32_t> plan = survey::AllowedChannels(
-      static_cast<std::uint32_t>(card.regionCode), static_cast<std::uint32_t>(card.currentWirelessMode));
+  const std::vector<std::uint32_t> plan = survey::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
+                                                                  static_cast<std::uint32_t>(card.currentWirelessMode));
   if (plan.empty()) return;
 
   bool onPlan = false;

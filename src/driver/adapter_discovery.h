@@ -63,8 +63,8 @@ SecurityId AdministratorsGroup();
 struct TokenGroupsAnswer {
   enum class Status { Ok, BufferTooSmall, Failed };
   Status status = Status::Failed;
-  std::size_t requiredSize = 0;        // with BufferTooSmall
-  std::vector<SecurityId> groups;      // with Ok
+  std::size_t requiredSize = 0;    // with BufferTooSmall
+  std::vector<SecurityId> groups;  // with Ok
 };
 
 class RightsProbe {
@@ -109,8 +109,8 @@ class FirstCardChooser : public CardChooser {
 
 class AdapterDiscovery {
  public:
-  AdapterDiscovery(const platform::DeviceTree& tree, platform::Registry& registry,
-                   platform::DeviceTransport& transport, CardChooser& chooser);
+  AdapterDiscovery(const platform::DeviceTree& tree, platform::Registry& registry, platform::DeviceTransport& transport,
+                   CardChooser& chooser);
 
   // Called with true before the chooser is shown and with false after it,
   // so the tray controller can hold back its poll meanwhile.

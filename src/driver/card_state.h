@@ -14,8 +14,16 @@ namespace tessaly::driver {
 
 // Operating-system codes; Linux reports the most capable row.
 enum OsVersion : std::int32_t {
-  kOsUnknown = 0, kOsWin95 = 2, kOsWin98 = 3, kOsWin98Se = 4, kOsWinMe = 5,
-  kOsNt4 = 6, kOsWin2000 = 7, kOsWinXp = 8, kOsWin2003 = 9, kOsLaterNt = 10,
+  kOsUnknown = 0,
+  kOsWin95 = 2,
+  kOsWin98 = 3,
+  kOsWin98Se = 4,
+  kOsWinMe = 5,
+  kOsNt4 = 6,
+  kOsWin2000 = 7,
+  kOsWinXp = 8,
+  kOsWin2003 = 9,
+  kOsLaterNt = 10,
 };
 
 enum ZeroConfigState : std::int32_t {

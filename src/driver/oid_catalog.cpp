@@ -60,10 +60,18 @@ namespace {
 // The twelve statistics counters in record order, for encode and decode alike.
 template <typename Record>
 auto StatisticsCounters(Record& r) {
-  return std::array{&r.transmittedFragmentCount, &r.multicastTransmittedFrameCount, &r.failedCount,
-                    &r.retryCount, &r.multipleRetryCount, &r.rtsSuccessCount, &r.rtsFailureCount,
-                    &r.ackFailureCount, &r.frameDuplicateCount, &r.receivedFragmentCount,
-                    &r.multicastReceivedFrameCount, &r.fcsErrorCount};
+  return std::array{&r.transmittedFragmentCount,
+                    &r.multicastTransmittedFrameCount,
+                    &r.failedCount,
+                    &r.retryCount,
+                    &r.multipleRetryCount,
+                    &r.rtsSuccessCount,
+                    &r.rtsFailureCount,
+                    &r.ackFailureCount,
+                    &r.frameDuplicateCount,
+                    &r.receivedFragmentCount,
+                    &r.multicastReceivedFrameCount,
+                    &r.fcsErrorCount};
 }
 
 template <std::size_t N, typename Record>
@@ -86,10 +94,9 @@ constexpr std::array<std::uint32_t LinkStatusRecord::*, 4> kLinkStatusFields{
     &LinkStatusRecord::rxByteCount};
 
 constexpr std::array<std::uint32_t AdvancedConfigRecord::*, 8> kAdvancedConfigFields{
-    &AdvancedConfigRecord::txBurst,     &AdvancedConfigRecord::turboRate,
-    &AdvancedConfigRecord::bgProtection, &AdvancedConfigRecord::shortSlot,
-    &AdvancedConfigRecord::adhocOfdm,   &AdvancedConfigRecord::hardwareRadio,
-    &AdvancedConfigRecord::reserved,    &AdvancedConfigRecord::internalError};
+    &AdvancedConfigRecord::txBurst,   &AdvancedConfigRecord::turboRate,    &AdvancedConfigRecord::bgProtection,
+    &AdvancedConfigRecord::shortSlot, &AdvancedConfigRecord::adhocOfdm,    &AdvancedConfigRecord::hardwareRadio,
+    &AdvancedConfigRecord::reserved,  &AdvancedConfigRecord::internalError};
 
 }  // namespace
 
@@ -119,7 +126,9 @@ std::array<std::uint8_t, kLinkStatusRecordSize> EncodeLinkStatus(const LinkStatu
   return EncodeU32Fields(kLinkStatusFields, record);
 }
 
-LinkStatusRecord DecodeLinkStatus(Bytes bytes) { return DecodeU32Fields<4, LinkStatusRecord>(kLinkStatusFields, bytes); }
+LinkStatusRecord DecodeLinkStatus(Bytes bytes) {
+  return DecodeU32Fields<4, LinkStatusRecord>(kLinkStatusFields, bytes);
+}
 
 std::array<std::uint8_t, kAdvancedConfigRecordSize> EncodeAdvancedConfig(const AdvancedConfigRecord& record) {
   return EncodeU32Fields(kAdvancedConfigFields, record);
@@ -132,7 +141,8 @@ AdvancedConfigRecord DecodeAdvancedConfig(Bytes bytes) {
 std::vector<std::uint32_t> DecodeNetworkTypes(Bytes record) {
   const std::uint32_t count = std::min<std::uint32_t>(ReadU32Le(record, 0), 4);
   std::vector<std::uint32_t> types;
-  for (std::uint32_t i = 0; i < count && FieldFits(record, 4 + 4 * i, 4); ++i) types.push_back(ReadU32Le(record, 4 + 4 * i));
+  for (std::uint32_t i = 0; i < count && FieldFits(record, 4 + 4 * i, 4); ++i)
+    types.push_back(ReadU32Le(record, 4 + 4 * i));
   return types;
 }
 

@@ -13,7 +13,9 @@
 namespace tessaly::driver {
 
 inline constexpr std::uint32_t OID_SET_FLAG = 0x00800000;
-inline constexpr std::uint32_t SetFormOf(std::uint32_t oid) { return oid | OID_SET_FLAG; }
+inline constexpr std::uint32_t SetFormOf(std::uint32_t oid) {
+  return oid | OID_SET_FLAG;
+}
 
 // General and 802.3
 inline constexpr std::uint32_t OID_GEN_DRIVER_VERSION = 0x00010110;
@@ -75,12 +77,24 @@ inline constexpr std::size_t kBssListBufferSize = 65536;
 // Value codes (NDIS).
 enum NetworkMode : std::uint32_t { kNetworkAdHoc = 0, kNetworkInfrastructure = 1, kNetworkAutomatic = 2 };
 enum AuthenticationMode : std::uint32_t {
-  kAuthOpen = 0, kAuthShared = 1, kAuthAutoSwitch = 2, kAuthWpa = 3,
-  kAuthWpaPsk = 4, kAuthWpaNone = 5, kAuthWpa2 = 6, kAuthWpa2Psk = 7,
+  kAuthOpen = 0,
+  kAuthShared = 1,
+  kAuthAutoSwitch = 2,
+  kAuthWpa = 3,
+  kAuthWpaPsk = 4,
+  kAuthWpaNone = 5,
+  kAuthWpa2 = 6,
+  kAuthWpa2Psk = 7,
 };
 enum EncryptionStatus : std::uint32_t {
-  kEncWepEnabled = 0, kEncDisabled = 1, kEncWepKeyAbsent = 2, kEncNotSupported = 3,
-  kEncTkipEnabled = 4, kEncTkipKeyAbsent = 5, kEncAesEnabled = 6, kEncAesKeyAbsent = 7,
+  kEncWepEnabled = 0,
+  kEncDisabled = 1,
+  kEncWepKeyAbsent = 2,
+  kEncNotSupported = 3,
+  kEncTkipEnabled = 4,
+  kEncTkipKeyAbsent = 5,
+  kEncAesEnabled = 6,
+  kEncAesKeyAbsent = 7,
 };
 enum PowerMode : std::uint32_t { kPowerCam = 0, kPowerMaxPsp = 1, kPowerFastPsp = 2 };
 enum NetworkType : std::uint32_t { kTypeFh = 0, kTypeDs = 1, kTypeOfdm5 = 2, kTypeOfdm24 = 3 };
@@ -134,10 +148,10 @@ StatisticsRecord DecodeStatistics(Bytes record);
 
 // Link status record (16 bytes).
 struct LinkStatusRecord {
-  std::uint32_t txRate = 0;          // 500 kbit/s units
+  std::uint32_t txRate = 0;  // 500 kbit/s units
   std::uint32_t channelQuality = 0;
-  std::uint32_t txByteCount = 0;     // wrapping
-  std::uint32_t rxByteCount = 0;     // wrapping
+  std::uint32_t txByteCount = 0;  // wrapping
+  std::uint32_t rxByteCount = 0;  // wrapping
 };
 std::array<std::uint8_t, kLinkStatusRecordSize> EncodeLinkStatus(const LinkStatusRecord& record);
 LinkStatusRecord DecodeLinkStatus(Bytes record);
@@ -147,12 +161,12 @@ LinkStatusRecord DecodeLinkStatus(Bytes record);
 struct AdvancedConfigRecord {
   std::uint32_t txBurst = 0;
   std::uint32_t turboRate = 0;
-  std::uint32_t bgProtection = 0;    // 0 auto, 1 on, 2 off
+  std::uint32_t bgProtection = 0;  // 0 auto, 1 on, 2 off
   std::uint32_t shortSlot = 0;
   std::uint32_t adhocOfdm = 0;
-  std::uint32_t hardwareRadio = 0;   // read only: 0 = switched off by hardware
-  std::uint32_t reserved = 0;        // read only
-  std::uint32_t internalError = 0;   // read only bit set; bit 0 EEPROM mismatch
+  std::uint32_t hardwareRadio = 0;  // read only: 0 = switched off by hardware
+  std::uint32_t reserved = 0;       // read only
+  std::uint32_t internalError = 0;  // read only bit set; bit 0 EEPROM mismatch
 };
 inline constexpr std::uint32_t kInternalErrorEepromMismatch = 0x1;
 std::array<std::uint8_t, kAdvancedConfigRecordSize> EncodeAdvancedConfig(const AdvancedConfigRecord& record);
@@ -168,7 +182,9 @@ std::optional<double> RxRateMbps(std::uint32_t index);
 // OID_CARD_EXTRA_INFO code 0-10 → string number 297-307; nullopt above 10.
 std::optional<int> ExtraInfoStringId(std::uint32_t code);
 // OID_CARD_NOISE_LEVEL raw reading → dBm.
-inline int NoiseDbm(std::uint32_t raw) { return static_cast<int>(raw) - kNoiseOffsetDbm; }
+inline int NoiseDbm(std::uint32_t raw) {
+  return static_cast<int>(raw) - kNoiseOffsetDbm;
+}
 
 // Name of an OID for traces and diagnostics ("OID_802_11_SSID"); the set form
 // names the same OID. Empty for unknown OIDs.

@@ -35,8 +35,8 @@ void Wipe(SetRetryEntry& entry) {
 
 }  // namespace
 
-bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload,
-                          std::uint32_t pendingOid, std::span<const std::uint8_t> pendingPayload) {
+bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload, std::uint32_t pendingOid,
+                          std::span<const std::uint8_t> pendingPayload) {
   if (IsKeyOid(newOid) && IsKeyOid(pendingOid)) {
     // Adding and removing a key both write one slot, so whichever came last
     // must stay in force. A record too short to name its slot decides nothing.
@@ -50,14 +50,19 @@ bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> ne
 OidChannel::OidChannel(platform::DeviceTransport& transport, platform::TimerService& timers)
     : transport_(transport), timers_(timers) {}
 
-OidChannel::~OidChannel() { DiscardRetries(); }
+OidChannel::~OidChannel() {
+  DiscardRetries();
+}
 
-void OidChannel::SetDevicePath(std::string devicePath) { devicePath_ = std::move(devicePath); }
+void OidChannel::SetDevicePath(std::string devicePath) {
+  devicePath_ = std::move(devicePath);
+}
 
-bool OidChannel::IsDevicePresent() { return transport_.Open(devicePath_) != nullptr; }
+bool OidChannel::IsDevicePresent() {
+  return transport_.Open(devicePath_) != nullptr;
+}
 
-bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload,
-                       std::uint32_t& bytesReturned) {
+bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) {
   auto device = transport_.Open(devicePath_);
   if (!device) return false;
   bytesReturned = 0;
@@ -69,8 +74,8 @@ bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload) {
   return Query(oid, payload, bytesReturned);
 }
 
-bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload,
-                     std::uint32_t& bytesReturned, int tries) {
+bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned,
+                     int tries) {
   const std::uint32_t flagged = SetFormOf(oid);
   // A pending retry of an older value must never land after this newer
   // write, whatever becomes of it.
@@ -94,8 +99,8 @@ bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload,
   entry.length = static_cast<std::int32_t>(payload.size());
   entry.bytesReturned = bytesReturned;
   entry.triesLeft = tries;
-  entry.timerId = timers_.Start(std::chrono::milliseconds(kRetryPeriodMs),
-                                [this](platform::TimerId id) { OnRetryTimer(id); });
+  entry.timerId =
+      timers_.Start(std::chrono::milliseconds(kRetryPeriodMs), [this](platform::TimerId id) { OnRetryTimer(id); });
   retries_.push_back(std::move(entry));
   return false;
 }
@@ -119,8 +124,7 @@ void OidChannel::DiscardRetries() {
   retries_.clear();
 }
 
-void OidChannel::DropSupersededRetries(std::uint32_t flaggedOid,
-                                       std::span<const std::uint8_t> payload) {
+void OidChannel::DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload) {
   std::vector<std::uint32_t> dropped;
   for (auto it = retries_.begin(); it != retries_.end();) {
     if (SupersedesPendingSet(flaggedOid, payload, it->oid, it->payload)) {
@@ -140,8 +144,7 @@ void OidChannel::OnRetryTimer(platform::TimerId id) {
     timers_.Stop(id);
     return;
   }
-  auto entry = std::find_if(retries_.begin(), retries_.end(),
-                            [id](const SetRetryEntry& e) { return e.timerId == id; });
+  auto entry = std::find_if(retries_.begin(), retries_.end(), [id](const SetRetryEntry& e) { return e.timerId == id; });
   if (entry == retries_.end()) {
     timers_.Stop(id);
     return;

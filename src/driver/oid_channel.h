@@ -17,8 +17,8 @@
 namespace tessaly::driver {
 
 struct SetRetryEntry {
-  std::uint32_t oid = 0;               // flagged
-  std::vector<std::uint8_t> payload;   // private copy; empty for length 0
+  std::uint32_t oid = 0;              // flagged
+  std::vector<std::uint8_t> payload;  // private copy; empty for length 0
   std::int32_t length = 0;
   std::uint32_t bytesReturned = 0;
   std::int32_t triesLeft = 0;
@@ -74,7 +74,7 @@ class OidChannel {
 // Whether a newer set of `newOid` with `newPayload` makes a pending retry of
 // `pendingOid` with `pendingPayload` obsolete (both OIDs flagged): the same
 // OID, and for the key OIDs the same key slot.
-bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload,
-                          std::uint32_t pendingOid, std::span<const std::uint8_t> pendingPayload);
+bool SupersedesPendingSet(std::uint32_t newOid, std::span<const std::uint8_t> newPayload, std::uint32_t pendingOid,
+                          std::span<const std::uint8_t> pendingPayload);
 
 }  // namespace tessaly::driver

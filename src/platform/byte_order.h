@@ -23,8 +23,7 @@ inline std::uint16_t ReadU16Le(Bytes buffer, std::size_t offset) {
 
 inline std::uint32_t ReadU32Le(Bytes buffer, std::size_t offset) {
   if (!FieldFits(buffer, offset, 4)) return 0;
-  return static_cast<std::uint32_t>(buffer[offset]) |
-         (static_cast<std::uint32_t>(buffer[offset + 1]) << 8) |
+  return static_cast<std::uint32_t>(buffer[offset]) | (static_cast<std::uint32_t>(buffer[offset + 1]) << 8) |
          (static_cast<std::uint32_t>(buffer[offset + 2]) << 16) |
          (static_cast<std::uint32_t>(buffer[offset + 3]) << 24);
 }

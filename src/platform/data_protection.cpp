@@ -109,9 +109,12 @@ bool CreateKeyFile(const std::filesystem::path& file) {
 
 bool LoadOrCreateKey(const std::filesystem::path& file, Key& key) {
   switch (ReadKey(file, key)) {
-    case KeyRead::Ok: return true;
-    case KeyRead::Bad: return false;
-    case KeyRead::Missing: break;
+    case KeyRead::Ok:
+      return true;
+    case KeyRead::Bad:
+      return false;
+    case KeyRead::Missing:
+      break;
   }
   if (!CreateKeyFile(file)) return false;
   return ReadKey(file, key) == KeyRead::Ok;
@@ -121,7 +124,9 @@ bool LoadOrCreateKey(const std::filesystem::path& file, Key& key) {
 
 DataProtection::DataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
 
-DataProtection DataProtection::ForCurrentUser() { return DataProtection(ProtectKeyFile()); }
+DataProtection DataProtection::ForCurrentUser() {
+  return DataProtection(ProtectKeyFile());
+}
 
 std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_view clearText) const {
   KeyHolder key;

@@ -15,8 +15,7 @@ class DeviceConnection {
   // Sends one request. For a query the driver fills `payload`; for a set (OID
   // carrying the set flag) it reads it. On failure `payload` is left as the
   // caller prepared it. `bytesReturned` is what the driver reports.
-  virtual bool Request(std::uint32_t oid, std::span<std::uint8_t> payload,
-                       std::uint32_t& bytesReturned) = 0;
+  virtual bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) = 0;
 };
 
 class DeviceTransport {

@@ -109,7 +109,9 @@ bool WriteAll(int fd, const std::string& content) {
 
 DeviceTree::DeviceTree(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-DeviceTree DeviceTree::ForSystemRoot() { return DeviceTree(DevicesFolder()); }
+DeviceTree DeviceTree::ForSystemRoot() {
+  return DeviceTree(DevicesFolder());
+}
 
 std::vector<DeviceEntry> DeviceTree::ListNetDevices() const {
   std::vector<DeviceEntry> devices;
@@ -122,8 +124,7 @@ std::vector<DeviceEntry> DeviceTree::ListNetDevices() const {
     if (!ValidId(id)) continue;  // temporary files of a Publish in progress, and the like
     if (auto entry = Find(id); entry && entry->present) devices.push_back(std::move(*entry));
   }
-  std::sort(devices.begin(), devices.end(),
-            [](const DeviceEntry& a, const DeviceEntry& b) { return a.id < b.id; });
+  std::sort(devices.begin(), devices.end(), [](const DeviceEntry& a, const DeviceEntry& b) { return a.id < b.id; });
   return devices;
 }
 
@@ -136,9 +137,8 @@ std::optional<DeviceEntry> DeviceTree::Find(const std::string& id) const {
 
 bool DeviceTree::Publish(const DeviceEntry& entry) const {
   if (!ValidId(entry.id)) return false;
-  const std::string* texts[] = {&entry.friendlyName, &entry.deviceDescription, &entry.location,
-                                &entry.manufacturer, &entry.driverKeyName,     &entry.netCfgInstanceId,
-                                &entry.devicePath};
+  const std::string* texts[] = {&entry.friendlyName,  &entry.deviceDescription, &entry.location,  &entry.manufacturer,
+                                &entry.driverKeyName, &entry.netCfgInstanceId,  &entry.devicePath};
   for (const std::string* text : texts) {
     if (!ValidText(*text)) return false;
   }
@@ -151,8 +151,7 @@ bool DeviceTree::Publish(const DeviceEntry& entry) const {
   std::string temp = (folder_ / ("." + entry.id + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0 && WriteAll(fd, Format(entry)) &&
-            ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0 && WriteAll(fd, Format(entry)) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   const std::filesystem::path target = folder_ / entry.id;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;

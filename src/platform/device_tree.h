@@ -15,9 +15,9 @@ struct DeviceEntry {
   std::string deviceDescription;
   std::string location;
   std::string manufacturer;
-  std::string driverKeyName;             // below the network class key, e.g. "{4D36E972-...}\0007"
-  std::string netCfgInstanceId;          // "{GUID}"
-  std::string devicePath;                // where the driver transport opens the card
+  std::string driverKeyName;     // below the network class key, e.g. "{4D36E972-...}\0007"
+  std::string netCfgInstanceId;  // "{GUID}"
+  std::string devicePath;        // where the driver transport opens the card
   bool present = true;
 };
 

@@ -18,7 +18,9 @@ TimerId EventLoop::Start(std::chrono::milliseconds period, TimerCallback callbac
   return id;
 }
 
-void EventLoop::Stop(TimerId id) { timers_.erase(id); }
+void EventLoop::Stop(TimerId id) {
+  timers_.erase(id);
+}
 
 bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -47,6 +49,8 @@ bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::millise
   }
 }
 
-void EventLoop::RunFor(std::chrono::milliseconds duration) { RunUntil(nullptr, duration); }
+void EventLoop::RunFor(std::chrono::milliseconds duration) {
+  RunUntil(nullptr, duration);
+}
 
 }  // namespace tessaly::platform

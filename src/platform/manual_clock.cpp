@@ -16,7 +16,9 @@ TimerId ManualClock::Start(std::chrono::milliseconds period, TimerCallback callb
   return id;
 }
 
-void ManualClock::Stop(TimerId id) { timers_.erase(id); }
+void ManualClock::Stop(TimerId id) {
+  timers_.erase(id);
+}
 
 void ManualClock::Advance(std::chrono::milliseconds by) {
   const auto target = now_ + std::max(by, std::chrono::milliseconds{0});

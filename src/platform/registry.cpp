@@ -111,7 +111,9 @@ struct StmtFinalizer {
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
-std::int64_t RootKeyId(RegRoot root) { return root == RegRoot::LocalMachine ? 1 : 2; }
+std::int64_t RootKeyId(RegRoot root) {
+  return root == RegRoot::LocalMachine ? 1 : 2;
+}
 
 bool KnownType(RegType type) {
   switch (type) {
@@ -132,7 +134,8 @@ std::optional<std::vector<std::string_view>> SplitPath(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find('\\', start);
-    const std::string_view name = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view name =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (name.empty()) return std::nullopt;
     names.push_back(name);
     if (end == std::string_view::npos) break;
@@ -155,12 +158,9 @@ class StmtUse {
   StmtUse& operator=(const StmtUse&) = delete;
 
   bool ok() const { return stmt_ != nullptr; }
-  bool BindInt(int index, std::int64_t value) {
-    return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
-  }
+  bool BindInt(int index, std::int64_t value) { return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK; }
   bool BindText(int index, std::string_view text) {
-    return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
-           SQLITE_OK;
+    return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
   }
   bool BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
     // A zero-length blob still has to be a blob, not NULL.
@@ -205,13 +205,20 @@ enum class Stmt {
 
 const char* StmtSql(Stmt stmt) {
   switch (stmt) {
-    case Stmt::Begin: return "BEGIN";
-    case Stmt::BeginImmediate: return "BEGIN IMMEDIATE";
-    case Stmt::Commit: return "COMMIT";
-    case Stmt::Rollback: return "ROLLBACK";
-    case Stmt::FindKey: return "SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2";
-    case Stmt::InsertKey: return "INSERT INTO reg_keys(parent, name) VALUES (?1, ?2)";
-    case Stmt::ListSubkeys: return "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name";
+    case Stmt::Begin:
+      return "BEGIN";
+    case Stmt::BeginImmediate:
+      return "BEGIN IMMEDIATE";
+    case Stmt::Commit:
+      return "COMMIT";
+    case Stmt::Rollback:
+      return "ROLLBACK";
+    case Stmt::FindKey:
+      return "SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2";
+    case Stmt::InsertKey:
+      return "INSERT INTO reg_keys(parent, name) VALUES (?1, ?2)";
+    case Stmt::ListSubkeys:
+      return "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name";
     case Stmt::DeleteTreeValues:
       return "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
              "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
@@ -220,14 +227,18 @@ const char* StmtSql(Stmt stmt) {
       return "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
              "SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id) "
              "DELETE FROM reg_keys WHERE id IN (SELECT id FROM tree)";
-    case Stmt::ListValues: return "SELECT name, type, data FROM reg_values WHERE key_id = ?1 ORDER BY id";
-    case Stmt::GetValue: return "SELECT name, type, data FROM reg_values WHERE key_id = ?1 AND name = ?2";
+    case Stmt::ListValues:
+      return "SELECT name, type, data FROM reg_values WHERE key_id = ?1 ORDER BY id";
+    case Stmt::GetValue:
+      return "SELECT name, type, data FROM reg_values WHERE key_id = ?1 AND name = ?2";
     case Stmt::UpsertValue:
       // Replacing keeps the row, and so the value's place in creation order.
       return "INSERT INTO reg_values(key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
              "ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data";
-    case Stmt::DeleteValue: return "DELETE FROM reg_values WHERE key_id = ?1 AND name = ?2";
-    case Stmt::Count: break;
+    case Stmt::DeleteValue:
+      return "DELETE FROM reg_values WHERE key_id = ?1 AND name = ?2";
+    case Stmt::Count:
+      break;
   }
   return "";
 }
@@ -319,8 +330,7 @@ class SqliteRegistry final : public Registry {
     return tx.Commit();
   }
 
-  bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot,
-                  std::string_view dest) override {
+  bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot, std::string_view dest) override {
     Transaction tx(*this, true);
     if (!tx.ok()) return false;
     const std::int64_t from = Resolve(sourceRoot, source, false);
@@ -348,7 +358,8 @@ class SqliteRegistry final : public Registry {
       if (use.ok()) use.Step();
       // A statement error may already have ended the transaction; make sure
       // no half-done write stays open on this connection.
-      if (!sqlite3_get_autocommit(owner_.db_.get())) sqlite3_exec(owner_.db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!sqlite3_get_autocommit(owner_.db_.get()))
+        sqlite3_exec(owner_.db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -370,8 +381,7 @@ class SqliteRegistry final : public Registry {
     auto& slot = statements_[static_cast<std::size_t>(which)];
     if (!slot) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_.get(), StmtSql(which), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-          SQLITE_OK) {
+      if (sqlite3_prepare_v3(db_.get(), StmtSql(which), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return nullptr;
       }
@@ -442,7 +452,9 @@ class SqliteRegistry final : public Registry {
   std::unique_ptr<sqlite3_stmt, StmtFinalizer> statements_[static_cast<std::size_t>(Stmt::Count)];
 };
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 std::optional<std::int64_t> QueryInt(sqlite3* db, const char* sql) {
   sqlite3_stmt* raw = nullptr;
@@ -518,6 +530,8 @@ std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile
   return std::make_unique<SqliteRegistry>(std::move(db));
 }
 
-std::unique_ptr<Registry> OpenSystemRegistry() { return OpenRegistry(RegistryFile()); }
+std::unique_ptr<Registry> OpenSystemRegistry() {
+  return OpenRegistry(RegistryFile());
+}
 
 }  // namespace tessaly::platform

@@ -32,9 +32,9 @@ struct RegValue {
   static RegValue Binary(std::string name, std::vector<std::uint8_t> bytes);
   static RegValue MultiText(std::string name, const std::vector<std::string>& texts);
 
-  std::string AsText() const;                     // REG_SZ bytes as text
-  std::optional<std::uint32_t> AsDword() const;   // REG_DWORD only
-  std::vector<std::string> AsMultiText() const;   // REG_MULTI_SZ only
+  std::string AsText() const;                    // REG_SZ bytes as text
+  std::optional<std::uint32_t> AsDword() const;  // REG_DWORD only
+  std::vector<std::string> AsMultiText() const;  // REG_MULTI_SZ only
 };
 
 class Registry {
@@ -48,8 +48,7 @@ class Registry {
   virtual std::optional<std::vector<std::string>> Subkeys(RegRoot root, std::string_view path) = 0;
   virtual std::optional<std::vector<RegValue>> Values(RegRoot root, std::string_view path) = 0;
 
-  virtual std::optional<RegValue> GetValue(RegRoot root, std::string_view path,
-                                           std::string_view name) = 0;
+  virtual std::optional<RegValue> GetValue(RegRoot root, std::string_view path, std::string_view name) = 0;
   // The key must exist (as with a key opened for writing); the value is
   // created or replaced, keeping its place in the creation order.
   virtual bool SetValue(RegRoot root, std::string_view path, const RegValue& value) = 0;
@@ -57,8 +56,7 @@ class Registry {
 
   // All or nothing, in one transaction.
   virtual bool WriteValues(RegRoot root, std::string_view path, std::span<const RegValue> values) = 0;
-  virtual bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot,
-                          std::string_view dest) = 0;
+  virtual bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot, std::string_view dest) = 0;
 
   // Conveniences over GetValue/SetValue.
   std::optional<std::string> GetText(RegRoot root, std::string_view path, std::string_view name);

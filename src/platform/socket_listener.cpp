@@ -32,7 +32,9 @@ bool FillUnixAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-UnixSocketListener::~UnixSocketListener() { Stop(); }
+UnixSocketListener::~UnixSocketListener() {
+  Stop();
+}
 
 UnixSocketListener::StartResult UnixSocketListener::Start(const std::string& socketPath, ServeConnection serve) {
   if (thread_.joinable() || !serve) return StartResult::kSystemError;

@@ -77,8 +77,7 @@ bool SendAll(int fd, Bytes data) {
 bool ReadExact(int fd, MutableBytes out, Clock::time_point deadline, int wakeFd = -1) {
   std::size_t got = 0;
   while (got < out.size()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
@@ -122,8 +121,7 @@ class SocketConnection final : public DeviceConnection {
  public:
   explicit SocketConnection(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  bool Request(std::uint32_t oid, std::span<std::uint8_t> payload,
-               std::uint32_t& bytesReturned) override {
+  bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
     // One connection serves one exchange.
     if (used_) return false;
     used_ = true;
@@ -208,7 +206,9 @@ std::unique_ptr<DeviceConnection> SocketTransport::Open(const std::string& devic
   return std::make_unique<SocketConnection>(std::move(fd));
 }
 
-SocketServer::~SocketServer() { Stop(); }
+SocketServer::~SocketServer() {
+  Stop();
+}
 
 bool SocketServer::Start(const std::string& socketPath, Handler handler) {
   if (listener_.Running() || !handler) return false;

@@ -13,9 +13,17 @@ std::filesystem::path SystemRoot() {
   return std::filesystem::path(home && *home ? home : "/tmp") / ".local/share/tessaly";
 }
 
-std::filesystem::path RegistryFile() { return SystemRoot() / "registry.db"; }
-std::filesystem::path DevicesFolder() { return SystemRoot() / "devices"; }
-std::filesystem::path RunFolder() { return SystemRoot() / "run"; }
-std::filesystem::path ProtectKeyFile() { return SystemRoot() / "protect.key"; }
+std::filesystem::path RegistryFile() {
+  return SystemRoot() / "registry.db";
+}
+std::filesystem::path DevicesFolder() {
+  return SystemRoot() / "devices";
+}
+std::filesystem::path RunFolder() {
+  return SystemRoot() / "run";
+}
+std::filesystem::path ProtectKeyFile() {
+  return SystemRoot() / "protect.key";
+}
 
 }  // namespace tessaly::platform

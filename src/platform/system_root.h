@@ -10,9 +10,9 @@ std::filesystem::path SystemRoot();
 
 // Well-known places below the root; the folders are created on demand by
 // their users, not here.
-std::filesystem::path RegistryFile();     // registry.db
-std::filesystem::path DevicesFolder();    // devices/
-std::filesystem::path RunFolder();        // run/
-std::filesystem::path ProtectKeyFile();   // protect.key
+std::filesystem::path RegistryFile();    // registry.db
+std::filesystem::path DevicesFolder();   // devices/
+std::filesystem::path RunFolder();       // run/
+std::filesystem::path ProtectKeyFile();  // protect.key
 
 }  // namespace tessaly::platform

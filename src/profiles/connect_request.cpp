@@ -25,13 +25,20 @@ ConnectRequest CopyConnectRequest(const ConnectRequest& request) {
 
 std::int32_t TxPowerPercent(std::uint32_t txPower) {
   switch (txPower) {
-    case 1: return 100;
-    case 2: return 75;
-    case 3: return 50;
-    case 4: return 25;
-    case 5: return 10;
-    case 6: return 6;
-    default: return -1;  // 0 and unknown choices: full power, automatic
+    case 1:
+      return 100;
+    case 2:
+      return 75;
+    case 3:
+      return 50;
+    case 4:
+      return 25;
+    case 5:
+      return 10;
+    case 6:
+      return 6;
+    default:
+      return -1;  // 0 and unknown choices: full power, automatic
   }
 }
 

@@ -31,11 +31,11 @@ inline constexpr std::uint32_t kDefaultRtsThreshold = 2347;
 using KeyBlock = std::optional<std::vector<std::uint8_t>>;
 
 struct ConnectRequest {
-  std::uint32_t useBssid = 0;                 // 1: join by bssid, 0: by ssid
-  driver::SsidRecord ssid;                     // NDIS_802_11_SSID
+  std::uint32_t useBssid = 0;  // 1: join by bssid, 0: by ssid
+  driver::SsidRecord ssid;     // NDIS_802_11_SSID
   std::array<std::uint8_t, kBssidSize> bssid{};
-  std::uint32_t networkType = 0;               // 0 ad hoc, 1 infrastructure
-  std::uint32_t preambleType = 0;              // 0 long, 2 automatic
+  std::uint32_t networkType = 0;   // 0 ad hoc, 1 infrastructure
+  std::uint32_t preambleType = 0;  // 0 long, 2 automatic
   std::uint32_t rtsThresh = 0;
   std::uint32_t fragThresh = 0;
   std::int32_t authenType = 0;                 // NDIS authentication mode 0-7
@@ -45,7 +45,7 @@ struct ConnectRequest {
   std::array<KeyBlock, kWepKeyCount> wepKeys;  // slots 1-4
   std::int32_t psMode = 0;                     // NDIS power mode
   std::uint32_t acPowerCam = 0;
-  std::uint32_t channelFrequencyKhz = 0;       // ad hoc channel, 0 when unknown
+  std::uint32_t channelFrequencyKhz = 0;  // ad hoc channel, 0 when unknown
   std::uint32_t disassociateFirst = 0;
   std::int32_t applyAdapterSettings = 0;
   std::array<std::uint8_t, driver::kDesiredRatesSize> rates{};  // 500 kbit/s units
@@ -60,12 +60,12 @@ struct ConnectRequest {
   std::uint32_t useServerCert = 0;
   std::uint32_t intermediateCert = 0;
   std::uint32_t nameRule = 0;
-  std::string id;              // each at most kDot1xTextCapacity characters
+  std::string id;  // each at most kDot1xTextCapacity characters
   std::string password;
   std::string tunnelId;
   std::string tunnelPassword;
   std::string serverName;
-  std::string wpaPsk;          // at most kPreSharedKeyCapacity characters
+  std::string wpaPsk;  // at most kPreSharedKeyCapacity characters
   std::uint32_t preSharedKeyLength = 0;
   std::uint32_t passwordMode = 0;
   std::uint32_t serverCertLen = 0;

@@ -19,7 +19,9 @@ constexpr std::string_view kCurProfile = "CurProfile";
 constexpr const char* kWepKeyNames[4] = {"WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4"};
 constexpr const char* kWepTypeNames[4] = {"WEPKey1Type", "WEPKey2Type", "WEPKey3Type", "WEPKey4Type"};
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The registry compares key and value names this way too.
 bool SameName(std::string_view a, std::string_view b) {
@@ -53,9 +55,12 @@ std::string LowerHex(const std::vector<std::uint8_t>& bytes, std::size_t count) 
 
 std::optional<std::string> Reveal(const RegValue& stored, const platform::DataProtection& protection) {
   switch (stored.type) {
-    case RegType::Binary: return protection.Reveal(stored.data);
-    case RegType::Sz: return stored.AsText();  // clear text of an older installation
-    default: return std::nullopt;
+    case RegType::Binary:
+      return protection.Reveal(stored.data);
+    case RegType::Sz:
+      return stored.AsText();  // clear text of an older installation
+    default:
+      return std::nullopt;
   }
 }
 
@@ -131,8 +136,8 @@ class ValueReader {
   const platform::DataProtection& protection_;
 };
 
-void ReadThumbprint(const ValueReader& reader, const char* lengthName, const char* dataName,
-                    std::uint32_t& length, std::vector<std::uint8_t>& data) {
+void ReadThumbprint(const ValueReader& reader, const char* lengthName, const char* dataName, std::uint32_t& length,
+                    std::vector<std::uint8_t>& data) {
   reader.Number(lengthName, length);
   auto text = reader.Text(dataName);
   if (!text) return;
@@ -260,9 +265,13 @@ ProfileStore::ProfileStore(platform::Registry& registry, const platform::DataPro
                            std::string adapterKeyPath)
     : registry_(registry), protection_(protection), adapterKeyPath_(std::move(adapterKeyPath)) {}
 
-std::string ProfileStore::StationKeyPath() const { return adapterKeyPath_ + "\\Profile\\Station"; }
+std::string ProfileStore::StationKeyPath() const {
+  return adapterKeyPath_ + "\\Profile\\Station";
+}
 
-std::string ProfileStore::DefaultKeyPath() const { return adapterKeyPath_ + "\\Default"; }
+std::string ProfileStore::DefaultKeyPath() const {
+  return adapterKeyPath_ + "\\Default";
+}
 
 std::optional<std::string> ProfileStore::ProfileKeyPath(std::string_view name) const {
   if (!IsStorableProfileName(name)) return std::nullopt;

@@ -48,10 +48,13 @@ const DialogTemplate* FindDialogTemplate(int id) {
 std::string FixedMessageText(FixedMessage message, Language language) {
   const bool chinese = language == Language::TraditionalChinese;
   switch (message) {
-    case FixedMessage::MustInputIdentity: return chinese ? "必須輸入身分識別" : "Must input Identity";
-    case FixedMessage::MustInputPassword: return chinese ? "必須輸入密碼" : "Must input Password";
+    case FixedMessage::MustInputIdentity:
+      return chinese ? "必須輸入身分識別" : "Must input Identity";
+    case FixedMessage::MustInputPassword:
+      return chinese ? "必須輸入密碼" : "Must input Password";
     // The same conversions in both languages: the caller formats either with the same arguments.
-    case FixedMessage::InternalCodeFormat: return "     %s  0x%08x .\n ";
+    case FixedMessage::InternalCodeFormat:
+      return "     %s  0x%08x .\n ";
     case FixedMessage::EepromMismatch:
       return chinese ? "資訊 : EEPROM 版本不符。\n " : "Information : EEPROM version doesn't match.\n ";
   }

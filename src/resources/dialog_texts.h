@@ -17,9 +17,7 @@ struct DialogText {
   const char* english;
   const char* chinese;  // UTF-8
 
-  std::string Text(Language language) const {
-    return language == Language::TraditionalChinese ? chinese : english;
-  }
+  std::string Text(Language language) const { return language == Language::TraditionalChinese ? chinese : english; }
 };
 
 struct DialogTemplate {

@@ -86,14 +86,15 @@ constexpr StringRow kStrings[] = {
     {202, "Wireless LAN Card\nNot exist", "無線網路卡\n不存在"},
     {203, "Wireless LAN Card\nStatus : Weak (%s)", "無線網路卡\n狀態 : 微弱 (%s)"},
     {231, "EEPROM Version :", "EEPROM 版本 :"},
-    {232, "Tessaly Wireless LAN Card Configuration Utility is already running", "Tessaly 無線網路卡設定公用程式已在執行中"},
-    {236,
-     "Invalid WPA Pre-Shared key. WPA-PSK used field should use 8-63 ASCII characters or 64 Hex characters.",
+    {232, "Tessaly Wireless LAN Card Configuration Utility is already running",
+     "Tessaly 無線網路卡設定公用程式已在執行中"},
+    {236, "Invalid WPA Pre-Shared key. WPA-PSK used field should use 8-63 ASCII characters or 64 Hex characters.",
      "WPA 預先共用金鑰無效。WPA-PSK 欄位應使用 8-63 個 ASCII 字元或 64 個十六進位字元。"},
     {248, "Warming  : Internal Code", "警告 : 內部代碼"},
     {251, "Noise Level :", "雜訊強度 :"},
     {281, "Identity required in authentication setting!", "驗證設定中必須輸入身分識別！"},
-    {282, "Tunneled identity and password required for TTLS or PEAP authentication!", "TTLS 或 PEAP 驗證必須輸入通道身分識別與密碼！"},
+    {282, "Tunneled identity and password required for TTLS or PEAP authentication!",
+     "TTLS 或 PEAP 驗證必須輸入通道身分識別與密碼！"},
     {283, "Tunneled identity required for PEAP authentication!", "PEAP 驗證必須輸入通道身分識別！"},
     {284, "Password required for MD5 authentication!", "MD5 驗證必須輸入密碼！"},
     {285, "Please select a client certificate to use!", "請選擇要使用的用戶端憑證！"},
@@ -139,8 +140,8 @@ std::string Lowered(std::string_view text) {
 
 std::string LoadString(int id, Language language) {
   const auto* end = std::end(kStrings);
-  const auto* row = std::lower_bound(std::begin(kStrings), end, id,
-                                     [](const StringRow& r, int wanted) { return r.id < wanted; });
+  const auto* row =
+      std::lower_bound(std::begin(kStrings), end, id, [](const StringRow& r, int wanted) { return r.id < wanted; });
   if (row == end || row->id != id) return {};
   return language == Language::TraditionalChinese ? row->chinese : row->english;
 }

@@ -21,23 +21,36 @@ constexpr std::array kMenu230{kLaunch, kUseThisUtility, kSwitchToAp, kExit};
 constexpr std::array kMenu231{kLaunch, kSwitchToAp, kExit};
 constexpr std::array kMenu232{kLaunch, kUseZeroConfig, kSwitchToAp, kExit};
 
-constexpr std::array kMenuIds{kMenuAdminZeroConfigAvailable, kMenuAdminZeroConfigManages, kMenuPlain,
-                              kMenuAdminZeroConfigManagesAp,  kMenuPlainAp,                kMenuAdminZeroConfigAvailableAp};
+constexpr std::array kMenuIds{kMenuAdminZeroConfigAvailable,
+                              kMenuAdminZeroConfigManages,
+                              kMenuPlain,
+                              kMenuAdminZeroConfigManagesAp,
+                              kMenuPlainAp,
+                              kMenuAdminZeroConfigAvailableAp};
 
 }  // namespace
 
 std::span<const MenuItem> TrayMenu(int menuId) {
   switch (menuId) {
-    case kMenuAdminZeroConfigAvailable: return kMenu223;
-    case kMenuAdminZeroConfigManages: return kMenu224;
-    case kMenuPlain: return kMenu228;
-    case kMenuAdminZeroConfigManagesAp: return kMenu230;
-    case kMenuPlainAp: return kMenu231;
-    case kMenuAdminZeroConfigAvailableAp: return kMenu232;
-    default: return {};
+    case kMenuAdminZeroConfigAvailable:
+      return kMenu223;
+    case kMenuAdminZeroConfigManages:
+      return kMenu224;
+    case kMenuPlain:
+      return kMenu228;
+    case kMenuAdminZeroConfigManagesAp:
+      return kMenu230;
+    case kMenuPlainAp:
+      return kMenu231;
+    case kMenuAdminZeroConfigAvailableAp:
+      return kMenu232;
+    default:
+      return {};
   }
 }
 
-std::span<const int> TrayMenuIds() { return kMenuIds; }
+std::span<const int> TrayMenuIds() {
+  return kMenuIds;
+}
 
 }  // namespace tessaly::resources

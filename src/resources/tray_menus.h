@@ -11,7 +11,7 @@
 namespace tessaly::resources {
 
 // Menu-command identifiers of the tray menus.
-inline constexpr int kCommandLaunch = 32774;          // open the main sheet
+inline constexpr int kCommandLaunch = 32774;  // open the main sheet
 inline constexpr int kCommandExit = 32776;
 inline constexpr int kCommandUseZeroConfig = 32777;   // hand the card to the system service
 inline constexpr int kCommandUseThisUtility = 32780;  // take the card back
@@ -30,9 +30,7 @@ struct MenuItem {
   const char* english;
   const char* chinese;  // UTF-8
 
-  std::string Text(Language language) const {
-    return language == Language::TraditionalChinese ? chinese : english;
-  }
+  std::string Text(Language language) const { return language == Language::TraditionalChinese ? chinese : english; }
 };
 
 // The items of tray menu `menuId` in display order; empty for an unknown id.

@@ -16,7 +16,9 @@ bool ValidWepLength(int form, std::size_t length) {
   return true;  // an unknown form carries no length rule
 }
 
-int MessageForForm(int form) { return form == kWepFormAscii ? kMsgWepAsciiLength : kMsgWepHexLength; }
+int MessageForForm(int form) {
+  return form == kWepFormAscii ? kMsgWepAsciiLength : kMsgWepHexLength;
+}
 
 const std::string& TextOfForm(const WepKeySlot& slot) {
   return slot.form == kWepFormAscii ? slot.ascii_text : slot.hex_text;
@@ -34,7 +36,9 @@ unsigned HexDigitValue(char c) {
   return 255;
 }
 
-bool ValidSlotIndex(int slot_index) { return slot_index >= 0 && slot_index < static_cast<int>(kWepSlotCount); }
+bool ValidSlotIndex(int slot_index) {
+  return slot_index >= 0 && slot_index < static_cast<int>(kWepSlotCount);
+}
 
 void WriteBroadcastBssid(MutableBytes record, std::size_t offset) {
   std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(offset), 6, std::uint8_t{0xFF});
@@ -140,26 +144,26 @@ std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slot_ind
 }
 
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
-                                                                                 const std::uint8_t* ssid,
-                                                                                 std::size_t ssid_length) {
+                                                                                const std::uint8_t* ssid,
+                                                                                std::size_t ssid_length) {
   if (passphrase.size() > kMaxPassphraseLength || ssid_length > kMaxSsidBytes) return std::nullopt;
   if (ssid == nullptr && ssid_length != 0) return std::nullopt;
   static const std::uint8_t kNoSalt = 0;
   std::array<std::uint8_t, kPassphraseKeySize> key{};
-  const int ok = PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()),
-                                        ssid_length == 0 ? &kNoSalt : ssid, static_cast<int>(ssid_length), 4096,
-                                        static_cast<int>(key.size()), key.data());
+  const int ok =
+      PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()), ssid_length == 0 ? &kNoSalt : ssid,
+                             static_cast<int>(ssid_length), 4096, static_cast<int>(key.size()), key.data());
   if (ok != 1) return std::nullopt;
   return key;
 }
 
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
-                                                                                 std::string_view ssid) {
+                                                                                std::string_view ssid) {
   return DerivePassphraseKey(passphrase, reinterpret_cast<const std::uint8_t*>(ssid.data()), ssid.size());
 }
 
 std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view key_text,
-                                                                                      std::string_view ssid) {
+                                                                                     std::string_view ssid) {
   std::array<std::uint8_t, kPassphraseKeySize> key{};
   if (key_text.size() == 64) {
     const std::vector<std::uint8_t> decoded = DecodeHexBytes(key_text, kPassphraseKeySize);

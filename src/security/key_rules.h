@@ -22,8 +22,8 @@ inline constexpr int kWepFormAscii = 1;
 
 inline constexpr std::size_t kWepSlotCount = 4;
 inline constexpr std::uint32_t kTransmitKeyBit = 0x80000000u;
-inline constexpr std::size_t kKeyRecordFixedSize = 32;      // NDIS_802_11_KEY up to KeyMaterial
-inline constexpr std::size_t kKeyRecordLengthBias = 39;     // Length = 39 + KeyLength
+inline constexpr std::size_t kKeyRecordFixedSize = 32;   // NDIS_802_11_KEY up to KeyMaterial
+inline constexpr std::size_t kKeyRecordLengthBias = 39;  // Length = 39 + KeyLength
 inline constexpr std::size_t kRemoveKeyRecordSize = 16;
 inline constexpr std::size_t kWpaNoneKeyRecordSize = 71;
 inline constexpr std::size_t kPassphraseKeySize = 32;
@@ -73,15 +73,15 @@ std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slot_ind
 // IEEE 802.11i passphrase-to-key mapping; nullopt beyond 63 characters or 32
 // SSID bytes.
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
-                                                                                 const std::uint8_t* ssid,
-                                                                                 std::size_t ssid_length);
+                                                                                const std::uint8_t* ssid,
+                                                                                std::size_t ssid_length);
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
-                                                                                 std::string_view ssid);
+                                                                                std::string_view ssid);
 
 // 71-byte NDIS_802_11_KEY of an ad hoc WPA-None network; nullopt when the
 // passphrase cannot be mapped.
 std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view key_text,
-                                                                                      std::string_view ssid);
+                                                                                     std::string_view ssid);
 
 // The LEAP settings block sent with OID_CARD_LEAP_CONFIG on every activation.
 struct LeapConfigBlock {
@@ -92,7 +92,9 @@ struct LeapConfigBlock {
 };
 
 // Bit 1 of CCX2Control selects CCKM.
-inline bool CckmFromCcx2Control(std::uint32_t ccx2_control) { return (ccx2_control & 0x2u) != 0; }
+inline bool CckmFromCcx2Control(std::uint32_t ccx2_control) {
+  return (ccx2_control & 0x2u) != 0;
+}
 
 // The block of one activation: CCKM follows bit 1 of CCX2Control, and the
 // user name and password are carried only when LEAP is enabled.

@@ -24,12 +24,15 @@ bool Readable(const std::filesystem::path& file) {
 
 // An empty REG_MULTI_SZ list as the access-point program expects it: one
 // zero byte.
-RegValue EmptyList(const char* name) { return RegValue{name, RegType::MultiSz, {0}}; }
+RegValue EmptyList(const char* name) {
+  return RegValue{name, RegType::MultiSz, {0}};
+}
 
 }  // namespace
 
 bool HasApMode(const std::filesystem::path& programDirectory, bool cardPresent) {
-  return cardPresent && Readable(programDirectory / kApProgramName) && Readable(programDirectory / kModeSwapProgramName);
+  return cardPresent && Readable(programDirectory / kApProgramName) &&
+         Readable(programDirectory / kModeSwapProgramName);
 }
 
 std::string ApDefaultSsid(std::uint8_t lastMacByte) {
@@ -99,7 +102,9 @@ ApModeSwitch::ApModeSwitch(platform::Registry& registry, driver::OidChannel& cha
       starter_(starter),
       programDirectory_(std::move(programDirectory)) {}
 
-bool ApModeSwitch::HasApMode(bool cardPresent) const { return shell::HasApMode(programDirectory_, cardPresent); }
+bool ApModeSwitch::HasApMode(bool cardPresent) const {
+  return shell::HasApMode(programDirectory_, cardPresent);
+}
 
 bool ApModeSwitch::EnsureApDefaultProfile() {
   // Without an adapter key the profile would land at the root of HKLM.

@@ -4,8 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -69,7 +69,9 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   return *this;
 }
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+  Release();
+}
 
 void InstanceLock::Release() {
   // Closing the only descriptor of the open file releases the flock.
@@ -87,7 +89,9 @@ std::string CommandLineText(std::span<const std::string> arguments) {
   return text;
 }
 
-bool OpensSheetAfterStartup(std::string_view commandLineText) { return !EqualsIgnoringCase(commandLineText, "-S"); }
+bool OpensSheetAfterStartup(std::string_view commandLineText) {
+  return !EqualsIgnoringCase(commandLineText, "-S");
+}
 
 std::string LocalizedHelpPath(std::string_view hlpPath, resources::Language language) {
   std::string result(hlpPath);

@@ -26,8 +26,7 @@ inline constexpr int kAlreadyRunningString = 232;
 // behind by a killed copy never blocks the next start. The file itself is
 // never removed: unlinking a locked file would let two copies lock two
 // different files of the same name.
-std::filesystem::path InstanceLockFile(const std::filesystem::path& folder,
-                                       std::string_view name = kInstanceLockName);
+std::filesystem::path InstanceLockFile(const std::filesystem::path& folder, std::string_view name = kInstanceLockName);
 
 class InstanceLock {
  public:
@@ -100,9 +99,9 @@ std::optional<std::filesystem::path> FindHelpDocument(const std::filesystem::pat
 std::filesystem::path CurrentExecutablePath();
 
 struct StartupInputs {
-  std::filesystem::path lockFolder;        // normally platform::RunFolder()
-  std::vector<std::string> arguments;      // argv[1..]
-  std::filesystem::path executable;        // normally CurrentExecutablePath()
+  std::filesystem::path lockFolder;    // normally platform::RunFolder()
+  std::vector<std::string> arguments;  // argv[1..]
+  std::filesystem::path executable;    // normally CurrentExecutablePath()
   resources::Language language = resources::Language::English;
   std::vector<std::filesystem::path> helpFolders;  // normally HelpSearchFolders(executable)
 };

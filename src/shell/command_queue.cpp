@@ -19,7 +19,9 @@ constexpr std::size_t kDsConfigOffset = 12;
 
 }  // namespace
 
-QueuedCommand QueuedCommand::Scan() { return WithCode(kCommandScan); }
+QueuedCommand QueuedCommand::Scan() {
+  return WithCode(kCommandScan);
+}
 
 QueuedCommand QueuedCommand::Activate(std::unique_ptr<profiles::ConnectRequest> request) {
   QueuedCommand command;
@@ -53,9 +55,8 @@ const profiles::ConnectRequest* QueuedCommand::Request() const {
   return request ? request->get() : nullptr;
 }
 
-CommandQueue::CommandQueue(driver::OidChannel& channel, driver::CardState& card,
-                           AuthenticationControl& authentication, WepErrorCheck& wepCheck,
-                           platform::TimerService& timers, platform::Registry& registry)
+CommandQueue::CommandQueue(driver::OidChannel& channel, driver::CardState& card, AuthenticationControl& authentication,
+                           WepErrorCheck& wepCheck, platform::TimerService& timers, platform::Registry& registry)
     : channel_(channel),
       card_(card),
       authentication_(authentication),
@@ -63,7 +64,9 @@ CommandQueue::CommandQueue(driver::OidChannel& channel, driver::CardState& card,
       timers_(timers),
       registry_(registry) {}
 
-CommandQueue::~CommandQueue() { StopScanFetchTimer(); }
+CommandQueue::~CommandQueue() {
+  StopScanFetchTimer();
+}
 
 bool CommandQueue::EnqueueCommand(QueuedCommand command) {
   if (command.code == kCommandActivate) {
@@ -216,9 +219,11 @@ void CommandQueue::Activate(profiles::ConnectRequest& request) {
 
   authentication_.Set8021xValues();
   const std::int32_t auth = request.authenType;
-  const bool wpaEnterprise = auth == static_cast<std::int32_t>(kAuthWpa) || auth == static_cast<std::int32_t>(kAuthWpa2);
-  const bool dot1xOnTop = (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
-                          request.use8021x != 0;
+  const bool wpaEnterprise =
+      auth == static_cast<std::int32_t>(kAuthWpa) || auth == static_cast<std::int32_t>(kAuthWpa2);
+  const bool dot1xOnTop =
+      (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
+      request.use8021x != 0;
   if (authentication_.IsAvailable() && (wpaEnterprise || dot1xOnTop)) {
     card_.supplicantInUse = true;
     // May run a modal dialog; the request lives in this run's own command,
@@ -238,8 +243,9 @@ void CommandQueue::Activate(profiles::ConnectRequest& request) {
   }
   card_.wepError = false;
 
-  const bool staticWep = (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
-                         request.encryption == kEncWepEnabled && request.networkType == kNetworkInfrastructure;
+  const bool staticWep =
+      (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
+      request.encryption == kEncWepEnabled && request.networkType == kNetworkInfrastructure;
   if (staticWep) {
     wepCheck_.Arm();
   } else {

@@ -22,7 +22,9 @@ namespace {
 constexpr int kGoodAbove = 70;
 constexpr int kNormalAbove = 40;
 
-bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -31,12 +33,18 @@ bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 TrayLook LookOf(TrayState state) {
   switch (state) {
-    case TrayState::kGood: return {161, 199};
-    case TrayState::kNormal: return {156, 201};
-    case TrayState::kWeak: return {159, 203};
-    case TrayState::kDisconnected: return {163, 200};
-    case TrayState::kNotExist: return {179, 202};
-    case TrayState::kWepError: return {204, 313};
+    case TrayState::kGood:
+      return {161, 199};
+    case TrayState::kNormal:
+      return {156, 201};
+    case TrayState::kWeak:
+      return {159, 203};
+    case TrayState::kDisconnected:
+      return {163, 200};
+    case TrayState::kNotExist:
+      return {179, 202};
+    case TrayState::kWepError:
+      return {204, 313};
   }
   return {163, 200};
 }
@@ -137,15 +145,16 @@ TrayController::TrayController(TrayServices services)
       language_(services.language),
       zeroConfig_(services.zeroConfigService, services.registry, services.card, services.supplicant,
                   services.activation),
-      apMode_(services.registry, services.channel, services.card, services.processStarter,
-              services.programDirectory) {
+      apMode_(services.registry, services.channel, services.card, services.processStarter, services.programDirectory) {
   // Timers 2 and 3 belong to the queue and the WEP check; their messages
   // come through the poll like the poll's own.
   queue_.SetScanFetchHandler([this] { OnTimer(kScanFetchTimer); });
   wepCheck_.SetTimerHandler([this] { OnTimer(kWepCheckTimer); });
 }
 
-TrayController::~TrayController() { Destroy(); }
+TrayController::~TrayController() {
+  Destroy();
+}
 
 bool TrayController::Discover() {
   // A rediscovery starts without a key, so a failed one leaves none behind.

@@ -7,11 +7,12 @@
 
 namespace tessaly::shell {
 
-WepErrorCheck::WepErrorCheck(driver::OidChannel& channel, driver::CardState& card,
-                             platform::TimerService& timers)
+WepErrorCheck::WepErrorCheck(driver::OidChannel& channel, driver::CardState& card, platform::TimerService& timers)
     : channel_(channel), card_(card), timers_(timers) {}
 
-WepErrorCheck::~WepErrorCheck() { StopTimer(); }
+WepErrorCheck::~WepErrorCheck() {
+  StopTimer();
+}
 
 void WepErrorCheck::Arm() {
   active_ = true;

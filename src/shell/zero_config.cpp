@@ -44,21 +44,41 @@ bool RegistryZeroConfigService::SetState(ServiceState state) {
                             static_cast<std::uint32_t>(state));
 }
 
-bool RegistryZeroConfigService::Stop() { return SetState(ServiceState::kStopped); }
+bool RegistryZeroConfigService::Stop() {
+  return SetState(ServiceState::kStopped);
+}
 
-bool RegistryZeroConfigService::Start() { return SetState(ServiceState::kRunning); }
+bool RegistryZeroConfigService::Start() {
+  return SetState(ServiceState::kRunning);
+}
 
 // ---------------------------------------------------------------------------
 // The supplicant session behind SupplicantContexts
 
-void SessionContexts::OpenGlobal() { session_.OpenGlobal(); }
-void SessionContexts::ReleaseGlobal() { session_.ReleaseGlobal(); }
-bool SessionContexts::HasGlobalContext() const { return session_.HasGlobalContext(); }
-bool SessionContexts::SelectAdapter() { return session_.SelectAdapter(); }
-void SessionContexts::ReleaseAdapter() { session_.ReleaseAdapter(); }
-bool SessionContexts::HasAdapterContext() const { return session_.HasAdapterContext(); }
-bool SessionContexts::IsAvailable() const { return session_.IsAvailable(); }
-void SessionContexts::PollSupplicant() { session_.PollSupplicant(); }
+void SessionContexts::OpenGlobal() {
+  session_.OpenGlobal();
+}
+void SessionContexts::ReleaseGlobal() {
+  session_.ReleaseGlobal();
+}
+bool SessionContexts::HasGlobalContext() const {
+  return session_.HasGlobalContext();
+}
+bool SessionContexts::SelectAdapter() {
+  return session_.SelectAdapter();
+}
+void SessionContexts::ReleaseAdapter() {
+  session_.ReleaseAdapter();
+}
+bool SessionContexts::HasAdapterContext() const {
+  return session_.HasAdapterContext();
+}
+bool SessionContexts::IsAvailable() const {
+  return session_.IsAvailable();
+}
+void SessionContexts::PollSupplicant() {
+  session_.PollSupplicant();
+}
 
 // ---------------------------------------------------------------------------
 // Pure parts
@@ -96,9 +116,8 @@ std::int32_t ComputeZeroConfigState(std::int32_t osVersionCode, ZeroConfigServic
 // ---------------------------------------------------------------------------
 // The switch
 
-ZeroConfigSwitch::ZeroConfigSwitch(ZeroConfigService& service, platform::Registry& registry,
-                                   driver::CardState& card, SupplicantContexts& supplicant,
-                                   profiles::ConfigurationActivation& activation)
+ZeroConfigSwitch::ZeroConfigSwitch(ZeroConfigService& service, platform::Registry& registry, driver::CardState& card,
+                                   SupplicantContexts& supplicant, profiles::ConfigurationActivation& activation)
     : service_(service), registry_(registry), card_(card), supplicant_(supplicant), activation_(activation) {}
 
 void ZeroConfigSwitch::RefreshZeroConfigState() {

@@ -16,8 +16,15 @@ using namespace about_ids;
 
 // Label control → string.
 constexpr std::array<std::pair<int, int>, 9> kLabels{{
-    {1173, 4}, {1174, 2}, {1175, 1}, {1176, 2}, {kEepromLabel, 231},
-    {1179, 56}, {1178, 3}, {1181, 57}, {1182, 58},
+    {1173, 4},
+    {1174, 2},
+    {1175, 1},
+    {1176, 2},
+    {kEepromLabel, 231},
+    {1179, 56},
+    {1178, 3},
+    {1181, 57},
+    {1182, 58},
 }};
 
 // The first system code that has a driver file (Windows 98).
@@ -31,8 +38,8 @@ std::optional<std::filesystem::path> DriverVersionFile(const driver::CardState& 
 }
 
 CAboutPage::CAboutPage(platform::ControlView& view, driver::OidChannel& channel, const driver::CardState& card,
-                       platform::TimerService& timers, NetInterfaceSource& interfaces,
-                       resources::Language language, ProgramFile program)
+                       platform::TimerService& timers, NetInterfaceSource& interfaces, resources::Language language,
+                       ProgramFile program)
     : view_(view),
       channel_(channel),
       card_(card),
@@ -41,7 +48,9 @@ CAboutPage::CAboutPage(platform::ControlView& view, driver::OidChannel& channel,
       language_(language),
       program_(std::move(program)) {}
 
-CAboutPage::~CAboutPage() { timers_.Stop(timerId_); }
+CAboutPage::~CAboutPage() {
+  timers_.Stop(timerId_);
+}
 
 void CAboutPage::OnInitPage() {
   ShowProgramRow(kProgramVersion, kProgramDate);
@@ -95,7 +104,9 @@ void CAboutPage::OnDeactivate() {
   timerId_ = 0;
 }
 
-void CAboutPage::OnTimer() { RefreshIpConfiguration(); }
+void CAboutPage::OnTimer() {
+  RefreshIpConfiguration();
+}
 
 void CAboutPage::RefreshIpConfiguration() {
   view_.SetText(kGateway, "");

@@ -33,8 +33,7 @@ std::optional<FileVersion> ParseFileVersion(std::string_view text) {
 }
 
 std::string FileVersionText(const FileVersion& version) {
-  return Format("%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]}, unsigned{version[2]},
-                unsigned{version[3]});
+  return Format("%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]}, unsigned{version[2]}, unsigned{version[3]});
 }
 
 std::string FileDateText(const std::filesystem::path& file) {

@@ -41,15 +41,23 @@ constexpr int kStrWepError = 311;
 
 // Label control → string.
 constexpr std::array<std::pair<int, int>, 12> kLabels{{
-    {1191, kStrStatusLabel}, {1217, kStrExtraInfoLabel}, {1192, kStrChannelLabel},
-    {1193, kStrLinkSpeedLabel}, {1209, kStrTxMbps}, {1210, kStrRxMbps},
-    {1194, kStrThroughputLabel}, {1198, kStrTxKbps}, {1197, kStrRxKbps},
-    {1195, kStrQualityLabel}, {1196, kStrSignalLabel}, {1213, kStrNoiseLabel},
+    {1191, kStrStatusLabel},
+    {1217, kStrExtraInfoLabel},
+    {1192, kStrChannelLabel},
+    {1193, kStrLinkSpeedLabel},
+    {1209, kStrTxMbps},
+    {1210, kStrRxMbps},
+    {1194, kStrThroughputLabel},
+    {1198, kStrTxKbps},
+    {1197, kStrRxKbps},
+    {1195, kStrQualityLabel},
+    {1196, kStrSignalLabel},
+    {1213, kStrNoiseLabel},
 }};
 
-constexpr std::array<int, 13> kValueTexts{kStatus,       kExtraInfo,  kChannel,    kTxRate,     kRxRate,
+constexpr std::array<int, 13> kValueTexts{kStatus,       kExtraInfo,    kChannel,     kTxRate,      kRxRate,
                                           kTxThroughput, kRxThroughput, kQualityWord, kQualityText, kSignalWord,
-                                          kSignalText,   kNoiseWord,  kNoiseText};
+                                          kSignalText,   kNoiseWord,    kNoiseText};
 
 int LevelStringOf(int percent) {
   if (percent > 70) return kStrGood;
@@ -65,7 +73,9 @@ int NoiseLevelStringOf(std::int64_t percent) {
 
 // Progress bars run 0-100; a value outside would be ignored by the widget and
 // leave a stale bar.
-int BarValue(std::int64_t percent) { return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100)); }
+int BarValue(std::int64_t percent) {
+  return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+}
 
 std::string MacText(const std::array<std::uint8_t, 6>& mac) {
   return Format("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
@@ -93,7 +103,9 @@ double ThroughputKbps(std::uint32_t previous, std::uint32_t current) {
   return static_cast<double>(moved) / 250.0;
 }
 
-std::int64_t NoisePercent(std::int64_t noiseDbm) { return (noiseDbm + 100) * 10 / 3; }
+std::int64_t NoisePercent(std::int64_t noiseDbm) {
+  return (noiseDbm + 100) * 10 / 3;
+}
 
 std::string TxPowerText(std::int32_t txPower) {
   if (txPower == -1 || txPower == 100) return "100%";
@@ -106,7 +118,9 @@ CLinkStatusPage::CLinkStatusPage(platform::ControlView& view, driver::OidChannel
                                  resources::Language language)
     : view_(view), channel_(channel), card_(card), timers_(timers), language_(language) {}
 
-CLinkStatusPage::~CLinkStatusPage() { timers_.Stop(timerId_); }
+CLinkStatusPage::~CLinkStatusPage() {
+  timers_.Stop(timerId_);
+}
 
 void CLinkStatusPage::OnInitPage() {
   for (const auto& [control, string] : kLabels) view_.SetText(control, Str(string));

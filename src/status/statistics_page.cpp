@@ -16,9 +16,19 @@ using namespace statistics_ids;
 
 // Group boxes, button and labels → string.
 constexpr std::array<std::pair<int, int>, 13> kLabels{{
-    {1179, 26}, {1186, 33}, {kResetButton, 38},
-    {1180, 27}, {1181, 28}, {1182, 29}, {1183, 30}, {1184, 31}, {1185, 32},
-    {1187, 34}, {1188, 35}, {1189, 36}, {1190, 37},
+    {1179, 26},
+    {1186, 33},
+    {kResetButton, 38},
+    {1180, 27},
+    {1181, 28},
+    {1182, 29},
+    {1183, 30},
+    {1184, 31},
+    {1185, 32},
+    {1187, 34},
+    {1188, 35},
+    {1189, 36},
+    {1190, 37},
 }};
 
 constexpr std::array<int, 10> kValues{kTransmitted, kWithoutRetry, kAfterRetry, kAckFailures, kRtsSuccess,
@@ -37,11 +47,13 @@ std::string QueryU32Text(driver::OidChannel& channel, std::uint32_t oid) {
 
 }  // namespace
 
-CStatisticPage::CStatisticPage(platform::ControlView& view, driver::OidChannel& channel,
-                               platform::TimerService& timers, resources::Language language)
+CStatisticPage::CStatisticPage(platform::ControlView& view, driver::OidChannel& channel, platform::TimerService& timers,
+                               resources::Language language)
     : view_(view), channel_(channel), timers_(timers), language_(language) {}
 
-CStatisticPage::~CStatisticPage() { timers_.Stop(timerId_); }
+CStatisticPage::~CStatisticPage() {
+  timers_.Stop(timerId_);
+}
 
 void CStatisticPage::OnInitPage() {
   for (const auto& [control, string] : kLabels) view_.SetText(control, resources::LoadString(string, language_));

@@ -42,7 +42,9 @@ Bytes OwnBytes(Bytes entry) {
   return entry.first(std::min(entry.size(), length));
 }
 
-std::uint8_t ByteAt(Bytes bytes, std::size_t offset) { return offset < bytes.size() ? bytes[offset] : 0; }
+std::uint8_t ByteAt(Bytes bytes, std::size_t offset) {
+  return offset < bytes.size() ? bytes[offset] : 0;
+}
 
 bool SuiteHasOui(Bytes element, std::size_t offset, const std::array<std::uint8_t, 3>& oui) {
   return FieldFits(element, offset, 4) && std::equal(oui.begin(), oui.end(), element.begin() + offset);
@@ -125,10 +127,14 @@ std::string BssidText(Bytes entry) {
 
 int NetworkTypeString(std::uint32_t infrastructure_mode) {
   switch (infrastructure_mode) {
-    case 0: return kStrAdHoc;
-    case 1: return kStrInfrastructure;
-    case 2: return kStrAuto;
-    default: return kStrUnknown;  // a mode the driver should never report
+    case 0:
+      return kStrAdHoc;
+    case 1:
+      return kStrInfrastructure;
+    case 2:
+      return kStrAuto;
+    default:
+      return kStrUnknown;  // a mode the driver should never report
   }
 }
 
@@ -141,7 +147,9 @@ int SignalPercent(std::int32_t rssi) {
   return 0;
 }
 
-const std::array<ChannelRow, kChannelTableSize>& ChannelTable() { return kChannelTable; }
+const std::array<ChannelRow, kChannelTableSize>& ChannelTable() {
+  return kChannelTable;
+}
 
 std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequency_khz) {
   for (const ChannelRow& row : kChannelTable) {
@@ -256,9 +264,8 @@ BssSecurityClass ClassifyAuthentication(std::string_view authentication) {
     std::string_view text;
     BssSecurityClass security_class;
   } kOrder[] = {
-      {"WPA2-PSK", BssSecurityClass::Wpa2Psk}, {"WPA2", BssSecurityClass::Wpa2},
-      {"WPA-PSK", BssSecurityClass::WpaPsk},   {"WPA-NONE", BssSecurityClass::WpaNone},
-      {"WPA", BssSecurityClass::Wpa},
+      {"WPA2-PSK", BssSecurityClass::Wpa2Psk}, {"WPA2", BssSecurityClass::Wpa2}, {"WPA-PSK", BssSecurityClass::WpaPsk},
+      {"WPA-NONE", BssSecurityClass::WpaNone}, {"WPA", BssSecurityClass::Wpa},
   };
   for (const auto& entry : kOrder) {
     if (authentication.find(entry.text) != std::string_view::npos) return entry.security_class;

@@ -30,8 +30,8 @@ std::string PrintableText(std::string_view text) {
 
 std::string FormatSurveyLine(const BssRow& row) {
   std::string line;
-  for (const std::string* text : {&row.ssid, &row.bssid, &row.signal, &row.channel, &row.encryption,
-                                  &row.authentication, &row.network_type}) {
+  for (const std::string* text :
+       {&row.ssid, &row.bssid, &row.signal, &row.channel, &row.encryption, &row.authentication, &row.network_type}) {
     AppendField(line, *text);
   }
   line += std::to_string(static_cast<int>(ClassifyAuthentication(row.authentication)));

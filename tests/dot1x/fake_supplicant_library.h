@@ -117,8 +117,8 @@ class FakeSupplicantLibrary final : public dot1x::SupplicantLibrary {
   }
   dot1x::AcContext AdapterSet8021xValues(dot1x::AcContext adapter, std::int32_t a, std::int32_t b, std::int32_t c,
                                          std::int32_t d) override {
-    calls.push_back("Set8021xValues " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) +
-                    "," + std::to_string(d));
+    calls.push_back("Set8021xValues " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
+                    std::to_string(d));
     return StatusFor(adapter);
   }
   dot1x::AcContext ContextConfigWpa(dot1x::AcContext adapter, std::int32_t enable) override {
@@ -220,8 +220,7 @@ class FakeSupplicantLibrary final : public dot1x::SupplicantLibrary {
     auto bytes = print->view();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   }
-  CredentialsCall Simple(const char* form, dot1x::AcContext context, std::string_view user,
-                         std::string_view password) {
+  CredentialsCall Simple(const char* form, dot1x::AcContext context, std::string_view user, std::string_view password) {
     CredentialsCall call;
     call.form = form;
     call.target = context;

@@ -11,8 +11,8 @@
 #include "driver/oid_channel.h"
 #include "platform/manual_clock.h"
 #include "platform/socket_transport.h"
-#include "supplicant/sim_supplicant.h"
 #include "sim_handshake.h"
+#include "supplicant/sim_supplicant.h"
 #include "support/sim_programs.h"
 #include "support/test_root.h"
 

@@ -226,8 +226,8 @@ TEST_F(SupplicantSessionTest, Md5UsesIdentityAndPasswordAndNoResumption) {
   request.password = "secret";
   request.tunnelId = "ignored";
   session->Start8021xSession(request);
-  EXPECT_EQ(library.calls, (std::vector<std::string>{"ConfigWpa 0", "Credentials MD5", "Set8021xValues 5,10,5,7",
-                                                     "Authenticate 0"}));
+  EXPECT_EQ(library.calls,
+            (std::vector<std::string>{"ConfigWpa 0", "Credentials MD5", "Set8021xValues 5,10,5,7", "Authenticate 0"}));
   EXPECT_EQ(library.credentials[0].user, "carol");
   EXPECT_EQ(library.credentials[0].password, "secret");
 }

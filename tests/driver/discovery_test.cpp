@@ -104,15 +104,17 @@ class DiscoveryTest : public ::testing::Test {
     entry.devicePath = (root / "run" / (id + ".sock")).string();
     EXPECT_TRUE(tree.Publish(entry));
     EXPECT_TRUE(registry->CreateKey(RegRoot::LocalMachine, ClassKey(driverKey)));
-    EXPECT_TRUE(registry->SetText(RegRoot::LocalMachine, ClassKey(driverKey), "NetCfgInstanceId",
-                                  entry.netCfgInstanceId));
+    EXPECT_TRUE(
+        registry->SetText(RegRoot::LocalMachine, ClassKey(driverKey), "NetCfgInstanceId", entry.netCfgInstanceId));
     transport.cards[entry.devicePath];
     return entry;
   }
 };
 
 constexpr const char* kNetClass = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
-std::string Driver(int n) { return std::string(kNetClass) + "\\000" + std::to_string(n); }
+std::string Driver(int n) {
+  return std::string(kNetClass) + "\\000" + std::to_string(n);
+}
 
 TEST_F(DiscoveryTest, SeveralCardsAskTheChooserOnceAndTakeItsChoice) {
   AddCard("a", kPciId, Driver(0));
@@ -149,8 +151,8 @@ TEST_F(DiscoveryTest, DismissedOrStrayChoiceTakesTheFirstCandidate) {
   const DeviceEntry first = AddCard("a", kPciId, Driver(0));
   AddCard("b", kOtherId, Driver(1));
   AddCard("c", kUsbId, Driver(2));
-  for (std::optional<std::size_t> answer : {std::optional<std::size_t>{}, std::optional<std::size_t>{1},
-                                            std::optional<std::size_t>{7}}) {
+  for (std::optional<std::size_t> answer :
+       {std::optional<std::size_t>{}, std::optional<std::size_t>{1}, std::optional<std::size_t>{7}}) {
     chooser.answer = answer;
     CardState fresh;
     fresh.osVersionCode = kOsWinXp;
@@ -168,7 +170,8 @@ TEST_F(DiscoveryTest, CandidateRules) {
   };
   const Case cases[] = {
       {"plain", [](DeviceEntry&) {}, true},
-      {"long hardware id", [](DeviceEntry& e) { e.hardwareIds[0] = "pci\\ven_7e55&dev_4402&SUBSYS_00011799&REV_01"; }, true},
+      {"long hardware id", [](DeviceEntry& e) { e.hardwareIds[0] = "pci\\ven_7e55&dev_4402&SUBSYS_00011799&REV_01"; },
+       true},
       {"unsupported", [](DeviceEntry& e) { e.hardwareIds[0] = kOtherId; }, false},
       {"short hardware id", [](DeviceEntry& e) { e.hardwareIds[0] = "PCI\\VEN_7E55&DEV_440"; }, false},
       {"no hardware id", [](DeviceEntry& e) { e.hardwareIds.clear(); }, false},
@@ -211,9 +214,9 @@ TEST_F(DiscoveryTest, CandidateRules) {
 TEST_F(DiscoveryTest, UnreadableInstanceIdSkipsTheDevice) {
   AddCard("a", kPciId, Driver(0));
   const DeviceEntry second = AddCard("b", kUsbId, Driver(1));
-  for (const auto& bad : {platform::RegValue::Text("NetCfgInstanceId", ""),
-                          platform::RegValue::Dword("NetCfgInstanceId", 7),
-                          platform::RegValue::Text("NetCfgInstanceId", std::string(128, 'x'))}) {
+  for (const auto& bad :
+       {platform::RegValue::Text("NetCfgInstanceId", ""), platform::RegValue::Dword("NetCfgInstanceId", 7),
+        platform::RegValue::Text("NetCfgInstanceId", std::string(128, 'x'))}) {
     ASSERT_TRUE(registry->SetValue(RegRoot::LocalMachine, ClassKey(Driver(0)), bad));
     CardState fresh;
     fresh.osVersionCode = kOsWinXp;
@@ -265,7 +268,11 @@ class FakeSystem : public SystemProbe {
 
 TEST(OperatingSystemProbe, VersionTable) {
   using F = OsVersionFacts::Family;
-  struct Case { F family; std::uint32_t major, minor, build; std::int32_t code; };
+  struct Case {
+    F family;
+    std::uint32_t major, minor, build;
+    std::int32_t code;
+  };
   const Case cases[] = {
       {F::Win9x, 4, 0, 950, kOsWin95},
       {F::Win9x, 4, 10, 1998, kOsWin98},
@@ -327,7 +334,9 @@ class FakeRights : public RightsProbe {
 TokenGroupsAnswer Groups(std::vector<SecurityId> groups) {
   return {TokenGroupsAnswer::Status::Ok, 0, std::move(groups)};
 }
-TokenGroupsAnswer TooSmall(std::size_t need) { return {TokenGroupsAnswer::Status::BufferTooSmall, need, {}}; }
+TokenGroupsAnswer TooSmall(std::size_t need) {
+  return {TokenGroupsAnswer::Status::BufferTooSmall, need, {}};
+}
 
 TEST(AdministratorProbe, OldSystemsCountAsAdministratorWithoutAsking) {
   for (std::int32_t code : {kOsUnknown, kOsWin95, kOsWin98Se, kOsWinMe, kOsNt4}) {
@@ -407,7 +416,10 @@ class CardProbeTest : public ::testing::Test {
 };
 
 TEST_F(CardProbeTest, Probe11aReadsAtMostFourListedTypes) {
-  struct Case { std::vector<std::uint8_t> record; bool supports; };
+  struct Case {
+    std::vector<std::uint8_t> record;
+    bool supports;
+  };
   auto record = [](std::uint32_t count, std::vector<std::uint32_t> types) {
     std::vector<std::uint8_t> bytes(4 + 4 * types.size());
     WriteU32Le(bytes, 0, count);
@@ -415,11 +427,9 @@ TEST_F(CardProbeTest, Probe11aReadsAtMostFourListedTypes) {
     return bytes;
   };
   const Case cases[] = {
-      {record(2, {1, 2}), true},
-      {record(4, {0, 1, 3, 2}), true},
-      {record(2, {1, 3}), false},
-      {record(1, {1, 2}), false},           // beyond the count
-      {record(5, {1, 1, 1, 1, 2}), false},  // beyond four
+      {record(2, {1, 2}), true},           {record(4, {0, 1, 3, 2}), true},
+      {record(2, {1, 3}), false},          {record(1, {1, 2}), false},  // beyond the count
+      {record(5, {1, 1, 1, 1, 2}), false},                              // beyond four
       {record(0xFFFFFFFF, {1, 3}), false},
   };
   for (const Case& c : cases) {
@@ -452,11 +462,11 @@ TEST_F(CardProbeTest, DriverVersionIsClearedWhenUnreadable) {
 TEST_F(CardProbeTest, ChannelPlanRefresh) {
   struct Case {
     const char* name;
-    std::optional<std::uint32_t> region;   // nullopt: the query is refused
+    std::optional<std::uint32_t> region;  // nullopt: the query is refused
     bool supports11a;
-    std::optional<std::string> mode;       // stored "WirelessMode"
-    std::optional<std::string> channel;    // stored "Channel"
-    std::optional<std::string> defaults;   // "Default" subkey's "Channel"; nullopt: no subkey
+    std::optional<std::string> mode;      // stored "WirelessMode"
+    std::optional<std::string> channel;   // stored "Channel"
+    std::optional<std::string> defaults;  // "Default" subkey's "Channel"; nullopt: no subkey
     std::int32_t wantRegion;
     bool wantSettable;
     std::int32_t wantMode;
@@ -481,7 +491,8 @@ TEST_F(CardProbeTest, ChannelPlanRefresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(registry->DeleteKeyTree(RegRoot::LocalMachine, key) || !registry->KeyExists(RegRoot::LocalMachine, key));
+    ASSERT_TRUE(registry->DeleteKeyTree(RegRoot::LocalMachine, key) ||
+                !registry->KeyExists(RegRoot::LocalMachine, key));
     ASSERT_TRUE(registry->CreateKey(RegRoot::LocalMachine, key));
     if (c.mode) registry->SetText(RegRoot::LocalMachine, key, "WirelessMode", *c.mode);
     if (c.channel) registry->SetText(RegRoot::LocalMachine, key, "Channel", *c.channel);

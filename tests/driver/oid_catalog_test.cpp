@@ -47,11 +47,13 @@ TEST(OidCatalog, StatisticsCountersSitAtTheirOffsets) {
 }
 
 TEST(OidCatalog, SsidTextStopsAtNulAndLength) {
-  struct Case { std::uint32_t length; std::string bytes; std::string text; };
+  struct Case {
+    std::uint32_t length;
+    std::string bytes;
+    std::string text;
+  };
   const Case cases[] = {
-      {5, "Lobby", "Lobby"},
-      {3, "Lobby", "Lob"},
-      {5, std::string("Lo\0by", 5), "Lo"},
+      {5, "Lobby", "Lobby"},   {3, "Lobby", "Lob"}, {5, std::string("Lo\0by", 5), "Lo"},
       {200, "Attic", "Attic"},  // a length beyond 32 is cut to the field
       {0, "Hidden", ""},
   };

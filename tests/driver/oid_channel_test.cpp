@@ -47,8 +47,7 @@ class FakeDriver final : public platform::DeviceTransport {
   class Connection final : public platform::DeviceConnection {
    public:
     explicit Connection(FakeDriver& driver) : driver_(driver) {}
-    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload,
-                 std::uint32_t& bytesReturned) override {
+    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
       driver_.sent.push_back({oid, ByteVec(payload.begin(), payload.end()), driver_.clock_.Now()});
       if (driver_.refuseNext > 0) {
         --driver_.refuseNext;
@@ -237,7 +236,7 @@ TEST_F(OidChannelTest, QueryFillsOnSuccessAndKeepsTheBufferOnRefusal) {
   bytesReturned = 77;
   EXPECT_FALSE(channel_.Query(OID_802_11_RSSI, cleared, bytesReturned));
   EXPECT_EQ(cleared, ByteVec(4, 0));
-  EXPECT_EQ(bytesReturned, 0u);  // zeroed before the request
+  EXPECT_EQ(bytesReturned, 0u);                    // zeroed before the request
   EXPECT_TRUE(channel_.PendingRetries().empty());  // queries are never retried
 }
 
@@ -278,14 +277,13 @@ TEST_F(OidChannelTest, NewerDirectSetSupersedesOlderPendingRetry) {
       {"other OID", OID_CARD_TX_POWER, {50, 0, 0, 0}, OID_CARD_RADIO, {1, 0, 0, 0}, false},
       {"add key, same slot", OID_802_11_ADD_KEY, KeyRecord(1, 0xA1), OID_802_11_ADD_KEY_SET,
        KeyRecord(0x80000001, 0xB1), true},
-      {"add key, other slot", OID_802_11_ADD_KEY, KeyRecord(1, 0xA1), OID_802_11_ADD_KEY,
-       KeyRecord(2, 0xB2), false},
-      {"remove key, other slot", OID_802_11_REMOVE_KEY, KeyRecord(0, 0xA0), OID_802_11_REMOVE_KEY,
-       KeyRecord(3, 0xB3), false},
-      {"remove then add, same slot", OID_802_11_REMOVE_KEY, KeyRecord(2, 0xA2), OID_802_11_ADD_KEY,
-       KeyRecord(2, 0xB2), true},
-      {"add then remove, same slot", OID_802_11_ADD_KEY, KeyRecord(0x80000003, 0xA3),
-       OID_802_11_REMOVE_KEY, KeyRecord(3, 0xB3), true},
+      {"add key, other slot", OID_802_11_ADD_KEY, KeyRecord(1, 0xA1), OID_802_11_ADD_KEY, KeyRecord(2, 0xB2), false},
+      {"remove key, other slot", OID_802_11_REMOVE_KEY, KeyRecord(0, 0xA0), OID_802_11_REMOVE_KEY, KeyRecord(3, 0xB3),
+       false},
+      {"remove then add, same slot", OID_802_11_REMOVE_KEY, KeyRecord(2, 0xA2), OID_802_11_ADD_KEY, KeyRecord(2, 0xB2),
+       true},
+      {"add then remove, same slot", OID_802_11_ADD_KEY, KeyRecord(0x80000003, 0xA3), OID_802_11_REMOVE_KEY,
+       KeyRecord(3, 0xB3), true},
   };
   for (bool newSetFails : {false, true}) {
     for (const auto& c : cases) {

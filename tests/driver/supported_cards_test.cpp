@@ -17,7 +17,10 @@ TEST(SupportedCards, ListsHaveTheDeclaredShape) {
 }
 
 TEST(SupportedCards, MatchesByFirst21CharactersWithoutCase) {
-  struct Case { const char* id; std::optional<CardBus> bus; };
+  struct Case {
+    const char* id;
+    std::optional<CardBus> bus;
+  };
   const Case cases[] = {
       {"PCI\\VEN_7E55&DEV_4400", CardBus::Pci},
       {"pci\\ven_7e55&dev_4401&SUBSYS_00011234&REV_01", CardBus::Pci},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -199,14 +199,15 @@ TEST_P(CliActivationTrace, ActivateSendsTheStoredProfileInOrderAndConnects) {
   EXPECT_TRUE(HasLine(status.out, "ssid: " + c.ssid)) << status.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, CliActivationTrace,
-    ::testing::Values(ActivationCase{"Open", {"Lobby", "--ssid", "Lobby"}, "Lobby"},
-                      ActivationCase{"WepKeys1And3",
-                                     {"Wep", "--ssid", "Wep64", "--encryption", "wep", "--wep-key",
-                                      "1:hex:0123456789", "--wep-key", "3:ascii:abcde"},
-                                     "Wep64"}),
-    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Profiles, CliActivationTrace,
+                         ::testing::Values(ActivationCase{"Open", {"Lobby", "--ssid", "Lobby"}, "Lobby"},
+                                           ActivationCase{"WepKeys1And3",
+                                                          {"Wep", "--ssid", "Wep64", "--encryption", "wep", "--wep-key",
+                                                           "1:hex:0123456789", "--wep-key", "3:ascii:abcde"},
+                                                          "Wep64"}),
+                         [](const ::testing::TestParamInfo<ActivationCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 struct AuthenticationCase {
   const char* label;
@@ -230,19 +231,19 @@ TEST_P(CliAuthentication, ActivationWaitsForTheNetworksAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, CliAuthentication,
-    ::testing::Values(
-        AuthenticationCase{"Wpa2PskRightPassphrase",
-                           {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk",
-                            "tessaly-office"},
-                           true},
-        AuthenticationCase{"Wpa2PskWrongPassphrase",
-                           {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk",
-                            "tessaly-offica"},
-                           false},
-        AuthenticationCase{"Wpa2Peap",
-                           {"Corp", "--ssid", "CorpNet", "--auth", "wpa2", "--encryption", "aes", "--eap", "peap",
-                            "--identity", "alice", "--tunnel-identity", "alice", "--tunnel-password", "wonderland"},
-                           true}),
+    ::testing::Values(AuthenticationCase{"Wpa2PskRightPassphrase",
+                                         {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes",
+                                          "--psk", "tessaly-office"},
+                                         true},
+                      AuthenticationCase{"Wpa2PskWrongPassphrase",
+                                         {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes",
+                                          "--psk", "tessaly-offica"},
+                                         false},
+                      AuthenticationCase{
+                          "Wpa2Peap",
+                          {"Corp", "--ssid", "CorpNet", "--auth", "wpa2", "--encryption", "aes", "--eap", "peap",
+                           "--identity", "alice", "--tunnel-identity", "alice", "--tunnel-password", "wonderland"},
+                          true}),
     [](const ::testing::TestParamInfo<AuthenticationCase>& info) { return std::string(info.param.label); });
 
 TEST_F(CliCommands, ShowMasksSecretsAndDeleteRemovesTheProfile) {
@@ -356,11 +357,13 @@ TEST_F(CliCommands, AddStoresTheEditorsDefaultsAndAdjustments) {
   const auto key = Store().ProfileKeyPath("Plain");
   ASSERT_TRUE(key);
   const std::vector<std::pair<const char*, const char*>> expected = {
-      {"SSID", ""},         {"Channel", "1"},        {"NetworkType", "1"}, {"PreambleType", "2"},
-      {"ACPowerCam", "0"},  {"PSMode", "0"},         {"TXPower", "0"},     {"UseRts", "0"},
-      {"RtsThresh", "2347"}, {"UseFrag", "0"},        {"FragThresh", "0"},  {"AuthenType", "0"},
-      {"Encryption", "1"},  {"LeapEnabled", "0"},    {"WEPKeyUse", "1"},   {"Use8021X", "0"},
-      {"AuthenProtocol", "0"}, {"TunnelProtocol", "3"}, {"PasswordMode", "1"}, {"UseServerCert", "0"}};
+      {"SSID", ""},          {"Channel", "1"},        {"NetworkType", "1"},
+      {"PreambleType", "2"}, {"ACPowerCam", "0"},     {"PSMode", "0"},
+      {"TXPower", "0"},      {"UseRts", "0"},         {"RtsThresh", "2347"},
+      {"UseFrag", "0"},      {"FragThresh", "0"},     {"AuthenType", "0"},
+      {"Encryption", "1"},   {"LeapEnabled", "0"},    {"WEPKeyUse", "1"},
+      {"Use8021X", "0"},     {"AuthenProtocol", "0"}, {"TunnelProtocol", "3"},
+      {"PasswordMode", "1"}, {"UseServerCert", "0"}};
   for (const auto& [name, text] : expected) {
     EXPECT_EQ(registry_->GetText(platform::RegRoot::LocalMachine, *key, name), text) << name;
   }
@@ -436,9 +439,12 @@ TEST_F(CliCommands, StatusTellsRadioOffFromDisconnected) {
 
 TEST(CliWithoutCard, EveryCardCommandSaysSoAndFails) {
   testing::TestRoot root;
-  const std::vector<std::vector<std::string>> commands = {
-      {"status"}, {"scan"}, {"apply"}, {"profile", "list"}, {"profile", "activate", "Lobby"},
-      {"profile", "add", "Lobby"}};
+  const std::vector<std::vector<std::string>> commands = {{"status"},
+                                                          {"scan"},
+                                                          {"apply"},
+                                                          {"profile", "list"},
+                                                          {"profile", "activate", "Lobby"},
+                                                          {"profile", "add", "Lobby"}};
   for (const auto& command : commands) {
     const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 1) << command[0];
@@ -447,9 +453,13 @@ TEST(CliWithoutCard, EveryCardCommandSaysSoAndFails) {
 }
 
 TEST(CliHelp, EveryCommandFamilyExplainsItself) {
-  for (const std::vector<std::string>& command :
-       std::vector<std::vector<std::string>>{{"--help"}, {"status", "--help"}, {"scan", "--help"}, {"apply", "--help"},
-                                             {"profile", "--help"}, {"profile", "add", "--help"}, {"oid", "--help"}}) {
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{{"--help"},
+                                                                                       {"status", "--help"},
+                                                                                       {"scan", "--help"},
+                                                                                       {"apply", "--help"},
+                                                                                       {"profile", "--help"},
+                                                                                       {"profile", "add", "--help"},
+                                                                                       {"oid", "--help"}}) {
     const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 0) << command[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;

@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 using testing::Process;
 using testing::RunProgram;
 using testing::RunResult;
-using testing::SplitLines;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
 using testing::SimcardTrace;
+using testing::SplitLines;
 
 // Connects to a Unix socket, writes `bytes`, and closes; false when nothing
 // listens there.

@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 using testing::Process;
 using testing::RunProgram;
 
-constexpr const char* kScanSet = "0x0D81011A";          // OID_802_11_BSSID_LIST_SCAN, set
+constexpr const char* kScanSet = "0x0D81011A";  // OID_802_11_BSSID_LIST_SCAN, set
 constexpr const char* kWirelessModeSet = "0x0DF1010C";
 constexpr const char* kAdvancedConfigSet = "0x0DF10111";
-constexpr const char* kRatesSet = "0x0D810210";         // OID_802_11_DESIRED_RATES, set
+constexpr const char* kRatesSet = "0x0D810210";  // OID_802_11_DESIRED_RATES, set
 
 struct TraceLine {
   std::string oid;
@@ -42,8 +42,8 @@ std::vector<TraceLine> ReadTrace() {
     entry.oid = line.substr(4, oidEnd == std::string::npos ? std::string::npos : oidEnd - 4);
     if (oidEnd != std::string::npos) {
       const std::size_t payloadEnd = line.find(' ', oidEnd + 1);
-      entry.payload = line.substr(oidEnd + 1, payloadEnd == std::string::npos ? std::string::npos
-                                                                              : payloadEnd - oidEnd - 1);
+      entry.payload =
+          line.substr(oidEnd + 1, payloadEnd == std::string::npos ? std::string::npos : payloadEnd - oidEnd - 1);
     }
     trace.push_back(entry);
   }

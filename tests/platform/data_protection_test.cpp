@@ -14,8 +14,8 @@ namespace {
 TEST(DataProtection, RoundTripsAndCreatesAPrivateKeyFile) {
   testing::TestRoot root;
   const DataProtection protection = DataProtection::ForCurrentUser();
-  for (const std::string& text : {std::string(), std::string("s3cret pass"), std::string(300, 'x'),
-                                 std::string("a\0b", 3)}) {
+  for (const std::string& text :
+       {std::string(), std::string("s3cret pass"), std::string(300, 'x'), std::string("a\0b", 3)}) {
     auto blob = protection.Protect(text);
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->size(), 4 + 12 + text.size() + 16);
@@ -48,9 +48,9 @@ TEST(DataProtection, AnythingThatDoesNotAuthenticateIsAbsent) {
     tampered[index] ^= 0x01;
     bad.push_back(tampered);
   }
-  bad.emplace_back(blob->begin(), blob->end() - 1);       // truncated tag
-  bad.emplace_back(blob->begin(), blob->begin() + 10);    // shorter than any blob
-  bad.emplace_back();                                     // empty
+  bad.emplace_back(blob->begin(), blob->end() - 1);                                // truncated tag
+  bad.emplace_back(blob->begin(), blob->begin() + 10);                             // shorter than any blob
+  bad.emplace_back();                                                              // empty
   bad.emplace_back(std::vector<std::uint8_t>{'w', 'p', 'a', 'p', 'a', 's', 's'});  // clear text
   for (const auto& blobBytes : bad) EXPECT_EQ(protection.Reveal(blobBytes), std::nullopt);
 

@@ -50,8 +50,8 @@ TEST(DeviceTree, PublishedEntryReadsBackWholeAndReplaces) {
   EXPECT_FALSE(tree.Find("pci-0007")->present);
   EXPECT_TRUE(tree.ListNetDevices().empty());  // absent devices are not listed
   // Only the entry itself is left: no temporary files behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "devices"),
-                          std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "devices"), std::filesystem::directory_iterator()),
+            1);
   EXPECT_TRUE(tree.Remove("pci-0007"));
   EXPECT_FALSE(tree.Find("pci-0007"));
 }
@@ -62,7 +62,9 @@ TEST(DeviceTree, ListsPresentDevicesByIdAndSkipsGarbage) {
   ASSERT_TRUE(tree.Publish(Card("usb-2")));
   ASSERT_TRUE(tree.Publish(Card("pci-1")));
   const auto folder = root / "devices";
-  Write(folder / "binary", std::string("\x7f" "ELF\0\1\2=\n", 9));
+  Write(folder / "binary", std::string("\x7f"
+                                       "ELF\0\1\2=\n",
+                                       9));
   Write(folder / "no-equals", "hardware_id=PCI\\VEN_1\njust words\n");
   Write(folder / "bad-present", "hardware_id=X\npresent=maybe\n");
   Write(folder / "empty", "");

@@ -128,7 +128,7 @@ TEST_F(RegistryTest, MalformedPathsAndMissingKeysFailCleanly) {
     EXPECT_FALSE(reg_->KeyExists(HKLM, path)) << path;
   }
   EXPECT_EQ(reg_->Subkeys(HKLM, "A"), std::vector<std::string>{"B"});  // nothing extra made
-  EXPECT_FALSE(reg_->SetText(HKLM, "A\\Missing", "v", "x"));             // SetValue needs the key
+  EXPECT_FALSE(reg_->SetText(HKLM, "A\\Missing", "v", "x"));           // SetValue needs the key
   EXPECT_FALSE(reg_->KeyExists(HKLM, "A\\Missing"));
   EXPECT_EQ(reg_->Values(HKLM, "Nowhere"), std::nullopt);
   EXPECT_EQ(reg_->GetValue(HKLM, "A", "absent"), std::nullopt);
@@ -262,8 +262,8 @@ TEST(RegistryOpenTest, ReadOnlyDatabaseRefusesWritesCleanly) {
     opened = reg != nullptr;
     if (reg) {
       seen = reg->GetText(HKLM, "K", "v");
-      wrote = reg->SetText(HKLM, "K", "v", "after") || reg->CreateKey(HKLM, "New") ||
-              reg->DeleteKeyTree(HKLM, "K") || reg->DeleteValue(HKLM, "K", "v");
+      wrote = reg->SetText(HKLM, "K", "v", "after") || reg->CreateKey(HKLM, "New") || reg->DeleteKeyTree(HKLM, "K") ||
+              reg->DeleteValue(HKLM, "K", "v");
     }
   }
   if (asRoot) {

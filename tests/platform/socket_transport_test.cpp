@@ -157,8 +157,7 @@ TEST_F(SocketTransportTest, BadFramesAreDroppedAndTheServerGoesOn) {
     SCOPED_TRACE(c.name);
     const int fd = ConnectRaw(path_);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(c.bytes.size()));
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
     ::shutdown(fd, SHUT_WR);
     EXPECT_TRUE(ReadToEnd(fd).empty());  // dropped without an answer
     ::close(fd);
@@ -244,8 +243,7 @@ class RawCard {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-          ::listen(listener_, 4) == 0;
+    ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(listener_, 4) == 0;
     if (ok_) thread_ = std::thread([this] { ServeOnce(); });
   }
   ~RawCard() {
@@ -322,8 +320,7 @@ TEST(FrameCodec, RoundTripsAndRefusesMalformedFrames) {
     EXPECT_FALSE(DecodeRequest(bytes, untouched));
     EXPECT_EQ(untouched.oid, 42u);
   }
-  const ByteVec badAnswers[] = {U32s({0, 0}), Concat(U32s({0, 0, 2}), {1}),
-                                U32s({0, 0, 0xFFFFFFFF})};
+  const ByteVec badAnswers[] = {U32s({0, 0}), Concat(U32s({0, 0, 2}), {1}), U32s({0, 0, 0xFFFFFFFF})};
   for (const ByteVec& bytes : badAnswers) EXPECT_FALSE(DecodeAnswer(bytes, answer));
 }
 

@@ -23,8 +23,7 @@ TEST(ManualClock, FiresDueTimersInTimeOrderWithTiesByStartOrder) {
   clock.Start(milliseconds(200), record("b"));
   clock.Start(milliseconds(500), record("c"));
   clock.Advance(milliseconds(999));
-  EXPECT_EQ(fired, (std::vector<std::string>{"b@200", "b@400", "a@500", "c@500", "b@600",
-                                             "b@800"}));
+  EXPECT_EQ(fired, (std::vector<std::string>{"b@200", "b@400", "a@500", "c@500", "b@600", "b@800"}));
   EXPECT_EQ(clock.Now(), milliseconds(999));
   fired.clear();
   clock.Advance(milliseconds(1));

@@ -63,9 +63,8 @@ class ActivationTest : public ::testing::Test {
   shell::WepErrorCheck wepCheck{channel, card, clock};
   shell::CommandQueue queue{channel, card, auth, wepCheck, clock, *registry};
   bool supplicantAvailable = false;
-  ConfigurationActivation activation{*registry, protection, channel, card, queue,
-                                     [this] { return supplicantAvailable; }};
-
+  ConfigurationActivation activation{*registry, protection, channel,
+                                     card,      queue,      [this] { return supplicantAvailable; }};
 };
 
 TEST_F(ActivationTest, MissingAdapterKeySendsNothing) {
@@ -102,7 +101,7 @@ TEST_F(ActivationTest, BasicFieldsAndTheirDefaults) {
   Put("SSID", std::string(40, 's'));  // cut to 32
   Put("NetworkType", "1");
   Put("PreambleType", "1");
-  Put("RtsThresh", "500");  // without UseRts: 2347
+  Put("RtsThresh", "500");   // without UseRts: 2347
   Put("FragThresh", "800");  // without UseFrag: 0
   Put("AuthenType", "9");
   Put("Encryption", "1");
@@ -135,11 +134,11 @@ TEST_F(ActivationTest, BasicFieldsAndTheirDefaults) {
 }
 
 TEST_F(ActivationTest, MalformedValuesNeverBreakTheRequest) {
-  Put("NetworkType", "1x");             // leading digits
-  Put("TXPower", "abc");                // no digits: 0
-  Put("RtsThresh", "99999999999999");   // saturates
+  Put("NetworkType", "1x");            // leading digits
+  Put("TXPower", "abc");               // no digits: 0
+  Put("RtsThresh", "99999999999999");  // saturates
   Put("UseRts", "1");
-  Put("SSID", std::string(200, 'z'));   // unreadable: field left alone
+  Put("SSID", std::string(200, 'z'));  // unreadable: field left alone
   ASSERT_TRUE(registry->SetValue(RegRoot::LocalMachine, kAdapterKey,
                                  RegValue::Binary("WPAPSK", {1, 2, 3, 4, 5})));  // cannot be revealed
   Put("AuthenType", "4");

@@ -16,7 +16,8 @@ using platform::RegType;
 using platform::RegValue;
 
 constexpr auto HKLM = RegRoot::LocalMachine;
-constexpr const char* kAdapter = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
+constexpr const char* kAdapter =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0007";
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
@@ -101,16 +102,17 @@ TEST_F(ProfileStoreTest, FullProfileRoundTripsInStoredOrderAndForm) {
   auto values = reg_->Values(HKLM, path);
   ASSERT_TRUE(values);
   const std::vector<std::string> order = {
-      "SSID", "Channel", "NetworkType", "PreambleType", "ACPowerCam", "PSMode", "TXPower", "UseRts",
-      "RtsThresh", "UseFrag", "FragThresh", "AuthenType", "Encryption", "LeapEnabled", "LeapUserName",
-      "LeapPassword", "WPAPSK", "WEPKeyUse", "WEPKey1Type", "WEPKey2Type", "WEPKey3Type", "WEPKey4Type",
-      "WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4", "Use8021X", "AuthenProtocol", "TunnelProtocol", "ID",
-      "Password", "TunnelID", "TunnelPassword", "SessionResumption", "PasswordMode", "UseClientCert",
-      "UseServerCert", "ClientCertLen", "ClientCertData", "ServerCertLen", "ServerCertData", "ServerName",
-      "NameRule", "IntermediateCert"};
+      "SSID",          "Channel",         "NetworkType",    "PreambleType",      "ACPowerCam",     "PSMode",
+      "TXPower",       "UseRts",          "RtsThresh",      "UseFrag",           "FragThresh",     "AuthenType",
+      "Encryption",    "LeapEnabled",     "LeapUserName",   "LeapPassword",      "WPAPSK",         "WEPKeyUse",
+      "WEPKey1Type",   "WEPKey2Type",     "WEPKey3Type",    "WEPKey4Type",       "WEPKey1",        "WEPKey2",
+      "WEPKey3",       "WEPKey4",         "Use8021X",       "AuthenProtocol",    "TunnelProtocol", "ID",
+      "Password",      "TunnelID",        "TunnelPassword", "SessionResumption", "PasswordMode",   "UseClientCert",
+      "UseServerCert", "ClientCertLen",   "ClientCertData", "ServerCertLen",     "ServerCertData", "ServerName",
+      "NameRule",      "IntermediateCert"};
   ASSERT_EQ(values->size(), order.size());
-  const std::set<std::string> secrets = {"LeapPassword", "WPAPSK", "WEPKey1", "WEPKey2",
-                                         "WEPKey3", "WEPKey4", "Password", "TunnelPassword"};
+  const std::set<std::string> secrets = {"LeapPassword", "WPAPSK",  "WEPKey1",  "WEPKey2",
+                                         "WEPKey3",      "WEPKey4", "Password", "TunnelPassword"};
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ((*values)[i].name, order[i]);
     EXPECT_EQ((*values)[i].type, secrets.count(order[i]) ? RegType::Binary : RegType::Sz) << order[i];

@@ -18,10 +18,10 @@ namespace {
 // Every string number the start-up, the tray, the main sheet and its status
 // pages show.
 constexpr int kUsedStrings[] = {
-    1,   2,   3,   4,   5,   6,   7,   9,   10,  11,  12,  26,  27,  28,  29,  30,  31,  32,  33,
-    34,  35,  36,  37,  38,  50,  51,  52,  55,  56,  57,  58,  59,  60,  61,  102, 104, 105, 173,
-    176, 180, 181, 182, 183, 184, 188, 199, 200, 201, 202, 203, 231, 232, 248, 251, 290, 291, 292,
-    297, 298, 299, 300, 301, 302, 303, 304, 305, 306, 307, 311, 313,
+    1,   2,   3,   4,   5,   6,   7,   9,   10,  11,  12,  26,  27,  28,  29,  30,  31,  32,
+    33,  34,  35,  36,  37,  38,  50,  51,  52,  55,  56,  57,  58,  59,  60,  61,  102, 104,
+    105, 173, 176, 180, 181, 182, 183, 184, 188, 199, 200, 201, 202, 203, 231, 232, 248, 251,
+    290, 291, 292, 297, 298, 299, 300, 301, 302, 303, 304, 305, 306, 307, 311, 313,
 };
 
 // The printf conversions of a text, in order: a translation must take the
@@ -75,8 +75,8 @@ TEST(Resources, QuotedTextsAreExact) {
 // The profile list's row texts and the security checks' messages, which
 // tessalyctl shows too.
 TEST(Resources, ProfileRowAndSecurityTextsExistInBothLanguages) {
-  for (int id : {113, 114, 116, 117, 118, 120, 121, 122, 123, 124, 146, 147, 308, 310, 325, 326, 190, 191, 193, 197,
-                 236, 281, 282, 283, 284, 285, 309, 320}) {
+  for (int id : {113, 114, 116, 117, 118, 120, 121, 122, 123, 124, 146, 147, 308, 310,
+                 325, 326, 190, 191, 193, 197, 236, 281, 282, 283, 284, 285, 309, 320}) {
     EXPECT_FALSE(LoadString(id, Language::English).empty()) << id;
     EXPECT_FALSE(LoadString(id, Language::TraditionalChinese).empty()) << id;
   }
@@ -90,7 +90,10 @@ TEST(Resources, TrayMenusListTheirCommandsInOrder) {
     int menu;
     std::vector<std::pair<int, std::string>> items;
   } cases[] = {
-      {223, {{32774, "Launch Config Utilities "}, {32777, "Use Zero Configuration as Configuration utility"}, {32776, "Exit"}}},
+      {223,
+       {{32774, "Launch Config Utilities "},
+        {32777, "Use Zero Configuration as Configuration utility"},
+        {32776, "Exit"}}},
       {224, {{32774, "Launch Config Utilities "}, {32780, "Use Tessaly as Configuration utility"}, {32776, "Exit"}}},
       {228, {{32774, "Launch Config Utilities "}, {32776, "Exit"}}},
       {230,
@@ -160,7 +163,6 @@ TEST(Resources, HelpDocumentsExistInBothLanguages) {
   }
 }
 
-
 TEST(Resources, DialogTemplatesCarryTheirTextsInBothLanguages) {
   const DialogTemplate* select = FindDialogTemplate(kSelectCardDialog);
   ASSERT_NE(select, nullptr);
@@ -172,8 +174,9 @@ TEST(Resources, DialogTemplatesCarryTheirTextsInBothLanguages) {
       EXPECT_NE(*text.chinese, '\0') << text.english;
     }
   }
-  const std::vector<std::string> expected{"Select wireless lan card", "Friendly Name : ", "Device Description : ",
-                                          "Hardware ID : ", "Location Infoamation : ", "Manufactory : "};
+  const std::vector<std::string> expected{
+      "Select wireless lan card", "Friendly Name : ",        "Device Description : ",
+      "Hardware ID : ",           "Location Infoamation : ", "Manufactory : "};
   EXPECT_EQ(labels, expected);
 
   const DialogTemplate* otp = FindDialogTemplate(kOneTimePasswordDialog);

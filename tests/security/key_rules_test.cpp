@@ -20,8 +20,12 @@ std::vector<std::uint8_t> AsVector(const Container& bytes) {
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-WepKeySlot Ascii(std::string text) { return {kWepFormAscii, "", std::move(text)}; }
-WepKeySlot HexSlot(std::string text) { return {kWepFormHex, std::move(text), ""}; }
+WepKeySlot Ascii(std::string text) {
+  return {kWepFormAscii, "", std::move(text)};
+}
+WepKeySlot HexSlot(std::string text) {
+  return {kWepFormHex, std::move(text), ""};
+}
 
 TEST(ValidateWepKeys, DefaultSlotFirstThenSlotsInOrder) {
   const WepKeySlot empty_hex = HexSlot("");
@@ -32,15 +36,27 @@ TEST(ValidateWepKeys, DefaultSlotFirstThenSlotsInOrder) {
     int default_index;
     std::optional<int> expected;
   } cases[] = {
-      {"slot 1 hex of 11 digits, default ascii 13", {HexSlot("0123456789a"), empty_hex, Ascii("abcdefghijklm"), empty_hex}, 2, 320},
+      {"slot 1 hex of 11 digits, default ascii 13",
+       {HexSlot("0123456789a"), empty_hex, Ascii("abcdefghijklm"), empty_hex},
+       2,
+       320},
       {"all empty, default hex", {empty_hex, empty_hex, empty_hex, empty_hex}, 0, 320},
       {"all empty, default ascii", {empty_hex, empty_ascii, empty_hex, empty_hex}, 1, 197},
       {"default checked before slot 1", {Ascii("abc"), HexSlot("012"), empty_hex, empty_hex}, 1, 320},
-      {"valid lengths", {Ascii("abcde"), HexSlot(std::string(26, 'a')), Ascii("abcdefghijklm"), HexSlot("0123456789")}, 3, std::nullopt},
+      {"valid lengths",
+       {Ascii("abcde"), HexSlot(std::string(26, 'a')), Ascii("abcdefghijklm"), HexSlot("0123456789")},
+       3,
+       std::nullopt},
       {"ascii of 10 is wrong", {Ascii("abcdefghij"), HexSlot("0123456789"), empty_hex, empty_hex}, 1, 197},
       {"hex of 13 is wrong", {HexSlot("0123456789abc"), Ascii("abcde"), empty_hex, empty_hex}, 1, 320},
-      {"form decides which text counts", {WepKeySlot{kWepFormAscii, "012", "abcde"}, empty_hex, empty_hex, empty_hex}, 0, std::nullopt},
-      {"unknown form has no length rule", {WepKeySlot{7, "1", "2"}, WepKeySlot{7, "", ""}, empty_hex, empty_hex}, 1, std::nullopt},
+      {"form decides which text counts",
+       {WepKeySlot{kWepFormAscii, "012", "abcde"}, empty_hex, empty_hex, empty_hex},
+       0,
+       std::nullopt},
+      {"unknown form has no length rule",
+       {WepKeySlot{7, "1", "2"}, WepKeySlot{7, "", ""}, empty_hex, empty_hex},
+       1,
+       std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidateWepKeys(c.slots, c.default_index), c.expected) << c.name;
 }
@@ -51,8 +67,14 @@ TEST(ValidatePreSharedKey, LengthsAndHex) {
   std::string bad64 = hex64;
   bad64[40] = 'g';
   const std::pair<std::string, bool> cases[] = {
-      {"", false}, {"1234567", false}, {"12345678", true}, {std::string(63, '~'), true},
-      {hex64, true}, {bad64, false}, {std::string(65, 'a'), false}, {"pass phrase with spaces", true},
+      {"", false},
+      {"1234567", false},
+      {"12345678", true},
+      {std::string(63, '~'), true},
+      {hex64, true},
+      {bad64, false},
+      {std::string(65, 'a'), false},
+      {"pass phrase with spaces", true},
   };
   for (const auto& [key, ok] : cases) {
     EXPECT_EQ(ValidatePreSharedKey(key), ok ? std::nullopt : std::optional<int>(236)) << key;
@@ -155,8 +177,8 @@ TEST(WpaNoneKeyRecord, HexKeyIsDecodedAndPassphraseIsMapped) {
   const auto from_hex = BuildWpaNoneKeyRecord(hex64, "other-ssid");
   ASSERT_TRUE(from_hex);
   EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin(), from_hex->begin() + 32),
-            (std::vector<std::uint8_t>{71, 0, 0, 0, 0, 0, 0, 0x80, 32, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            (std::vector<std::uint8_t>{71,   0,    0, 0, 0, 0, 0, 0x80, 32, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0, 0, 0, 0, 0, 0,    0,  0, 0, 0, 0,    0,    0,    0}));
   EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin() + 32, from_hex->begin() + 64), Hex(hex64));
   EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin() + 64, from_hex->end()), std::vector<std::uint8_t>(7, 0));
 
@@ -192,7 +214,8 @@ TEST(LeapConfigBlock, DisabledCarriesNothingAndLongTextKeepsTerminator) {
   const auto no_cckm = EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0x1, "u", "p"));
   EXPECT_EQ(no_cckm[1], 0);
 
-  const auto long_text = EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0, std::string(300, 'u'), std::string(256, 'p')));
+  const auto long_text =
+      EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0, std::string(300, 'u'), std::string(256, 'p')));
   EXPECT_EQ(long_text[4 + 254], 'u');
   EXPECT_EQ(long_text[4 + 255], 0);
   EXPECT_EQ(long_text[260], 255);

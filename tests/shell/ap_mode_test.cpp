@@ -99,16 +99,43 @@ TEST_F(ApModeTest, DefaultProfileValuesInOrder) {
   ASSERT_TRUE(values);
   // "TXPower" is written twice; the second write keeps its first place.
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"SSID", "SoftAP-3C"}, {"WirelessMode", "0"}, {"TXBurst", "0"},      {"TransRate", "0"},
-      {"TurboRate", "0"},    {"BGProtection", "0"}, {"ShortSlot", "0"},    {"Channel", "0"},
-      {"PreambleType", "0"}, {"TXPower", "0"},      {"RtsThresh", "2347"}, {"FragThresh", "0"},
-      {"AuthenType", "0"},   {"Encryption", "1"},   {"WPAPSK", ""},        {"WEPKey1Type", "0"},
-      {"WEPKey2Type", "0"},  {"WEPKey3Type", "0"},  {"WEPKey4Type", "0"},  {"WEPKeyUse", "1"},
-      {"WEPKey1", ""},       {"WEPKey2", ""},       {"WEPKey3", ""},       {"WEPKey4", ""},
-      {"RekeyInterval", "60"}, {"RekeyMethod", "0"}, {"RadiusIP", ""},     {"RadiusPort", ""},
-      {"RadiusKey", ""},     {"AccessControlPolicy", "0"}, {"AccessControlList", "<list>"},
-      {"WdsEnable", "1"},    {"WdsList", "<list>"}, {"AutoChannelSelect", "0"}, {"NoForwarding", "0"},
-      {"HideSSID", "0"},     {"BeaconPeriod", "100"},
+      {"SSID", "SoftAP-3C"},
+      {"WirelessMode", "0"},
+      {"TXBurst", "0"},
+      {"TransRate", "0"},
+      {"TurboRate", "0"},
+      {"BGProtection", "0"},
+      {"ShortSlot", "0"},
+      {"Channel", "0"},
+      {"PreambleType", "0"},
+      {"TXPower", "0"},
+      {"RtsThresh", "2347"},
+      {"FragThresh", "0"},
+      {"AuthenType", "0"},
+      {"Encryption", "1"},
+      {"WPAPSK", ""},
+      {"WEPKey1Type", "0"},
+      {"WEPKey2Type", "0"},
+      {"WEPKey3Type", "0"},
+      {"WEPKey4Type", "0"},
+      {"WEPKeyUse", "1"},
+      {"WEPKey1", ""},
+      {"WEPKey2", ""},
+      {"WEPKey3", ""},
+      {"WEPKey4", ""},
+      {"RekeyInterval", "60"},
+      {"RekeyMethod", "0"},
+      {"RadiusIP", ""},
+      {"RadiusPort", ""},
+      {"RadiusKey", ""},
+      {"AccessControlPolicy", "0"},
+      {"AccessControlList", "<list>"},
+      {"WdsEnable", "1"},
+      {"WdsList", "<list>"},
+      {"AutoChannelSelect", "0"},
+      {"NoForwarding", "0"},
+      {"HideSSID", "0"},
+      {"BeaconPeriod", "100"},
   };
   ASSERT_EQ(values->size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -154,8 +181,8 @@ TEST_F(ApModeTest, NoProfileWithoutAnAdapterKey) {
 }
 
 TEST_F(ApModeTest, ModeSwapArgumentsByBus) {
-  EXPECT_EQ(ModeSwapArguments(true), (std::vector<std::string>{"ZvSwap.exe", "ON", "Tessaly", "ApTessaly",
-                                                                "Zevrant Wireless", "USB", "USB"}));
+  EXPECT_EQ(ModeSwapArguments(true),
+            (std::vector<std::string>{"ZvSwap.exe", "ON", "Tessaly", "ApTessaly", "Zevrant Wireless", "USB", "USB"}));
   EXPECT_EQ(ModeSwapArguments(false),
             (std::vector<std::string>{"ZvSwap.exe", "ON", "Tessaly", "ApTessaly", "Zevrant Wireless", "PCI"}));
 }

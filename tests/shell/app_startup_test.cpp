@@ -37,8 +37,8 @@ TEST(InstanceLock, SecondAcquireFailsWhileHeldAndSucceedsAfterRelease) {
 
   // A second descriptor in this process and another process both see the copy running.
   EXPECT_EQ(InstanceLock::Acquire(folder).state(), InstanceLock::State::AlreadyRunning);
-  EXPECT_EQ(InChild([&] { return InstanceLock::Acquire(folder).state() == InstanceLock::State::AlreadyRunning ? 0 : 1; }),
-            0);
+  EXPECT_EQ(
+      InChild([&] { return InstanceLock::Acquire(folder).state() == InstanceLock::State::AlreadyRunning ? 0 : 1; }), 0);
 
   // A moved-from lock gives nothing up; the destination keeps it.
   InstanceLock moved = std::move(first);
@@ -103,16 +103,11 @@ TEST(CommandLine, OnlyTheBareSwitchKeepsTheSheetClosed) {
     std::vector<std::string> arguments;
     bool opensSheet;
   } cases[] = {
-      {{}, true},
-      {{"-S"}, false},
-      {{"-s"}, false},
-      {{"-S", "x"}, true},     // switch followed by another argument
-      {{" -S"}, true},         // a blank before the switch, given inside the argument
-      {{"-S "}, true},
-      {{"-S", ""}, true},      // an empty second argument still adds a blank
-      {{"", "-S"}, true},
-      {{"/S"}, true},
-      {{"-SS"}, true},
+      {{}, true},          {{"-S"}, false},    {{"-s"}, false},
+      {{"-S", "x"}, true},                      // switch followed by another argument
+      {{" -S"}, true},                          // a blank before the switch, given inside the argument
+      {{"-S "}, true},     {{"-S", ""}, true},  // an empty second argument still adds a blank
+      {{"", "-S"}, true},  {{"/S"}, true},     {{"-SS"}, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OpensSheetAfterStartup(CommandLineText(c.arguments)), c.opensSheet)

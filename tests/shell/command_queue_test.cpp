@@ -46,7 +46,9 @@ std::vector<std::uint32_t> Flagged(std::vector<std::uint32_t> oids) {
   return oids;
 }
 
-std::string SentSsid(const testing::RecordedSet& set) { return SsidText(DecodeSsid(set.payload)); }
+std::string SentSsid(const testing::RecordedSet& set) {
+  return SsidText(DecodeSsid(set.payload));
+}
 
 class CommandQueueTest : public ::testing::Test {
  protected:
@@ -89,10 +91,14 @@ struct WriteOrderCase {
 };
 
 TEST_F(CommandQueueTest, ActivationWritesInOrder) {
-  const std::vector<std::uint32_t> head = {OID_802_11_INFRASTRUCTURE_MODE, OID_CARD_PREAMBLE,
-                                           OID_802_11_RTS_THRESHOLD, OID_802_11_FRAGMENTATION_THRESHOLD,
-                                           OID_802_11_AUTHENTICATION_MODE, OID_802_11_ENCRYPTION_STATUS,
-                                           OID_CARD_TX_POWER, OID_CARD_LEAP_CONFIG};
+  const std::vector<std::uint32_t> head = {OID_802_11_INFRASTRUCTURE_MODE,
+                                           OID_CARD_PREAMBLE,
+                                           OID_802_11_RTS_THRESHOLD,
+                                           OID_802_11_FRAGMENTATION_THRESHOLD,
+                                           OID_802_11_AUTHENTICATION_MODE,
+                                           OID_802_11_ENCRYPTION_STATUS,
+                                           OID_CARD_TX_POWER,
+                                           OID_CARD_LEAP_CONFIG};
   auto with = [&head](std::vector<std::uint32_t> tail) {
     std::vector<std::uint32_t> all = head;
     all.insert(all.end(), tail.begin(), tail.end());
@@ -263,7 +269,8 @@ TEST_F(CommandQueueTest, AdapterSettingsCarryTheRequestsValues) {
   Activate(std::move(request));
 
   EXPECT_EQ(ReadU32Le(transport.LastSet(OID_CARD_WIRELESS_MODE)->payload, 0), 3u);
-  EXPECT_EQ(transport.LastSet(OID_802_11_DESIRED_RATES)->payload, std::vector<std::uint8_t>(rates.begin(), rates.end()));
+  EXPECT_EQ(transport.LastSet(OID_802_11_DESIRED_RATES)->payload,
+            std::vector<std::uint8_t>(rates.begin(), rates.end()));
   EXPECT_EQ(transport.LastSet(OID_CARD_ADVANCED_CONFIG)->payload,
             std::vector<std::uint8_t>(advanced.begin(), advanced.end()));
   EXPECT_EQ(ReadU32Le(transport.LastSet(OID_CARD_CCX2_CONTROL)->payload, 0), 3u);
@@ -360,9 +367,12 @@ struct MergeCase {
 
 QueuedCommand Tagged(std::uint32_t code, const std::string& tag) {
   switch (code) {
-    case kCommandActivate: return QueuedCommand::Activate(MakeRequest(tag));
-    case kCommandJoinSsid: return QueuedCommand::JoinSsid(SsidFromText(tag));
-    default: return QueuedCommand::WithCode(code);
+    case kCommandActivate:
+      return QueuedCommand::Activate(MakeRequest(tag));
+    case kCommandJoinSsid:
+      return QueuedCommand::JoinSsid(SsidFromText(tag));
+    default:
+      return QueuedCommand::WithCode(code);
   }
 }
 
@@ -382,7 +392,10 @@ TEST_F(CommandQueueTest, EnqueueMergesScansAndActivations) {
       {"activation replaced in place", {{0, ""}, {1, "A"}, {2, "J"}, {1, "B"}}, {{0, ""}, {1, "B"}, {2, "J"}}, false},
       {"new scan goes to the back", {{0, ""}, {1, "A"}, {0, ""}}, {{1, "A"}, {0, ""}}, false},
       {"scan onto a lone scan", {{0, ""}, {0, ""}}, {{0, ""}}, true},
-      {"joins merge with nothing", {{2, "J"}, {2, "J"}, {3, ""}, {3, ""}}, {{2, "J"}, {2, "J"}, {3, ""}, {3, ""}}, false},
+      {"joins merge with nothing",
+       {{2, "J"}, {2, "J"}, {3, ""}, {3, ""}},
+       {{2, "J"}, {2, "J"}, {3, ""}, {3, ""}},
+       false},
       {"unknown codes are kept until they reach the head", {{9, ""}, {9, ""}}, {{9, ""}, {9, ""}}, false},
   };
   for (const auto& c : cases) {
@@ -604,10 +617,8 @@ TEST(CopyConnectRequest, CopiesExactlyTheKeyBlocksTheRequestOwns) {
     bool wep;
   };
   const std::vector<Case> cases = {
-      {kAuthWpaNone, kEncWepEnabled, true, false},
-      {kAuthShared, kEncTkipEnabled, false, true},
-      {kAuthOpen, kEncWepEnabled, false, true},
-      {kAuthOpen, kEncTkipEnabled, false, false},
+      {kAuthWpaNone, kEncWepEnabled, true, false},  {kAuthShared, kEncTkipEnabled, false, true},
+      {kAuthOpen, kEncWepEnabled, false, true},     {kAuthOpen, kEncTkipEnabled, false, false},
       {kAuthWpaPsk, kEncTkipEnabled, false, false},
   };
   for (const auto& c : cases) {

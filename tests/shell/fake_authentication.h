@@ -18,9 +18,7 @@ class FakeAuthentication final : public shell::AuthenticationControl {
     calls.push_back("8021x:" + driver::SsidText(request.ssid));
     if (duringStart) duringStart();
   }
-  void StartPskSession(const profiles::ConnectRequest& request) override {
-    calls.push_back("psk:" + request.wpaPsk);
-  }
+  void StartPskSession(const profiles::ConnectRequest& request) override { calls.push_back("psk:" + request.wpaPsk); }
 
   bool available = false;
   std::vector<std::string> calls;

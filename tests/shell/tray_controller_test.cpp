@@ -274,8 +274,8 @@ TEST(TrayRules, SignalThresholds) {
     TrayState expected;
   };
   const Case cases[] = {
-      {100, false, TrayState::kGood},   {71, false, TrayState::kGood},   {70, false, TrayState::kNormal},
-      {41, false, TrayState::kNormal},  {40, false, TrayState::kWeak},   {0, false, TrayState::kWeak},
+      {100, false, TrayState::kGood},    {71, false, TrayState::kGood}, {70, false, TrayState::kNormal},
+      {41, false, TrayState::kNormal},   {40, false, TrayState::kWeak}, {0, false, TrayState::kWeak},
       {100, true, TrayState::kWepError},
   };
   for (const Case& c : cases) {
@@ -293,12 +293,12 @@ TEST(TrayRules, MenuByRightsSystemServiceAndApCapability) {
     int menu;
   };
   const Case cases[] = {
-      {true, kZeroConfigManagesCard, kOsWinXp, false, m::kMenuAdminZeroConfigManages},       // 224
-      {true, kZeroConfigManagesCard, kOsWinXp, true, m::kMenuAdminZeroConfigManagesAp},      // 230
-      {true, kZeroConfigAbsent, kOsWinXp, false, m::kMenuAdminZeroConfigAvailable},          // 223
-      {true, kZeroConfigLeavesCard, kOsWinXp, true, m::kMenuAdminZeroConfigAvailableAp},     // 232
-      {true, kZeroConfigAbsent, kOsWin2000, false, m::kMenuPlain},                           // 228
-      {true, kZeroConfigAbsent, kOsWin2003, true, m::kMenuPlainAp},                          // 231
+      {true, kZeroConfigManagesCard, kOsWinXp, false, m::kMenuAdminZeroConfigManages},    // 224
+      {true, kZeroConfigManagesCard, kOsWinXp, true, m::kMenuAdminZeroConfigManagesAp},   // 230
+      {true, kZeroConfigAbsent, kOsWinXp, false, m::kMenuAdminZeroConfigAvailable},       // 223
+      {true, kZeroConfigLeavesCard, kOsWinXp, true, m::kMenuAdminZeroConfigAvailableAp},  // 232
+      {true, kZeroConfigAbsent, kOsWin2000, false, m::kMenuPlain},                        // 228
+      {true, kZeroConfigAbsent, kOsWin2003, true, m::kMenuPlainAp},                       // 231
       {false, kZeroConfigManagesCard, kOsWinXp, false, m::kMenuPlain},
       {false, kZeroConfigAbsent, kOsWinXp, true, m::kMenuPlainAp},
   };

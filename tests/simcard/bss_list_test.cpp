@@ -198,11 +198,8 @@ TEST(BssList, SecurityElementsUseRealSuiteEncodings) {
     std::uint8_t akm;
   };
   const Expect cases[] = {
-      {"HomeWPA", true, false, 2, {2}, 2},
-      {"OfficeWPA2", false, true, 4, {4}, 2},
-      {"Mixed", true, true, 2, {2, 4}, 2},
-      {"CorpNet", false, true, 4, {4}, 1},
-      {"Roof5G", false, true, 4, {4}, 2},
+      {"HomeWPA", true, false, 2, {2}, 2}, {"OfficeWPA2", false, true, 4, {4}, 2}, {"Mixed", true, true, 2, {2, 4}, 2},
+      {"CorpNet", false, true, 4, {4}, 1}, {"Roof5G", false, true, 4, {4}, 2},
   };
   for (const Expect& c : cases) {
     const Entry* entry = nullptr;

@@ -53,9 +53,7 @@ class CardHarness {
  public:
   explicit CardHarness(Scenario scenario = DefaultScenario()) : card(std::move(scenario), clock) {}
 
-  bool Set(std::uint32_t oid, const Bytes8& payload) {
-    return card.Handle({driver::SetFormOf(oid), payload}).success;
-  }
+  bool Set(std::uint32_t oid, const Bytes8& payload) { return card.Handle({driver::SetFormOf(oid), payload}).success; }
 
   // A query with a zeroed buffer of `size` bytes; the answer's payload, or
   // nothing when the card refused.

@@ -15,14 +15,24 @@ using testing::CardHarness;
 
 class FakePresence final : public DevicePresence {
  public:
-  bool Remove() override { ++removes; return answer; }
-  bool Insert() override { ++inserts; return answer; }
+  bool Remove() override {
+    ++removes;
+    return answer;
+  }
+  bool Insert() override {
+    ++inserts;
+    return answer;
+  }
   int removes = 0, inserts = 0;
   bool answer = true;
 };
 
 TEST(Control, CommandsParseOrSayWhatIsWrong) {
-  struct Case { std::string line; bool ok; std::string mentions; };
+  struct Case {
+    std::string line;
+    bool ok;
+    std::string mentions;
+  };
   const Case cases[] = {
       {"trace", true, ""},
       {"clear-trace", true, ""},
@@ -101,9 +111,12 @@ TEST(Control, ServerAnswersOverItsSocketAndDropsGarbage) {
   const std::string path = (root / "ctl.sock").string();
   ControlServer server;
   std::string error;
-  ASSERT_TRUE(server.Start(path, [](const std::string& line) { return "OK\n" + line + "\n"; }, error)) << error;
+  ASSERT_TRUE(server.Start(
+      path, [](const std::string& line) { return "OK\n" + line + "\n"; }, error))
+      << error;
   ControlServer second;
-  EXPECT_FALSE(second.Start(path, [](const std::string&) { return std::string(); }, error))
+  EXPECT_FALSE(second.Start(
+      path, [](const std::string&) { return std::string(); }, error))
       << "one card per name";
 
   std::string reply;
@@ -111,7 +124,10 @@ TEST(Control, ServerAnswersOverItsSocketAndDropsGarbage) {
   EXPECT_EQ(reply, "OK\ntrace\n");
   ASSERT_TRUE(SendControlLine(path, std::string(5000, 'x'), reply, error));
   EXPECT_EQ(reply, "ERROR command line too long\n");
-  ASSERT_TRUE(SendControlLine(path, std::string("tr\x01""ace"), reply, error));
+  ASSERT_TRUE(SendControlLine(path,
+                              std::string("tr\x01"
+                                          "ace"),
+                              reply, error));
   EXPECT_EQ(reply, "ERROR command line is not text\n");
   ASSERT_TRUE(SendControlLine(path, "insert", reply, error)) << "still serving";
 

@@ -34,7 +34,11 @@ TEST(Scenario, DefaultWorldHoldsTheNetworksANewcomerMeets) {
   ASSERT_NE(wep128, nullptr);
   EXPECT_EQ(std::string(wep128->wepKey.begin(), wep128->wepKey.end()), "tessalywep128");
 
-  struct Case { const char* ssid; NetworkSecurity security; const char* passphrase; };
+  struct Case {
+    const char* ssid;
+    NetworkSecurity security;
+    const char* passphrase;
+  };
   const Case cases[] = {
       {"Lobby", NetworkSecurity::Open, ""},
       {"HomeWPA", NetworkSecurity::WpaPsk, "tessaly-home"},
@@ -65,7 +69,10 @@ TEST(Scenario, DefaultWorldHoldsTheNetworksANewcomerMeets) {
 
 TEST(Scenario, BadFilesAreRefusedWithTheFieldNamed) {
   const std::string net = R"("ssid":"A","bssid":"02-00-00-00-00-01")";
-  struct Case { std::string json; std::string mentions; };
+  struct Case {
+    std::string json;
+    std::string mentions;
+  };
   const Case cases[] = {
       {"", "not valid JSON"},
       {"{", "not valid JSON"},
@@ -80,16 +87,19 @@ TEST(Scenario, BadFilesAreRefusedWithTheFieldNamed) {
       {R"({"networks":[7]})", "networks[0]"},
       {R"({"networks":[{"bssid":"02-00-00-00-00-01"}]})", "networks[0].ssid"},
       {R"({"networks":[{"ssid":"A"}]})", "networks[0].bssid"},
-      {R"({"networks":[{"ssid":"123456789012345678901234567890123","bssid":"02-00-00-00-00-01"}]})", "networks[0].ssid"},
+      {R"({"networks":[{"ssid":"123456789012345678901234567890123","bssid":"02-00-00-00-00-01"}]})",
+       "networks[0].ssid"},
       {"{\"networks\":[{" + net + R"(,"channel":15}]})", "networks[0].channel"},
       {"{\"networks\":[{" + net + R"(,"security":"wep"}]})", "networks[0].wep_key"},
       {"{\"networks\":[{" + net + R"(,"security":"wep","wep_key":{"hex":"01234"}}]})", "networks[0].wep_key.hex"},
       {"{\"networks\":[{" + net + R"(,"security":"wep","wep_key":{"hex":"012345678g"}}]})", "networks[0].wep_key.hex"},
       {"{\"networks\":[{" + net + R"(,"security":"wpa-psk","passphrase":"short"}]})", "networks[0].passphrase"},
       {"{\"networks\":[{" + net + R"(,"security":"wpa2-eap"}]})", "networks[0].eap"},
-      {"{\"networks\":[{" + net + R"(,"security":"wpa2-psk","ciphers":["wep"],"passphrase":"12345678"}]})", "networks[0].ciphers"},
+      {"{\"networks\":[{" + net + R"(,"security":"wpa2-psk","ciphers":["wep"],"passphrase":"12345678"}]})",
+       "networks[0].ciphers"},
       {"{\"networks\":[{" + net + R"(,"security":"open","passphrase":"12345678"}]})", "networks[0].passphrase"},
-      {"{\"networks\":[{" + net + R"(,"mode":"adhoc","security":"wpa2-psk","passphrase":"12345678"}]})", "networks[0].security"},
+      {"{\"networks\":[{" + net + R"(,"mode":"adhoc","security":"wpa2-psk","passphrase":"12345678"}]})",
+       "networks[0].security"},
       {"{\"networks\":[{" + net + "},{" + net + "}]}", "networks[1].bssid"},
       {"{\"networks\":[{" + net + R"(,"ip":"300.1.1.1"}]})", "networks[0].ip"},
   };

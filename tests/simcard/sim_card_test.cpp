@@ -71,7 +71,8 @@ TEST(SimCard, JoinOutcomesFollowWhatWasSent) {
       {"WEP 64 open system", kAuthOpen, kEncWepEnabled, 0, kWep64Key, "Wep64", true, kInfoLinkUp},
       {"WEP 64 shared key", kAuthShared, kEncWepEnabled, 0, kWep64Key, "Wep64", true, kInfoLinkUp},
       {"WEP 128 automatic", kAuthAutoSwitch, kEncWepEnabled, 0, kWep128Key, "Wep128", true, kInfoLinkUp},
-      {"WEP shared, wrong key still associates", kAuthShared, kEncWepEnabled, 0, kWep128Key, "Wep64", true, kInfoLinkUp},
+      {"WEP shared, wrong key still associates", kAuthShared, kEncWepEnabled, 0, kWep128Key, "Wep64", true,
+       kInfoLinkUp},
       {"WEP network, no encryption", kAuthOpen, kEncDisabled, 0, {}, "Wep64", false, kInfoAssociationFailed},
       {"WPA network, open", kAuthOpen, kEncDisabled, 0, {}, "HomeWPA", false, kInfoAssociationFailed},
       {"unknown SSID", kAuthOpen, kEncDisabled, 0, {}, "Nowhere", false, kInfoLinkDown},
@@ -237,23 +238,51 @@ TEST(SimCard, TraceKeepsTheLastTenThousandSets) {
 }
 
 TEST(SimCard, MalformedRequestsAreRefusedWithoutHarm) {
-  struct Case { const char* name; std::uint32_t oid; Bytes8 payload; };
+  struct Case {
+    const char* name;
+    std::uint32_t oid;
+    Bytes8 payload;
+  };
   const Case cases[] = {
       {"unknown OID", 0x0D7101FF, U32(1)},
       {"set of a query-only OID", SetFormOf(OID_802_11_RSSI), U32(1)},
       {"SSID record short", SetFormOf(OID_802_11_SSID), Bytes8(35, 0)},
-      {"SSID length 33", SetFormOf(OID_802_11_SSID), [] { Bytes8 b(36, 0); b[0] = 33; return b; }()},
+      {"SSID length 33", SetFormOf(OID_802_11_SSID),
+       [] {
+         Bytes8 b(36, 0);
+         b[0] = 33;
+         return b;
+       }()},
       {"u32 with 3 bytes", SetFormOf(OID_802_11_INFRASTRUCTURE_MODE), Bytes8(3, 0)},
       {"u32 with 5 bytes", SetFormOf(OID_802_11_AUTHENTICATION_MODE), Bytes8(5, 0)},
       {"mode out of range", SetFormOf(OID_802_11_INFRASTRUCTURE_MODE), U32(3)},
-      {"key record truncated", SetFormOf(OID_802_11_ADD_KEY), [] { auto r = WepKeyRecord(0, kWep64Key, true); r.resize(34); return r; }()},
-      {"key length 7", SetFormOf(OID_802_11_ADD_KEY), [] { auto r = WepKeyRecord(0, Bytes8(7, 1), true); return r; }()},
+      {"key record truncated", SetFormOf(OID_802_11_ADD_KEY),
+       [] {
+         auto r = WepKeyRecord(0, kWep64Key, true);
+         r.resize(34);
+         return r;
+       }()},
+      {"key length 7", SetFormOf(OID_802_11_ADD_KEY),
+       [] {
+         auto r = WepKeyRecord(0, Bytes8(7, 1), true);
+         return r;
+       }()},
       {"key slot 4", SetFormOf(OID_802_11_ADD_KEY), WepKeyRecord(4, kWep64Key, false)},
-      {"key Length field too big", SetFormOf(OID_802_11_ADD_KEY), [] { auto r = WepKeyRecord(0, kWep64Key, true); WriteU32Le(r, 0, 4000); return r; }()},
+      {"key Length field too big", SetFormOf(OID_802_11_ADD_KEY),
+       [] {
+         auto r = WepKeyRecord(0, kWep64Key, true);
+         WriteU32Le(r, 0, 4000);
+         return r;
+       }()},
       {"remove key 15 bytes", SetFormOf(OID_802_11_REMOVE_KEY), Bytes8(15, 0)},
       {"scan with payload", SetFormOf(OID_802_11_BSSID_LIST_SCAN), U32(0)},
       {"LEAP block short", SetFormOf(OID_CARD_LEAP_CONFIG), Bytes8(523, 0)},
-      {"unknown channel", SetFormOf(OID_802_11_CONFIGURATION), [] { Bytes8 b(32, 0); WriteU32Le(b, 12, 2413000); return b; }()},
+      {"unknown channel", SetFormOf(OID_802_11_CONFIGURATION),
+       [] {
+         Bytes8 b(32, 0);
+         WriteU32Le(b, 12, 2413000);
+         return b;
+       }()},
       {"transmit power 101", SetFormOf(OID_CARD_TX_POWER), U32(101)},
       {"oversized", SetFormOf(OID_CARD_TX_POWER), Bytes8(platform::kMaxFramePayload + 1, 0)},
       {"query buffer short", OID_802_11_STATISTICS, Bytes8(103, 0)},
@@ -269,8 +298,9 @@ TEST(SimCard, MalformedRequestsAreRefusedWithoutHarm) {
   // Random requests: whatever comes, the card answers and stays usable.
   CardHarness h;
   std::mt19937 random(42);
-  const std::uint32_t oids[] = {OID_802_11_SSID, OID_802_11_ADD_KEY, OID_802_11_REMOVE_KEY, OID_CARD_LEAP_CONFIG,
-                                OID_802_11_CONFIGURATION, OID_CARD_ADVANCED_CONFIG, OID_802_11_BSSID_LIST};
+  const std::uint32_t oids[] = {OID_802_11_SSID,      OID_802_11_ADD_KEY,       OID_802_11_REMOVE_KEY,
+                                OID_CARD_LEAP_CONFIG, OID_802_11_CONFIGURATION, OID_CARD_ADVANCED_CONFIG,
+                                OID_802_11_BSSID_LIST};
   for (int i = 0; i < 2000; ++i) {
     Bytes8 payload(random() % 600);
     for (auto& b : payload) b = static_cast<std::uint8_t>(random());

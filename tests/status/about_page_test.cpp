@@ -1,7 +1,7 @@
 #include "status/about_page.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -63,14 +63,15 @@ class AboutPageTest : public ::testing::Test {
     interfaces.interfaces = {
         {"lo", {0, 0, 0, 0, 0, 0}, {{"127.0.0.1", "255.0.0.0"}}, {}},
         {"eth0", {0x00, 0x0C, 0x43, 0x12, 0x34, 0x57}, {{"10.0.0.5", "255.0.0.0"}}, {"10.0.0.1"}},
-        {"wlan0", kCardMac, {{"192.168.7.20", "255.255.255.0"}, {"192.168.8.20", "255.255.0.0"}},
+        {"wlan0",
+         kCardMac,
+         {{"192.168.7.20", "255.255.255.0"}, {"192.168.8.20", "255.255.0.0"}},
          {"192.168.7.1", "192.168.7.2"}},
     };
   }
 
   std::unique_ptr<CAboutPage> MakePage() {
-    return std::make_unique<CAboutPage>(view, channel, card, clock, interfaces, resources::Language::English,
-                                        program);
+    return std::make_unique<CAboutPage>(view, channel, card, clock, interfaces, resources::Language::English, program);
   }
 
   tessaly::testing::TestRoot root;

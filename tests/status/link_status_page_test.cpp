@@ -84,7 +84,7 @@ TEST_F(LinkStatusPageTest, LinkQualityFromChannelQuality) {
     int percent;
     const char* word;
   };
-  const Case cases[] = {{50, 70, "Normal"}, {51, 71, "Good"}, {80, 100, "Good"}, {4000000000u, 100, "Good"},
+  const Case cases[] = {{50, 70, "Normal"}, {51, 71, "Good"},   {80, 100, "Good"}, {4000000000u, 100, "Good"},
                         {25, 40, "Weak"},   {26, 41, "Normal"}, {0, 10, "Weak"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channelQuality);
@@ -100,13 +100,13 @@ TEST_F(LinkStatusPageTest, LinkQualityFromChannelQuality) {
 }
 
 TEST_F(LinkStatusPageTest, QualityAndSignalAreRoundedMeansAfterTheFirstTick) {
-  SetLink(108, 80, 0, 0);  // 100
+  SetLink(108, 80, 0, 0);                        // 100
   fake.AnswerI32(driver::OID_802_11_RSSI, -40);  // 100
   page.OnTimer();
   EXPECT_EQ(Text(kQualityText), "100%");
   EXPECT_EQ(Text(kSignalText), "100%");
 
-  SetLink(108, 26, 0, 0);  // 41: (100 + 41) / 2 + 0.5 → 71
+  SetLink(108, 26, 0, 0);                        // 41: (100 + 41) / 2 + 0.5 → 71
   fake.AnswerI32(driver::OID_802_11_RSSI, -80);  // 24: (100 + 24) / 2 + 0.5 → 62
   page.OnTimer();
   EXPECT_EQ(Text(kQualityText), "71%");
@@ -163,9 +163,8 @@ TEST_F(LinkStatusPageTest, NoiseLevels) {
     int bar;
   };
   const Case cases[] = {
-      {93, "-50 dBm", "166%", "Strong", 100}, {43, "-100 dBm", "0%", "Low", 0},
-      {70, "-73 dBm", "90%", "Normal", 90},   {71, "-72 dBm", "93%", "Strong", 93},
-      {58, "-85 dBm", "50%", "Low", 50},      {59, "-84 dBm", "53%", "Normal", 53},
+      {93, "-50 dBm", "166%", "Strong", 100}, {43, "-100 dBm", "0%", "Low", 0},  {70, "-73 dBm", "90%", "Normal", 90},
+      {71, "-72 dBm", "93%", "Strong", 93},   {58, "-85 dBm", "50%", "Low", 50}, {59, "-84 dBm", "53%", "Normal", 53},
       {0, "-143 dBm", "-143%", "Low", 0},
   };
   for (const Case& c : cases) {
@@ -183,7 +182,7 @@ TEST_F(LinkStatusPageTest, NoiseLevels) {
 }
 
 TEST_F(LinkStatusPageTest, DbmBoxSwitchesSignalAndNoiseTextsNotBars) {
-  fake.AnswerI32(driver::OID_802_11_RSSI, -60);  // 76 %
+  fake.AnswerI32(driver::OID_802_11_RSSI, -60);      // 76 %
   fake.AnswerU32(driver::OID_CARD_NOISE_LEVEL, 63);  // -80 dBm, 66 %
   page.OnTimer();
   EXPECT_EQ(Text(kSignalText), "76%");
@@ -199,8 +198,8 @@ TEST_F(LinkStatusPageTest, DbmBoxSwitchesSignalAndNoiseTextsNotBars) {
 }
 
 TEST(TxPowerTextTest, Table) {
-  const std::pair<std::int32_t, const char*> cases[] = {
-      {7, "7%"}, {6, "Lowest"}, {0, "Lowest"}, {-1, "100%"}, {100, "100%"}, {50, "50%"}, {-2, "-2%"}};
+  const std::pair<std::int32_t, const char*> cases[] = {{7, "7%"},     {6, "Lowest"}, {0, "Lowest"}, {-1, "100%"},
+                                                        {100, "100%"}, {50, "50%"},   {-2, "-2%"}};
   for (const auto& [power, text] : cases) EXPECT_EQ(TxPowerText(power), text) << power;
 }
 
@@ -263,8 +262,8 @@ TEST_F(LinkStatusPageTest, DisconnectedSaysRfOffOrDisconnected) {
     std::optional<std::uint32_t> hardwareRadio;  // nullopt: query refused
     const char* status;
   };
-  const Case cases[] = {{true, 1, "Disconnected"}, {true, 0, "RF OFF"}, {true, std::nullopt, "RF OFF"},
-                        {false, 1, "RF OFF"}};
+  const Case cases[] = {
+      {true, 1, "Disconnected"}, {true, 0, "RF OFF"}, {true, std::nullopt, "RF OFF"}, {false, 1, "RF OFF"}};
   for (const Case& c : cases) {
     page.OnTimer();  // connected first, so there is something to clear
     fake.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaDisconnected);

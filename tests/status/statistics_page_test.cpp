@@ -66,7 +66,7 @@ TEST_F(StatisticPageTest, RefreshShowsCountersWithMoreRetriesThanFrames) {
   EXPECT_EQ(view.Text(kRtsSuccess), "4");
   EXPECT_EQ(view.Text(kRtsFailure), "5");
   EXPECT_EQ(view.Text(kCrcErrors), "6");
-  EXPECT_EQ(view.Text(kDuplicates), "-1");  // 64-bit counters are shown signed
+  EXPECT_EQ(view.Text(kDuplicates), "-1");        // 64-bit counters are shown signed
   EXPECT_EQ(view.Text(kReceived), "4294967295");  // the general counters unsigned
   EXPECT_EQ(view.Text(kDropped), "9");
 }

@@ -111,7 +111,9 @@ std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
-bool Process::Running() { return !Wait(std::chrono::milliseconds(0)).has_value(); }
+bool Process::Running() {
+  return !Wait(std::chrono::milliseconds(0)).has_value();
+}
 
 int Process::Terminate(std::chrono::milliseconds grace) {
   if (status_) return *status_;

@@ -54,8 +54,7 @@ struct RunResult {
 // Runs a program to its end, collecting stdout and stderr. A program still
 // running after `timeout` is killed (timedOut set). Its stdin is the file
 // `stdinFile`, or /dev/null when that is empty.
-RunResult RunProgram(const std::vector<std::string>& argv,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(30),
+RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = std::chrono::seconds(30),
                      const std::string& stdinFile = {});
 
 // Lines of a text, without their newlines.

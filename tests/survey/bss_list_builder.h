@@ -19,10 +19,10 @@ struct TestBssEntry {
   std::int32_t rssi = -60;
   std::uint32_t ds_config = 2437000;
   std::uint32_t infrastructure = 1;
-  bool short_form = false;                     // 104-byte NDIS_WLAN_BSSID
-  std::vector<std::uint8_t> elements;          // after the 12 fixed IE bytes
-  std::optional<std::uint32_t> length;         // override of the Length field
-  std::optional<std::uint32_t> ie_length;      // override of IELength
+  bool short_form = false;                 // 104-byte NDIS_WLAN_BSSID
+  std::vector<std::uint8_t> elements;      // after the 12 fixed IE bytes
+  std::optional<std::uint32_t> length;     // override of the Length field
+  std::optional<std::uint32_t> ie_length;  // override of IELength
 };
 
 inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {

@@ -44,8 +44,8 @@ TestBssEntry WithElements(std::vector<std::uint8_t> elements, std::uint32_t infr
 
 TEST(SignalPercent, ThresholdsAndExtremes) {
   const std::pair<std::int32_t, int> cases[] = {
-      {0, 100},  {-50, 100}, {-51, 99}, {-65, 63}, {-80, 24},       {-81, 23},
-      {-89, 2},  {-90, 0},   {-91, 0},  {INT_MIN, 0}, {INT_MAX, 100},
+      {0, 100}, {-50, 100}, {-51, 99}, {-65, 63},    {-80, 24},      {-81, 23},
+      {-89, 2}, {-90, 0},   {-91, 0},  {INT_MIN, 0}, {INT_MAX, 100},
   };
   for (const auto& [rssi, percent] : cases) EXPECT_EQ(SignalPercent(rssi), percent) << rssi;
 }
@@ -90,10 +90,20 @@ TEST(AllowedChannels, RegionsAndModes) {
     std::uint32_t region, mode;
     std::vector<std::uint32_t> expected;
   } cases[] = {
-      {0, 0, Span(1, 11)}, {1, 1, Span(1, 11)}, {2, 0, Span(1, 13)},  {3, 0, {10, 11}},
-      {4, 1, Span(10, 13)}, {5, 0, {14}},       {6, 0, Span(1, 14)},  {7, 0, Span(3, 9)},
-      {8, 0, Span(1, 11)}, {0xFFFFFFFF, 1, Span(1, 11)}, {2, 2, a},   {4, 3, with_a(Span(10, 13))},
-      {5, 3, with_a({14})}, {3, 9, {10, 11}},
+      {0, 0, Span(1, 11)},
+      {1, 1, Span(1, 11)},
+      {2, 0, Span(1, 13)},
+      {3, 0, {10, 11}},
+      {4, 1, Span(10, 13)},
+      {5, 0, {14}},
+      {6, 0, Span(1, 14)},
+      {7, 0, Span(3, 9)},
+      {8, 0, Span(1, 11)},
+      {0xFFFFFFFF, 1, Span(1, 11)},
+      {2, 2, a},
+      {4, 3, with_a(Span(10, 13))},
+      {5, 3, with_a({14})},
+      {3, 9, {10, 11}},
   };
   for (const auto& c : cases) EXPECT_EQ(AllowedChannels(c.region, c.mode), c.expected) << c.region << "/" << c.mode;
 }
@@ -147,8 +157,8 @@ TEST(BssList, NetworkTypeTexts) {
 TEST(BssList, LanguageChangesOnlyTableTexts) {
   TestBssEntry wep;
   wep.privacy = 1;
-  const auto zh = Rows(BuildBssList({wep, WithElements(WpaElement(kTkip, {kTkip}, {kAkmPsk}))}),
-                       Language::TraditionalChinese);
+  const auto zh =
+      Rows(BuildBssList({wep, WithElements(WpaElement(kTkip, {kTkip}, {kAkmPsk}))}), Language::TraditionalChinese);
   ASSERT_EQ(zh.size(), 2u);
   EXPECT_EQ(zh[0].encryption, resources::LoadString(124, Language::TraditionalChinese));
   EXPECT_EQ(zh[0].authentication, resources::LoadString(107, Language::TraditionalChinese));
@@ -179,9 +189,9 @@ TEST(BssList, ElementScanRules) {
 
   const ElementCase cases[] = {
       {"rsn psk", RsnElement(kTkip, {kCcmp}, {kAkmPsk}), 1, 1, "TKIP;AES", "WPA2-PSK", BssSecurityClass::Wpa2Psk},
-      {"wpa and rsn psk", Concat({SsidElement("x"), WpaElement(kTkip, {kTkip}, {kAkmPsk}),
-                                  RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}),
-       1, 1, "TKIP;AES", "WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"wpa and rsn psk",
+       Concat({SsidElement("x"), WpaElement(kTkip, {kTkip}, {kAkmPsk}), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1, 1,
+       "TKIP;AES", "WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
       {"wpa 802.1x wrap", WpaElement(kWrap, {kWrap}, {kAkm8021x}), 1, 1, "AES", "WPA", BssSecurityClass::Wpa},
       {"psk type 0", WpaElement(kTkip, {}, {0}), 2, 1, "TKIP", "WPA-PSK", BssSecurityClass::WpaPsk},
       {"wpa ad hoc", WpaElement(kTkip, {kTkip}, {kAkmPsk}), 0, 1, "TKIP", "WPA-NONE", BssSecurityClass::WpaNone},
@@ -189,24 +199,24 @@ TEST(BssList, ElementScanRules) {
       {"only first akm read", WpaElement(kTkip, {kTkip}, {kAkmPsk, kAkm8021x}), 1, 1, "TKIP", "WPA-PSK",
        BssSecurityClass::WpaPsk},
       {"unknown cipher types", RsnElement(1, {5}, {kAkm8021x}), 1, 1, "WEP", "WPA2", BssSecurityClass::Wpa2},
-      {"large non-wpa vendor element ends scan", Concat({vendor24, WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
-       "WEP", "Unknown", BssSecurityClass::None},
-      {"small vendor element is passed over",
-       Concat({RawElement(221, {0x00, 0x10, 0x18, 0x02, 0, 0}), WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
-       "TKIP", "WPA-PSK", BssSecurityClass::WpaPsk},
-      {"zero length after first ends scan",
-       Concat({SsidElement("x"), RawElement(3, {}), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1, 0, "None",
+      {"large non-wpa vendor element ends scan", Concat({vendor24, WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1, "WEP",
        "Unknown", BssSecurityClass::None},
-      {"zero length first element does not", Concat({SsidElement(""), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1,
-       0, "AES", "WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"small vendor element is passed over",
+       Concat({RawElement(221, {0x00, 0x10, 0x18, 0x02, 0, 0}), WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1, "TKIP",
+       "WPA-PSK", BssSecurityClass::WpaPsk},
+      {"zero length after first ends scan",
+       Concat({SsidElement("x"), RawElement(3, {}), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1, 0, "None", "Unknown",
+       BssSecurityClass::None},
+      {"zero length first element does not", Concat({SsidElement(""), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1, 0,
+       "AES", "WPA2-PSK", BssSecurityClass::Wpa2Psk},
       {"foreign pairwise suite ends pairwise loop only", foreign_pairwise, 1, 1, "TKIP", "WPA2-PSK",
        BssSecurityClass::Wpa2Psk},
       {"foreign group suite stops the scan", Concat({foreign_group, WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
        "WEP", "Unknown", BssSecurityClass::None},
       {"foreign akm sets nothing", foreign_akm, 1, 1, "TKIP", "Unknown", BssSecurityClass::None},
-      {"short rsn element passed over", Concat({RawElement(48, {1, 0, 0, 0x0F, 0xAC, 4, 0, 0, 0, 0, 0}),
-                                                WpaElement(kTkip, {kTkip}, {kAkmPsk})}),
-       1, 1, "TKIP", "WPA-PSK", BssSecurityClass::WpaPsk},
+      {"short rsn element passed over",
+       Concat({RawElement(48, {1, 0, 0, 0x0F, 0xAC, 4, 0, 0, 0, 0, 0}), WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
+       "TKIP", "WPA-PSK", BssSecurityClass::WpaPsk},
   };
   for (const ElementCase& c : cases) {
     TestBssEntry entry = WithElements(c.elements, c.infrastructure);
@@ -254,11 +264,13 @@ TEST(BssList, MalformedListsEndTheWalkSafely) {
       {"Length to the last byte", BuildBssList({with_length(65532)}), 1},
       {"Length one past the last byte", BuildBssList({with_length(65533)}), 0},
       {"buffer shorter than a count", std::vector<std::uint8_t>{1, 0}, 0},
-      {"buffer shorter than an entry", [&] {
+      {"buffer shorter than an entry",
+       [&] {
          auto list = BuildBssList({good});
          list.resize(4 + 100);
          return list;
-       }(), 0},
+       }(),
+       0},
   };
   for (const auto& c : cases) {
     const auto entries = WalkBssList(c.buffer);
@@ -292,21 +304,27 @@ TEST(BssList, ElementLengthsBeyondTheirAreaStayInside) {
   } cases[] = {
       {"pairwise count past element", WithElements(huge_pairwise), "TKIP;AES", "Unknown"},
       {"element length past area", WithElements(long_claim), "TKIP", "WPA-PSK"},
-      {"IELength past entry", [&] {
+      {"IELength past entry",
+       [&] {
          TestBssEntry e = WithElements(rsn);
          e.ie_length = 0xFFFFFFFF;
          return e;
-       }(), "TKIP;AES", "WPA2-PSK"},
-      {"IELength cuts the element", [&] {
+       }(),
+       "TKIP;AES", "WPA2-PSK"},
+      {"IELength cuts the element",
+       [&] {
          TestBssEntry e = WithElements(rsn);
          e.ie_length = 12 + 10;  // group suite and pairwise count only
          return e;
-       }(), "TKIP", "Unknown"},
-      {"IELength cuts the group suite", [&] {
+       }(),
+       "TKIP", "Unknown"},
+      {"IELength cuts the group suite",
+       [&] {
          TestBssEntry e = WithElements(rsn);
          e.ie_length = 12 + 5;
          return e;
-       }(), "None", "Unknown"},
+       }(),
+       "None", "Unknown"},
   };
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> bytes = testing::EncodeBssEntry(c.entry);
@@ -339,11 +357,16 @@ TEST(BssList, PseudoRandomBuffersDecodeWithinBounds) {
 
 TEST(ClassifyAuthentication, SubstringOrder) {
   const std::pair<const char*, BssSecurityClass> cases[] = {
-      {"WPA2-PSK", BssSecurityClass::Wpa2Psk},       {"WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
-      {"WPA-PSK;WPA2", BssSecurityClass::Wpa2},      {"WPA2-NONE", BssSecurityClass::Wpa2},
-      {"WPA;WPA-PSK", BssSecurityClass::WpaPsk},     {"WPA-NONE", BssSecurityClass::WpaNone},
-      {"WPA", BssSecurityClass::Wpa},                {"Unknown", BssSecurityClass::None},
-      {"", BssSecurityClass::None},                  {"wpa2-psk", BssSecurityClass::None},
+      {"WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"WPA-PSK;WPA2", BssSecurityClass::Wpa2},
+      {"WPA2-NONE", BssSecurityClass::Wpa2},
+      {"WPA;WPA-PSK", BssSecurityClass::WpaPsk},
+      {"WPA-NONE", BssSecurityClass::WpaNone},
+      {"WPA", BssSecurityClass::Wpa},
+      {"Unknown", BssSecurityClass::None},
+      {"", BssSecurityClass::None},
+      {"wpa2-psk", BssSecurityClass::None},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ClassifyAuthentication(text), expected) << text;
 }

@@ -41,11 +41,16 @@ TEST(StringTable, UnknownNumbersAreEmpty) {
 
 TEST(StringTable, LanguageFromLocale) {
   const std::pair<const char*, Language> cases[] = {
-      {"zh_TW", Language::TraditionalChinese},      {"zh_TW.UTF-8", Language::TraditionalChinese},
-      {"zh_HK.Big5HKSCS", Language::TraditionalChinese}, {"zh-tw", Language::TraditionalChinese},
-      {"zh_MO", Language::TraditionalChinese},      {"zh_Hant_SG", Language::TraditionalChinese},
-      {"zh_CN.UTF-8", Language::English},           {"zh", Language::English},
-      {"en_US.UTF-8", Language::English},           {"C", Language::English},
+      {"zh_TW", Language::TraditionalChinese},
+      {"zh_TW.UTF-8", Language::TraditionalChinese},
+      {"zh_HK.Big5HKSCS", Language::TraditionalChinese},
+      {"zh-tw", Language::TraditionalChinese},
+      {"zh_MO", Language::TraditionalChinese},
+      {"zh_Hant_SG", Language::TraditionalChinese},
+      {"zh_CN.UTF-8", Language::English},
+      {"zh", Language::English},
+      {"en_US.UTF-8", Language::English},
+      {"C", Language::English},
       {"", Language::English},
       {"de_DE@zh_TW", Language::English},
   };
@@ -74,7 +79,10 @@ TEST(StringTable, CurrentLanguageFollowsLocaleVariablesInOrder) {
   ::setenv("LANG", "zh_HK", 1);
   EXPECT_EQ(CurrentLanguage(), Language::TraditionalChinese);
   for (const Saved& s : saved) {
-    if (s.set) ::setenv(s.name, s.value.c_str(), 1); else ::unsetenv(s.name);
+    if (s.set)
+      ::setenv(s.name, s.value.c_str(), 1);
+    else
+      ::unsetenv(s.name);
   }
 }
 

@@ -21,8 +21,8 @@ using testing::ScriptedRunner;
 // ---------------------------------------------------------------------------
 // Card selection
 
-platform::DeviceEntry Card(std::string friendly, std::string description, std::string hardwareId,
-                           std::string location, std::string manufacturer) {
+platform::DeviceEntry Card(std::string friendly, std::string description, std::string hardwareId, std::string location,
+                           std::string manufacturer) {
   platform::DeviceEntry entry;
   entry.friendlyName = std::move(friendly);
   entry.deviceDescription = std::move(description);

@@ -38,8 +38,8 @@ class TrayDlgTest : public ::testing::Test {
   CTrayDlg::SheetFactory Factory() {
     return [this] {
       ++sheetsMade;
-      return std::make_unique<CZvPropSheet>(SheetServices{channel, card, clock, interfaces, help, prompts, {},
-                                                          resources::Language::English, PageFactories{}});
+      return std::make_unique<CZvPropSheet>(SheetServices{
+          channel, card, clock, interfaces, help, prompts, {}, resources::Language::English, PageFactories{}});
     };
   }
 

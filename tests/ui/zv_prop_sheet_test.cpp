@@ -65,9 +65,9 @@ class SheetTest : public ::testing::Test {
         return page;
       };
     }
-    auto sheet = std::make_unique<CZvPropSheet>(
-        SheetServices{channel, card, clock, interfaces, help, prompts, "/opt/tessaly/TessalyENG.html",
-                      resources::Language::English, pages});
+    auto sheet = std::make_unique<CZvPropSheet>(SheetServices{channel, card, clock, interfaces, help, prompts,
+                                                              "/opt/tessaly/TessalyENG.html",
+                                                              resources::Language::English, pages});
     sheet->show();
     return sheet;
   }

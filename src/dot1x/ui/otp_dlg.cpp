@@ -14,10 +14,9 @@ namespace ids = otp_ids;
 namespace {
 // The session keeps these texts in 128-byte buffers.
 constexpr int kMaxCharacters = static_cast<int>(dot1x::kSessionTextCapacity);
-}
+}  // namespace
 
-COtpDlg::COtpDlg(std::string_view tunnelIdentity, PromptService& prompts, resources::Language language,
-                 QWidget* parent)
+COtpDlg::COtpDlg(std::string_view tunnelIdentity, PromptService& prompts, resources::Language language, QWidget* parent)
     : QDialog(parent), prompts_(prompts), language_(language) {
   const TemplateTexts texts(resources::kOneTimePasswordDialog, language);
   setWindowTitle(texts.Caption());
@@ -49,12 +48,14 @@ dot1x::OneTimePasswordAnswer COtpDlg::Answer() const {
 void COtpDlg::OnOk() {
   // One message for the first empty field; the dialog stays open.
   if (identity_->text().isEmpty()) {
-    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputIdentity, language_), PromptIcon::kNone);
+    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputIdentity, language_),
+                         PromptIcon::kNone);
     identity_->setFocus();
     return;
   }
   if (password_->text().isEmpty()) {
-    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputPassword, language_), PromptIcon::kNone);
+    prompts_.ShowMessage(this, resources::FixedMessageText(resources::FixedMessage::MustInputPassword, language_),
+                         PromptIcon::kNone);
     password_->setFocus();
     return;
   }

@@ -16,7 +16,9 @@ namespace tessaly::ui {
 namespace {
 constexpr int kSizes[] = {16, 22, 32, 48};
 
-QString IconPath(int iconId, int size) { return QStringLiteral(":/icons/%1-%2.png").arg(iconId).arg(size); }
+QString IconPath(int iconId, int size) {
+  return QStringLiteral(":/icons/%1-%2.png").arg(iconId).arg(size);
+}
 }  // namespace
 
 QIcon IconById(int iconId) {
@@ -29,6 +31,8 @@ QIcon IconById(int iconId) {
   return icon;
 }
 
-QPixmap IconPixmap(int iconId, int size) { return IconById(iconId).pixmap(size, size); }
+QPixmap IconPixmap(int iconId, int size) {
+  return IconById(iconId).pixmap(size, size);
+}
 
 }  // namespace tessaly::ui

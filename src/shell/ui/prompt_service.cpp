@@ -21,9 +21,14 @@ void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& te
   box.setText(QString::fromStdString(text));
   box.setStandardButtons(QMessageBox::Ok);
   switch (icon) {
-    case PromptIcon::kError: box.setIcon(QMessageBox::Critical); break;
-    case PromptIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
-    case PromptIcon::kNone: break;
+    case PromptIcon::kError:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case PromptIcon::kWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case PromptIcon::kNone:
+      break;
   }
   box.exec();
 }

@@ -11,7 +11,9 @@
 
 namespace tessaly::ui {
 
-QString ControlName(int controlId) { return QString::number(controlId); }
+QString ControlName(int controlId) {
+  return QString::number(controlId);
+}
 
 QWidget* FindControl(const QWidget& root, int controlId) {
   return root.findChild<QWidget*>(ControlName(controlId));

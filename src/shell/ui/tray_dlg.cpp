@@ -28,7 +28,9 @@ CTrayDlg::~CTrayDlg() {
   icon_.hide();
 }
 
-void CTrayDlg::Later(std::function<void()> command) { QTimer::singleShot(0, this, std::move(command)); }
+void CTrayDlg::Later(std::function<void()> command) {
+  QTimer::singleShot(0, this, std::move(command));
+}
 
 bool CTrayDlg::AddTrayIcon(int iconId, const std::string& tooltip) {
   if (!host_.Available()) {
@@ -115,7 +117,9 @@ void CTrayDlg::ShowMessage(const std::string& text, shell::MessageIcon icon) {
   prompts_.ShowMessage(nullptr, text, icon == shell::MessageIcon::kError ? PromptIcon::kError : PromptIcon::kNone);
 }
 
-bool CTrayDlg::MainSheetWindowExists() const { return sheet_ && sheet_->WindowOpen(); }
+bool CTrayDlg::MainSheetWindowExists() const {
+  return sheet_ && sheet_->WindowOpen();
+}
 
 void CTrayDlg::DisposeSheet() {
   if (!sheet_) return;
@@ -142,7 +146,9 @@ void CTrayDlg::RaiseMainSheet() {
   sheet_->activateWindow();
 }
 
-void CTrayDlg::CloseMainSheet() { DisposeSheet(); }
+void CTrayDlg::CloseMainSheet() {
+  DisposeSheet();
+}
 
 void CTrayDlg::UpdateMainSheet() {
   if (MainSheetWindowExists()) sheet_->PeriodicUpdate();

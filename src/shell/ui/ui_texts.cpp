@@ -25,8 +25,7 @@ constexpr Entry kTexts[] = {
 QString Text(UiText id, resources::Language language) {
   for (const Entry& entry : kTexts) {
     if (entry.id == id) {
-      return QString::fromUtf8(language == resources::Language::TraditionalChinese ? entry.chinese
-                                                                                     : entry.english);
+      return QString::fromUtf8(language == resources::Language::TraditionalChinese ? entry.chinese : entry.english);
     }
   }
   return {};

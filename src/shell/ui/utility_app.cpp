@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "adapter/ui/select_card_dlg.h"
 #include "dot1x/supplicant_session.h"
+#include "dot1x/ui/otp_dlg.h"
 #include "driver/adapter_discovery.h"
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
@@ -24,15 +26,13 @@
 #include "shell/command_queue.h"
 #include "shell/process_starter.h"
 #include "shell/tray_controller.h"
-#include "shell/wep_error_check.h"
-#include "shell/zero_config.h"
-#include "adapter/ui/select_card_dlg.h"
-#include "dot1x/ui/otp_dlg.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/prompt_service.h"
 #include "shell/ui/tray_dlg.h"
 #include "shell/ui/ui_texts.h"
 #include "shell/ui/zv_prop_sheet.h"
+#include "shell/wep_error_check.h"
+#include "shell/zero_config.h"
 #include "status/net_interfaces.h"
 #include "supplicant/sim_supplicant.h"
 
@@ -150,10 +150,9 @@ int CUtilityApp::Run() {
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
   tray.SetEndHandler([] { QCoreApplication::exit(0); });
 
-  shell::TrayController controller(shell::TrayServices{tray, timers, channel, card, *registry, queue, wepCheck,
-                                                       activation, supplicant, zeroConfigService, processStarter,
-                                                       finder, systemProbe, rightsProbe,
-                                                       inputs.executable.parent_path(), language});
+  shell::TrayController controller(shell::TrayServices{
+      tray, timers, channel, card, *registry, queue, wepCheck, activation, supplicant, zeroConfigService,
+      processStarter, finder, systemProbe, rightsProbe, inputs.executable.parent_path(), language});
   tray.SetController(&controller);
   controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
 

@@ -23,7 +23,9 @@ Widget* Named(Widget* widget, int controlId) {
   return widget;
 }
 
-inline QLabel* MakeLabel(int controlId, const QString& text = {}) { return Named(new QLabel(text), controlId); }
+inline QLabel* MakeLabel(int controlId, const QString& text = {}) {
+  return Named(new QLabel(text), controlId);
+}
 
 // A static value: selectable, so a user can copy an address or a version.
 inline QLabel* MakeValue(int controlId, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -67,8 +69,12 @@ void LayOutWithOkButton(QWidget* dialog, QLayout* grid, const QString& okText, O
   layout->addLayout(buttons);
 }
 
-inline QCheckBox* MakeCheckBox(int controlId) { return Named(new QCheckBox, controlId); }
+inline QCheckBox* MakeCheckBox(int controlId) {
+  return Named(new QCheckBox, controlId);
+}
 
-inline QGroupBox* MakeGroup(int controlId) { return Named(new QGroupBox, controlId); }
+inline QGroupBox* MakeGroup(int controlId) {
+  return Named(new QGroupBox, controlId);
+}
 
 }  // namespace tessaly::ui

@@ -18,7 +18,9 @@ namespace {
 // The sheet's bottom edge lies this far below its OK button.
 constexpr int kBottomMargin = 10;
 
-SheetPage* Release(std::unique_ptr<SheetPage> page) { return page.release(); }
+SheetPage* Release(std::unique_ptr<SheetPage> page) {
+  return page.release();
+}
 }  // namespace
 
 CZvPropSheet::CZvPropSheet(SheetServices services, QWidget* parent)
@@ -78,11 +80,17 @@ bool CZvPropSheet::UtilityManagesCard() const {
   return services_.card.zeroConfigState != driver::kZeroConfigManagesCard && services_.card.isAdministrator;
 }
 
-void CZvPropSheet::AddPage(SheetPage* page) { tabs_->addTab(page, page->Caption()); }
+void CZvPropSheet::AddPage(SheetPage* page) {
+  tabs_->addTab(page, page->Caption());
+}
 
-SheetPage* CZvPropSheet::PageAt(int index) const { return dynamic_cast<SheetPage*>(tabs_->widget(index)); }
+SheetPage* CZvPropSheet::PageAt(int index) const {
+  return dynamic_cast<SheetPage*>(tabs_->widget(index));
+}
 
-bool CZvPropSheet::HasProfilePage() const { return profilePage_ && tabs_->indexOf(profilePage_) >= 0; }
+bool CZvPropSheet::HasProfilePage() const {
+  return profilePage_ && tabs_->indexOf(profilePage_) >= 0;
+}
 
 void CZvPropSheet::OnCurrentChanged(int index) {
   SheetPage* page = index >= 0 ? PageAt(index) : nullptr;
@@ -110,12 +118,14 @@ void CZvPropSheet::PeriodicUpdate() {
   AddPage(profilePage_);
 }
 
-void CZvPropSheet::SetSmallIcon(int iconId) { setWindowIcon(IconById(iconId)); }
+void CZvPropSheet::SetSmallIcon(int iconId) {
+  setWindowIcon(IconById(iconId));
+}
 
 void CZvPropSheet::OnHelp() {
   if (services_.help.Open(services_.helpFile)) return;
-  const QString text = Text(UiText::kHelpMissing, services_.language)
-                           .arg(QString::fromStdString(services_.helpFile.string()));
+  const QString text =
+      Text(UiText::kHelpMissing, services_.language).arg(QString::fromStdString(services_.helpFile.string()));
   services_.prompts.ShowMessage(this, text.toStdString(), PromptIcon::kWarning);
 }
 

@@ -27,7 +27,9 @@ AboutPageWidget::AboutPageWidget(driver::OidChannel& channel, const driver::Card
   logic_->OnInitPage();
 }
 
-QString AboutPageWidget::Caption() const { return Str(kCaptionString, language_); }
+QString AboutPageWidget::Caption() const {
+  return Str(kCaptionString, language_);
+}
 
 void AboutPageWidget::BuildControls() {
   auto* header = new QHBoxLayout;

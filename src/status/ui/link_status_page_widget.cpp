@@ -23,7 +23,9 @@ LinkStatusPageWidget::LinkStatusPageWidget(driver::OidChannel& channel, const dr
   logic_->OnInitPage();
 }
 
-QString LinkStatusPageWidget::Caption() const { return Str(kCaptionString, language_); }
+QString LinkStatusPageWidget::Caption() const {
+  return Str(kCaptionString, language_);
+}
 
 void LinkStatusPageWidget::BuildControls() {
   auto* grid = new QGridLayout;

@@ -21,7 +21,10 @@ constexpr std::pair<int, int> kTransmitRows[] = {
     {1183, ids::kAckFailures}, {1184, ids::kRtsSuccess},   {1185, ids::kRtsFailure},
 };
 constexpr std::pair<int, int> kReceiveRows[] = {
-    {1187, ids::kReceived}, {1188, ids::kCrcErrors}, {1189, ids::kDropped}, {1190, ids::kDuplicates},
+    {1187, ids::kReceived},
+    {1188, ids::kCrcErrors},
+    {1189, ids::kDropped},
+    {1190, ids::kDuplicates},
 };
 
 template <std::size_t N>
@@ -54,7 +57,9 @@ StatisticsPageWidget::StatisticsPageWidget(driver::OidChannel& channel, platform
   }
 }
 
-QString StatisticsPageWidget::Caption() const { return Str(kCaptionString, language_); }
+QString StatisticsPageWidget::Caption() const {
+  return Str(kCaptionString, language_);
+}
 
 void StatisticsPageWidget::BuildControls() {
   auto* layout = new QVBoxLayout(this);
