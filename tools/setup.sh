@@ -4,7 +4,7 @@
 
 TESSALY_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev nlohmann-json3-dev qt6-base-dev clang libclang-rt-14-dev
-  xvfb xauth trayer fonts-wqy-microhei)
+  xvfb xauth trayer fonts-wqy-microhei clang-format ccache)
 
 tessaly_missing_packages() {
   local missing=() pkg
@@ -32,7 +32,10 @@ tessaly_install_packages() {
 # tessaly_configure BUILD_DIR [cmake args...]
 tessaly_configure() {
   local dir=$1; shift
-  cmake -S "$TESSALY_TOP" -B "$dir" "$@" >/dev/null
+  local launcher=()
+  # A compiler cache makes rebuilds of an unchanged tree cheap on two cores.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$TESSALY_TOP" -B "$dir" "${launcher[@]}" "$@" >/dev/null
 }
 
 tessaly_build() {
