@@ -11,12 +11,11 @@ target_link_libraries(tessaly_ui PUBLIC tessaly_core tessaly_qt_platform Qt6::Co
 # Help documents are found in the source tree when the program runs from
 # its build tree.
 target_compile_definitions(tessaly_ui PRIVATE TESSALY_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
-target_link_libraries(tessaly_ui PUBLIC tessaly_simsupplicant)
 
 add_executable(Tessaly ${CMAKE_SOURCE_DIR}/src/shell/ui/main.cpp)
 target_link_libraries(Tessaly PRIVATE tessaly_ui)
 # ./run and the whole-process tests expect it here.
-set_target_properties(Tessaly PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src/shell/ui)
+set_target_properties(Tessaly PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TESSALY_PROGRAM_DIR_UI})
 
 # Window tests: one program, offscreen platform, every case with a timeout.
 file(GLOB tessaly_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*_test.cpp)
@@ -31,5 +30,5 @@ endif()
 
 # The whole-process start-up test starts the program.
 if(TARGET tests_e2e)
-  add_dependencies(tests_e2e Tessaly)
+  add_dependencies(tests_e2e Tessaly tessaly_simsupplicant_so)
 endif()

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kReadTimeoutMs = 3000;
 constexpr int kWriteTimeoutMs = 5000;
-constexpr int kClientTimeoutMs = 10000;
-constexpr std::size_t kMaxReplyBytes = 64u << 20;
 
 std::optional<std::uint32_t> ParseHexWord(const std::string& text) {
   std::string digits = text;
@@ -57,33 +55,6 @@ std::optional<long> ParseDecimal(const std::string& text, long min, long max) {
   if (negative) value = -value;
   if (value < min || value > max) return std::nullopt;
   return value;
-}
-
-int ConnectTo(const std::string& path) {
-  sockaddr_un address;
-  if (!platform::FillUnixAddress(path, address)) return -1;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool WriteAll(int fd, const std::string& data, int timeoutMs) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Reads and drops what a client still sends (bounded in bytes and time), so
@@ -223,45 +194,6 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
   return reply;
 }
 
-std::string EncodeControlReply(const ControlReply& reply) {
-  if (!reply.ok) {
-    std::string message = reply.message;
-    for (char& c : message) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    return "ERROR " + message + "\n";
-  }
-  std::string out = "OK\n";
-  for (const std::string& line : reply.lines) {
-    out += line;
-    out += '\n';
-  }
-  return out;
-}
-
-bool DecodeControlReply(const std::string& text, ControlReply& out) {
-  const std::size_t end = text.find('\n');
-  if (end == std::string::npos) return false;
-  const std::string first = text.substr(0, end);
-  ControlReply reply;
-  if (first == "OK") {
-    reply.ok = true;
-    std::size_t at = end + 1;
-    while (at < text.size()) {
-      const std::size_t next = text.find('\n', at);
-      if (next == std::string::npos) return false;  // cut short
-      reply.lines.push_back(text.substr(at, next - at));
-      at = next + 1;
-    }
-  } else if (first.rfind("ERROR ", 0) == 0 && end + 1 == text.size()) {
-    reply.message = first.substr(6);
-  } else {
-    return false;
-  }
-  out = std::move(reply);
-  return true;
-}
-
 ControlServer::~ControlServer() {
   Stop();
 }
@@ -317,7 +249,7 @@ void ControlServer::ServeOne(int client, int stopFd) {
       break;
     }
     if (line.size() > kMaxControlLine) {
-      WriteAll(client, EncodeControlReply({false, "command line too long", {}}), kWriteTimeoutMs);
+      WriteAllWithin(client, EncodeControlReply({false, "command line too long", {}}), kWriteTimeoutMs);
       DrainBriefly(client);
       return;
     }
@@ -325,43 +257,7 @@ void ControlServer::ServeOne(int client, int stopFd) {
   const bool printable =
       std::all_of(line.begin(), line.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r'; });
   const std::string reply = printable ? handler_(line) : EncodeControlReply({false, "command line is not text", {}});
-  WriteAll(client, reply, kWriteTimeoutMs);
-}
-
-bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error) {
-  const int fd = ConnectTo(socketPath);
-  if (fd < 0) {
-    error = "no card listens at " + socketPath;
-    return false;
-  }
-  // A refused request may be answered before it was sent whole: read the
-  // reply whether or not the write completed.
-  WriteAll(fd, line + "\n", kClientTimeoutMs);
-  bool ok = true;
-  std::string received;
-  while (ok) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kClientTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      ok = false;
-      break;
-    }
-    char buffer[65536];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(n));
-    if (received.size() > kMaxReplyBytes) ok = false;
-  }
-  ::close(fd);
-  if (!ok || received.empty()) {
-    error = "the card at " + socketPath + " did not answer";
-    return false;
-  }
-  reply = std::move(received);
-  return true;
+  WriteAllWithin(client, reply, kWriteTimeoutMs);
 }
 
 }  // namespace tessaly::sim

@@ -1,10 +1,8 @@
 #pragma once
 // Driving the running card from outside: `tessaly-simcard ctl ...` sends one
-// command line over the card's control socket (run/simcard-NAME.ctl) and
-// reads one reply. The protocol is line based and bounded:
-//   request: one line of at most kMaxControlLine bytes, ending in '\n'
-//   reply:   "OK\n" followed by the reply lines, or "ERROR <message>\n";
-//            the card closes the connection after the reply.
+// command line over the card's control socket and reads one reply (the
+// protocol is in wire/control_wire.h). This is the card's end: the commands
+// and their server.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,12 +12,11 @@
 
 #include "card/scenario.h"
 #include "platform/socket_listener.h"
+#include "wire/control_wire.h"
 
 namespace tessaly::sim {
 
 class SimCard;
-
-inline constexpr std::size_t kMaxControlLine = 256;
 
 struct ControlCommand {
   enum class Kind { Trace, ClearTrace, Remove, Insert, Refuse, Signal, HardwareRadio };
@@ -44,18 +41,9 @@ class DevicePresence {
   virtual bool Insert() = 0;
 };
 
-struct ControlReply {
-  bool ok = false;
-  std::string message;             // for a failure
-  std::vector<std::string> lines;  // for a success
-};
-
 // Runs one command line against the card. Must be called without holding
 // the card's lock: remove and insert stop and start the device server.
 ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
-std::string EncodeControlReply(const ControlReply& reply);
-// The reply text as received; false when it is neither form.
-bool DecodeControlReply(const std::string& text, ControlReply& out);
 
 // Serves the control socket on its own thread, one client at a time. A
 // client that sends no complete line within a few seconds, or an overlong
@@ -78,9 +66,5 @@ class ControlServer {
   Handler handler_;
   platform::UnixSocketListener listener_;
 };
-
-// Client side: sends one line and collects the whole reply. False with a
-// message when no card listens at `socketPath` or the exchange breaks.
-bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error);
 
 }  // namespace tessaly::sim

@@ -1,65 +1,18 @@
 #pragma once
-// The card's side of the supplicant handshake. The simulated supplicant hands
-// the card the keying material it derived (a pairwise master key) or the
-// 802.1X credentials it holds; the card checks them against the network whose
-// port waits and opens the port when they match. The card keeps nothing:
-// every status line carries the credentials of the session.
-//
-// Control line:
-//   auth status [psk <pmk: 64 hex>]
-//   auth status [eap <method> <inner> <identity> <user> <password sha-256 hex|-> <client thumbprint hex|->]
-// identity and user are percent-encoded ("-" when empty); the thumbprint is
-// cut to its first 32 bytes. The reply line is one of
-//   idle | associating | accepted | rejected identity | rejected password |
-//   needs <peap|peap-token|ttls|tls|md5|identity>
-// Passwords travel only as SHA-256 digests, and nothing here writes a key, a
-// digest or a password to a trace or a log (errors never echo the line).
-#include <array>
-#include <cstdint>
-#include <optional>
+// The card's side of the supplicant handshake (the line itself is in
+// wire/port_credentials_codec.h): the card checks the credentials the
+// supplicant hands it against the network whose port waits and opens the
+// port when they match.
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "card/control.h"
 #include "card/scenario.h"
+#include "wire/port_credentials_codec.h"
 
 namespace tessaly::sim {
 
 class SimCard;
-
-enum class PortMethod { None, Psk, Peap, Ttls, Tls, Md5, Leap };
-
-using Sha256Digest = std::array<std::uint8_t, 32>;
-Sha256Digest PasswordDigest(std::string_view password);
-
-struct PortCredentials {
-  PortMethod method = PortMethod::None;
-  std::array<std::uint8_t, 32> pmk{};  // Psk
-  int innerMethod = 0;                 // TunnelProtocol of the profile
-  std::string identity;                // outer identity
-  std::string user;                    // tunnelled user (PEAP/TTLS) or the user (MD5/LEAP)
-  std::optional<Sha256Digest> passwordDigest;
-  std::vector<std::uint8_t> clientThumbprint;
-};
-
-enum class PortVerdict { Idle, Associating, Accepted, IdentityRejected, PasswordRejected, NeedsCredentials };
-
-struct PortJudgement {
-  PortVerdict verdict = PortVerdict::Idle;
-  std::string needs;  // with NeedsCredentials: peap, peap-token, ttls, tls, md5 or identity
-  bool operator==(const PortJudgement&) const = default;
-};
-
-inline constexpr std::size_t kMaxSentThumbprintBytes = 32;
-
-// The words after "auth status" that carry the credentials.
-std::string EncodePortCredentials(const PortCredentials& credentials);
-bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials& out, std::string& error);
-// The whole control line of a status request.
-std::string PortStatusLine(const std::optional<PortCredentials>& credentials);
-std::string FormatJudgement(const PortJudgement& judgement);
-std::optional<PortJudgement> ParseJudgement(std::string_view reply);
 
 // What the network makes of the credentials (no credentials: what it asks for).
 PortJudgement JudgePort(const ScenarioNetwork& network, const std::optional<PortCredentials>& credentials);

@@ -7,6 +7,7 @@
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
 #include "security/key_rules.h"
+#include "wire/control_wire.h"
 
 namespace tessaly::sim {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "card/port_authorization.h"
 #include "dot1x/supplicant_library.h"
+#include "wire/port_credentials_codec.h"
 
 namespace tessaly::sim {
 

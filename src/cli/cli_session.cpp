@@ -34,61 +34,51 @@ const char* AuthenticationOutcomeText(AuthenticationOutcome outcome) {
 }
 
 std::unique_ptr<CliSession> CliSession::Open(std::string& error) {
-  std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
-  if (!registry) {
-    error = "cannot open the registry " + platform::RegistryFile().string();
-    return nullptr;
-  }
-  return std::make_unique<CliSession>(std::move(registry));
-}
-
-CliSession::CliSession(std::unique_ptr<platform::Registry> registry)
-    : channel_(transport_, loop_),
-      registry_(std::move(registry)),
-      protection_(platform::DataProtection::ForCurrentUser()),
-      library_(cardLink_),
-      cardAddress_(channel_),
-      supplicant_(library_, cardAddress_, otpPrompt_),
-      wepCheck_(channel_, card_, loop_),
-      queue_(channel_, card_, supplicant_, wepCheck_, loop_, *registry_),
-      activation_(*registry_, protection_, channel_, card_, queue_, [this] { return supplicant_.IsAvailable(); }),
-      bringup_(bringupParts_.Services(*registry_, transport_), channel_) {}
-
-CliSession::~CliSession() {
-  // Nothing pending may outlive the process quietly: retries are dropped,
-  // waiting commands freed.
-  wepCheck_.StopTimer();
-  queue_.Clear();
-  channel_.DiscardRetries();
+  std::unique_ptr<CliSession> session(new CliSession);
+  session->core_ = shell::CoreServices::Open({session->loop_, session->otpPrompt_, session->chooser_, {}}, error);
+  if (!session->core_) return nullptr;
+  return session;
 }
 
 bool CliSession::BringUpCard(const char* command) {
-  if (!bringup_.BringUp(card_)) {
+  driver::CardState& card = core_->card();
+  if (!core_->bringup().BringUp(card)) {
     std::fprintf(stderr, "tessalyctl %s: no card found under %s\n", command, platform::SystemRoot().string().c_str());
     return false;
   }
   std::array<std::uint8_t, 4> radio{};
-  channel_.Query(driver::OID_CARD_RADIO, radio);
-  card_.radioOn = ReadU32Le(radio, 0) != 0;
+  core_->channel().Query(driver::OID_CARD_RADIO, radio);
+  card.radioOn = ReadU32Le(radio, 0) != 0;
 
-  supplicant_.OpenGlobal();
+  dot1x::SupplicantSession& supplicant = core_->supplicant();
+  supplicant.OpenGlobal();
   // A library that learns of the card only after reopening reports it on
   // the next selection, as the tray's next poll would.
-  if (!supplicant_.SelectAdapter()) supplicant_.SelectAdapter();
+  if (!supplicant.SelectAdapter()) supplicant.SelectAdapter();
   return true;
+}
+
+bool CliSession::SupplicantAvailable() {
+  const dot1x::SupplicantLoad& load = core_->supplicantLoad();
+  if (!load.Loaded() && !supplicantNoted_) {
+    std::fprintf(stderr, "tessalyctl: %s; WPA and 802.1X are not available\n", load.problem.c_str());
+    supplicantNoted_ = true;
+  }
+  return core_->supplicant().IsAvailable();
 }
 
 bool CliSession::WaitForQueue() {
   return loop_.RunUntil(
-      [this] { return queue_.Size() == 0 && !card_.scanPending && channel_.PendingRetries().empty(); }, kQueueLimit);
+      [this] { return queue().Size() == 0 && !card().scanPending && channel().PendingRetries().empty(); }, kQueueLimit);
 }
 
 AuthenticationOutcome CliSession::WaitForAuthentication() {
-  if (!card_.supplicantInUse) return AuthenticationOutcome::kNotUsed;
+  if (!card().supplicantInUse) return AuthenticationOutcome::kNotUsed;
+  SupplicantAvailable();  // says why nothing will answer when there is no library
   for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kPollPeriod) {
     loop_.RunFor(kPollPeriod);
-    if (!channel_.IsDevicePresent()) return AuthenticationOutcome::kCardGone;
-    const dot1x::PollOutcome outcome = supplicant_.PollSupplicant();
+    if (!channel().IsDevicePresent()) return AuthenticationOutcome::kCardGone;
+    const dot1x::PollOutcome outcome = supplicant().PollSupplicant();
     if (outcome.credentialsRequest) continue;  // answered; the next poll tells
     switch (outcome.statusNumber) {
       case dot1x::AcStatusSuccess:
@@ -109,7 +99,7 @@ int CliSession::CompleteActivation(const char* command) {
     std::fprintf(stderr, "tessalyctl %s: the card did not take the configuration in time\n", command);
     return kExitFailed;
   }
-  if (!channel_.IsDevicePresent()) {
+  if (!channel().IsDevicePresent()) {
     std::fprintf(stderr, "tessalyctl %s: the card went away during the activation\n", command);
     return kExitFailed;
   }

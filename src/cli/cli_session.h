@@ -1,27 +1,17 @@
 #pragma once
-// The core assembled for one tessalyctl command: transport, main loop as the
-// timer service, OID channel, card record, registry, protection, supplicant
-// session over the simulated supplicant library, WEP-error check, command
-// queue, configuration activation and card bring-up. A command builds one,
-// brings the card up, does its work and waits for what it started.
+// The core for one tessalyctl command: the shared composition root with the
+// main loop as its timer service, the first card taken when there are
+// several, and no one-time password dialog. A command builds one, brings the
+// card up, does its work and waits for what it started.
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "dot1x/supplicant_session.h"
-#include "driver/card_bringup.h"
-#include "driver/card_state.h"
-#include "driver/oid_channel.h"
-#include "platform/data_protection.h"
+#include "driver/adapter_discovery.h"
 #include "platform/event_loop.h"
-#include "platform/registry.h"
-#include "platform/socket_transport.h"
-#include "profiles/configuration_activation.h"
-#include "profiles/profile_store.h"
-#include "shell/command_queue.h"
-#include "shell/wep_error_check.h"
-#include "supplicant/sim_supplicant.h"
+#include "shell/core_services.h"
 
 namespace tessaly::cli {
 
@@ -55,14 +45,16 @@ class CliSession {
   // nullptr (and `error` set) when the registry cannot be opened.
   static std::unique_ptr<CliSession> Open(std::string& error);
 
-  explicit CliSession(std::unique_ptr<platform::Registry> registry);
-  ~CliSession();
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
   // Discovery and the card probes, then the radio state and the supplicant's
   // adapter. False (with a message on stderr naming `command`) without a card.
   bool BringUpCard(const char* command);
+
+  // Whether the supplicant is available for a command that needs it. When no
+  // supplicant library could be loaded, says so on stderr (once).
+  bool SupplicantAvailable();
 
   // Runs the main loop until the queue is idle (scan fetched, activation
   // sent) and every refused set has been written or given up. False when
@@ -77,33 +69,24 @@ class CliSession {
   int CompleteActivation(const char* command);
 
   platform::EventLoop& loop() { return loop_; }
-  driver::OidChannel& channel() { return channel_; }
-  driver::CardState& card() { return card_; }
-  platform::Registry& registry() { return *registry_; }
-  const platform::DataProtection& protection() const { return protection_; }
-  dot1x::SupplicantSession& supplicant() { return supplicant_; }
-  shell::CommandQueue& queue() { return queue_; }
-  profiles::ConfigurationActivation& activation() { return activation_; }
+  driver::OidChannel& channel() { return core_->channel(); }
+  driver::CardState& card() { return core_->card(); }
+  platform::Registry& registry() { return core_->registry(); }
+  const platform::DataProtection& protection() const { return core_->protection(); }
+  dot1x::SupplicantSession& supplicant() { return core_->supplicant(); }
+  shell::CommandQueue& queue() { return core_->queue(); }
+  profiles::ConfigurationActivation& activation() { return core_->activation(); }
   // The store of the card brought up (valid after BringUpCard).
-  profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, card_.adapterKeyPath); }
+  profiles::ProfileStore Store() { return core_->Store(); }
 
  private:
-  platform::SocketTransport transport_;
+  CliSession() = default;
+
   platform::EventLoop loop_;
-  driver::OidChannel channel_;
-  driver::CardState card_;
-  std::unique_ptr<platform::Registry> registry_;
-  platform::DataProtection protection_;
-  sim::SystemCardLink cardLink_;
-  sim::SimSupplicantLibrary library_;
-  dot1x::OidChannelCardAddress cardAddress_;
   NoOneTimePasswordPrompt otpPrompt_;
-  dot1x::SupplicantSession supplicant_;
-  shell::WepErrorCheck wepCheck_;
-  shell::CommandQueue queue_;
-  profiles::ConfigurationActivation activation_;
-  driver::LinuxBringupParts bringupParts_;
-  driver::CardBringup bringup_;
+  driver::FirstCardChooser chooser_;
+  std::unique_ptr<shell::CoreServices> core_;
+  bool supplicantNoted_ = false;
 };
 
 }  // namespace tessaly::cli

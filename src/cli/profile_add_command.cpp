@@ -378,6 +378,9 @@ int RunProfileAddCommand(const Args& args) {
 
   const std::uint32_t ccx2Control =
       session->registry().GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, "CCX2Control").value_or(0);
+  // Without the supplicant the editor offers neither the WPA kinds nor 802.1X.
+  const bool needsSupplicant = options.auth.rfind("wpa", 0) == 0 || options.eap.has_value();
+  if (needsSupplicant && !session->SupplicantAvailable()) return Refuse("WPA and 802.1X need the supplicant");
   if (auto problem = ApplySecurityChoice(options, ccx2Control, profile)) return Refuse(*problem);
 
   if (name.empty()) return Refuse(MessageText(190));

@@ -23,19 +23,6 @@ struct BringupServices {
   CardChooser& chooser;
 };
 
-// The Linux stand-ins a command-line front end uses, in one place; the
-// registry and the transport are the front end's own.
-struct LinuxBringupParts {
-  LinuxSystemProbe system;
-  LinuxRightsProbe rights;
-  platform::DeviceTree devices = platform::DeviceTree::ForSystemRoot();
-  FirstCardChooser chooser;
-
-  BringupServices Services(platform::Registry& registry, platform::DeviceTransport& transport) {
-    return {system, rights, devices, registry, transport, chooser};
-  }
-};
-
 class CardBringup {
  public:
   CardBringup(BringupServices services, OidChannel& channel);

@@ -1,11 +1,15 @@
 // The simulated supplicant against a running tessaly-simcard with its
-// default world: device tree, device socket and control socket for real.
+// default world: device tree, device socket and control socket for real;
+// once linked in, once loaded as the programs load it, through its C
+// operations.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dot1x/supplicant_loader.h"
 #include "dot1x/supplicant_session.h"
 #include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
@@ -19,7 +23,9 @@
 namespace tessaly::sim {
 namespace {
 
-class SimSupplicantProcessTest : public ::testing::Test {
+enum class Reach { kLinked, kLoaded };
+
+class SimSupplicantProcessTest : public ::testing::TestWithParam<Reach> {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(TESSALY_SIMCARD_BIN)) GTEST_SKIP() << "tessaly-simcard is not built";
@@ -27,8 +33,15 @@ class SimSupplicantProcessTest : public ::testing::Test {
     ASSERT_TRUE(card.process);
     ASSERT_FALSE(card.devicePath.empty()) << "the simulated card did not come up";
     channel.SetDevicePath(card.devicePath);
-    session.OpenGlobal();
-    ASSERT_TRUE(session.SelectAdapter());
+    dot1x::SupplicantLibrary* library = &linked;
+    if (GetParam() == Reach::kLoaded) {
+      load = dot1x::LoadSupplicantLibrary(TESSALY_SIM_SUPPLICANT_SO);
+      ASSERT_TRUE(load.Loaded()) << load.problem;
+      library = load.library.get();
+    }
+    session.emplace(*library, cardAddress, prompt);
+    session->OpenGlobal();
+    ASSERT_TRUE(session->SelectAdapter());
   }
 
   bool LinkUp() {
@@ -40,12 +53,12 @@ class SimSupplicantProcessTest : public ::testing::Test {
 
   std::int32_t Activate(const profiles::ConnectRequest& request) {
     testing::StartSimActivation(
-        session,
+        *session,
         [this](std::uint32_t oid, std::span<const std::uint8_t> payload) {
           return channel.Set(driver::SetFormOf(oid), payload, 1);
         },
         request);
-    return testing::PollUntilSettled(session);
+    return testing::PollUntilSettled(*session);
   }
 
   testing::TestRoot root;
@@ -55,12 +68,13 @@ class SimSupplicantProcessTest : public ::testing::Test {
   driver::OidChannel channel{transport, clock};
   dot1x::OidChannelCardAddress cardAddress{channel};
   SystemCardLink link;
-  SimSupplicantLibrary library{link};
+  SimSupplicantLibrary linked{link};
+  dot1x::SupplicantLoad load;
   testing::NoPrompt prompt;
-  dot1x::SupplicantSession session{library, cardAddress, prompt};
+  std::optional<dot1x::SupplicantSession> session;
 };
 
-TEST_F(SimSupplicantProcessTest, HomeWpaConnectsOnlyWithItsPassphrase) {
+TEST_P(SimSupplicantProcessTest, HomeWpaConnectsOnlyWithItsPassphrase) {
   EXPECT_EQ(Activate(testing::HomeWpaRequest("not-the-key")), dot1x::AcStatus8021xClientPasswordRejected);
   EXPECT_FALSE(LinkUp());
 
@@ -68,13 +82,18 @@ TEST_F(SimSupplicantProcessTest, HomeWpaConnectsOnlyWithItsPassphrase) {
   EXPECT_TRUE(LinkUp());
 }
 
-TEST_F(SimSupplicantProcessTest, CorpNetPeapConnectsOnlyWithItsTunnelPassword) {
+TEST_P(SimSupplicantProcessTest, CorpNetPeapConnectsOnlyWithItsTunnelPassword) {
   EXPECT_EQ(Activate(testing::CorpNetPeapRequest("alice", "cheshire")), dot1x::AcStatus8021xClientPasswordRejected);
   EXPECT_FALSE(LinkUp());
 
   EXPECT_EQ(Activate(testing::CorpNetPeapRequest("alice", "wonderland")), dot1x::AcStatusSuccess);
   EXPECT_TRUE(LinkUp());
 }
+
+INSTANTIATE_TEST_SUITE_P(Library, SimSupplicantProcessTest, ::testing::Values(Reach::kLinked, Reach::kLoaded),
+                         [](const ::testing::TestParamInfo<Reach>& info) {
+                           return info.param == Reach::kLinked ? "Linked" : "Loaded";
+                         });
 
 }  // namespace
 }  // namespace tessaly::sim

@@ -9,21 +9,12 @@
 #include <optional>
 
 #include "adapter/ui/select_card_dlg.h"
-#include "dot1x/supplicant_session.h"
 #include "dot1x/ui/otp_dlg.h"
-#include "driver/adapter_discovery.h"
-#include "driver/card_state.h"
-#include "driver/oid_channel.h"
-#include "platform/data_protection.h"
-#include "platform/device_tree.h"
 #include "platform/qt/qt_timer_service.h"
-#include "platform/registry.h"
-#include "platform/socket_transport.h"
 #include "platform/system_root.h"
-#include "profiles/configuration_activation.h"
 #include "resources/tray_menus.h"
 #include "shell/app_startup.h"
-#include "shell/command_queue.h"
+#include "shell/core_services.h"
 #include "shell/process_starter.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/help_viewer.h"
@@ -31,10 +22,8 @@
 #include "shell/ui/tray_dlg.h"
 #include "shell/ui/ui_texts.h"
 #include "shell/ui/zv_prop_sheet.h"
-#include "shell/wep_error_check.h"
 #include "shell/zero_config.h"
 #include "status/net_interfaces.h"
-#include "supplicant/sim_supplicant.h"
 
 namespace tessaly::ui {
 
@@ -103,56 +92,37 @@ int CUtilityApp::Run() {
     return 0;
   }
 
-  // The core.
-  std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
-  if (!registry) {
-    std::cerr << "Tessaly: the registry " << platform::RegistryFile() << " cannot be opened\n";
+  // The core, with the windows' timers, card chooser and one-time password dialog.
+  platform::QtTimerService timers;
+  ExecDialogRunner dialogs;
+  DialogOtpPrompt otpPrompt(dialogs, prompts, language);
+  DialogCardChooser chooser(dialogs, language);
+  std::string error;
+  std::unique_ptr<shell::CoreServices> core = shell::CoreServices::Open({timers, otpPrompt, chooser, {}}, error);
+  if (!core) {
+    std::cerr << "Tessaly: " << error << '\n';
     return 1;
   }
-  platform::SocketTransport transport;
-  platform::QtTimerService timers;
-  driver::OidChannel channel(transport, timers);
-  driver::CardState card;
-  const platform::DataProtection protection = platform::DataProtection::ForCurrentUser();
-
-  ExecDialogRunner dialogs;
-  // The stand-in of the outside supplicant library, talking to the simulated cards.
-  sim::SystemCardLink cardLink;
-  sim::SimSupplicantLibrary library(cardLink);
-  dot1x::OidChannelCardAddress cardAddress(channel);
-  DialogOtpPrompt otpPrompt(dialogs, prompts, language);
-  dot1x::SupplicantSession session(library, cardAddress, otpPrompt);
-  shell::SessionContexts supplicant(session);
-
-  const platform::DeviceTree devices = platform::DeviceTree::ForSystemRoot();
-  DialogCardChooser chooser(dialogs, language);
-  driver::AdapterDiscovery discovery(devices, *registry, transport, chooser);
-  shell::DeviceTreeCardFinder finder(discovery);
-
-  shell::WepErrorCheck wepCheck(channel, card, timers);
-  shell::CommandQueue queue(channel, card, session, wepCheck, timers, *registry);
-  profiles::ConfigurationActivation activation(*registry, protection, channel, card, queue,
-                                               [&session] { return session.IsAvailable(); });
-  shell::RegistryZeroConfigService zeroConfigService(*registry);
+  // The tray's own parts.
+  shell::RegistryZeroConfigService zeroConfigService(core->registry());
   shell::PosixProcessStarter processStarter;
-  driver::LinuxSystemProbe systemProbe;
-  driver::LinuxRightsProbe rightsProbe;
   status::LinuxNetInterfaceSource interfaces;
   DesktopHelpViewer helpViewer;
 
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
   auto makeSheet = [&]() {
-    return std::make_unique<CZvPropSheet>(
-        SheetServices{channel, card, timers, interfaces, helpViewer, prompts, helpFile, language, PageFactories{}});
+    return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,
+                                                        prompts, helpFile, language, PageFactories{}});
   };
   SystemTrayHost trayHost;
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
   tray.SetEndHandler([] { QCoreApplication::exit(0); });
 
   shell::TrayController controller(shell::TrayServices{
-      tray, timers, channel, card, *registry, queue, wepCheck, activation, supplicant, zeroConfigService,
-      processStarter, finder, systemProbe, rightsProbe, inputs.executable.parent_path(), language});
+      tray, timers, core->channel(), core->card(), core->registry(), core->queue(), core->wepCheck(),
+      core->activation(), core->supplicantContexts(), zeroConfigService, processStarter, core->finder(),
+      core->systemProbe(), core->rightsProbe(), inputs.executable.parent_path(), language});
   tray.SetController(&controller);
   controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
 

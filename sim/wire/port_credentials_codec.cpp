@@ -1,0 +1,222 @@
+#include "wire/port_credentials_codec.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tessaly::sim {
+namespace {
+
+constexpr std::size_t kPmkSize = 32;
+constexpr std::size_t kMaxFieldBytes = 255;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string HexOf(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(kDigits[data[i] >> 4]);
+    out.push_back(kDigits[data[i] & 0x0F]);
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "-" is empty; otherwise an even number of hex digits, at most `maxBytes`.
+bool ParseHexField(std::string_view text, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (text == "-") return true;
+  if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > maxBytes) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexValue(text[i]);
+    const int low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+// Identities go as text with everything outside a small safe set written
+// %XX, so spaces and control characters cannot split the line.
+bool IsSafeChar(unsigned char c) {
+  return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
+}
+
+std::string PercentFieldOf(std::string_view text) {
+  if (text.empty()) return "-";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (IsSafeChar(c) && !(text.size() == 1 && c == '-')) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0x0F]);
+    }
+  }
+  return out;
+}
+
+bool ParsePercentField(std::string_view text, std::string& out) {
+  out.clear();
+  if (text == "-") return true;
+  if (text.empty() || text.size() > kMaxFieldBytes * 3) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '%') {
+      if (i + 2 >= text.size()) return false;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (IsSafeChar(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      return false;
+    }
+  }
+  return out.size() <= kMaxFieldBytes;
+}
+
+const char* MethodName(PortMethod method) {
+  switch (method) {
+    case PortMethod::Peap:
+      return "peap";
+    case PortMethod::Ttls:
+      return "ttls";
+    case PortMethod::Tls:
+      return "tls";
+    case PortMethod::Md5:
+      return "md5";
+    case PortMethod::Leap:
+      return "leap";
+    case PortMethod::Psk:
+      return "psk";
+    case PortMethod::None:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+PortMethod PortMethodOfName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (PortMethod m : {PortMethod::Peap, PortMethod::Ttls, PortMethod::Tls, PortMethod::Md5, PortMethod::Leap}) {
+    if (lower == MethodName(m)) return m;
+  }
+  return PortMethod::None;
+}
+
+Sha256Digest PasswordDigest(std::string_view password) {
+  Sha256Digest digest{};
+  unsigned int size = 0;
+  EVP_Digest(password.data(), password.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  return digest;
+}
+
+std::string EncodePortCredentials(const PortCredentials& c) {
+  if (c.method == PortMethod::Psk) return "psk " + HexOf(c.pmk.data(), c.pmk.size());
+  std::string line = std::string("eap ") + MethodName(c.method) + " " + std::to_string(c.innerMethod) + " " +
+                     PercentFieldOf(c.identity) + " " + PercentFieldOf(c.user) + " ";
+  line += c.passwordDigest ? HexOf(c.passwordDigest->data(), c.passwordDigest->size()) : "-";
+  line += " ";
+  const std::size_t printBytes = std::min(c.clientThumbprint.size(), kMaxSentThumbprintBytes);
+  line += printBytes == 0 ? "-" : HexOf(c.clientThumbprint.data(), printBytes);
+  return line;
+}
+
+std::string PortStatusLine(const std::optional<PortCredentials>& credentials) {
+  std::string line = "auth status";
+  if (credentials && credentials->method != PortMethod::None) line += " " + EncodePortCredentials(*credentials);
+  return line;
+}
+
+bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials& out, std::string& error) {
+  PortCredentials parsed;
+  std::vector<std::uint8_t> bytes;
+  auto fail = [&error](const char* why) {
+    error = why;
+    return false;
+  };
+  if (words.size() == 2 && words[0] == "psk") {
+    if (words[1].size() != kPmkSize * 2 || !ParseHexField(words[1], kPmkSize, bytes)) {
+      return fail("psk wants 64 hex digits");
+    }
+    parsed.method = PortMethod::Psk;
+    std::copy_n(bytes.begin(), kPmkSize, parsed.pmk.begin());
+    out = std::move(parsed);
+    return true;
+  }
+  if (words.size() != 7 || words[0] != "eap") {
+    return fail("usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint>]");
+  }
+  parsed.method = PortMethodOfName(words[1]);
+  if (parsed.method == PortMethod::None) return fail("unknown method");
+  const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (words[2].empty() || words[2].size() > 3 || !std::all_of(words[2].begin(), words[2].end(), isDigit)) {
+    return fail("inner method must be a small number");
+  }
+  parsed.innerMethod = std::stoi(words[2]);
+  if (!ParsePercentField(words[3], parsed.identity)) return fail("bad identity field");
+  if (!ParsePercentField(words[4], parsed.user)) return fail("bad user field");
+  if (words[5] != "-") {
+    if (words[5].size() != 64 || !ParseHexField(words[5], 32, bytes)) return fail("bad password digest");
+    Sha256Digest digest{};
+    std::copy_n(bytes.begin(), digest.size(), digest.begin());
+    parsed.passwordDigest = digest;
+  }
+  if (!ParseHexField(words[6], kMaxSentThumbprintBytes, parsed.clientThumbprint)) {
+    return fail("bad thumbprint field");
+  }
+  out = std::move(parsed);
+  return true;
+}
+
+std::string FormatJudgement(const PortJudgement& judgement) {
+  switch (judgement.verdict) {
+    case PortVerdict::Idle:
+      return "idle";
+    case PortVerdict::Associating:
+      return "associating";
+    case PortVerdict::Accepted:
+      return "accepted";
+    case PortVerdict::IdentityRejected:
+      return "rejected identity";
+    case PortVerdict::PasswordRejected:
+      return "rejected password";
+    case PortVerdict::NeedsCredentials:
+      return "needs " + judgement.needs;
+  }
+  return "idle";
+}
+
+std::optional<PortJudgement> ParseJudgement(std::string_view reply) {
+  while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.remove_suffix(1);
+  for (PortVerdict v : {PortVerdict::Idle, PortVerdict::Associating, PortVerdict::Accepted,
+                        PortVerdict::IdentityRejected, PortVerdict::PasswordRejected}) {
+    if (reply == FormatJudgement({v, {}})) return PortJudgement{v, {}};
+  }
+  constexpr std::string_view kNeeds = "needs ";
+  if (reply.substr(0, kNeeds.size()) == kNeeds && reply.size() > kNeeds.size()) {
+    return PortJudgement{PortVerdict::NeedsCredentials, std::string(reply.substr(kNeeds.size()))};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaly::sim

@@ -1,0 +1,41 @@
+#include "shell/core_services.h"
+
+#include "platform/system_root.h"
+
+namespace tessaly::shell {
+
+std::unique_ptr<CoreServices> CoreServices::Open(const CoreOptions& options, std::string& error) {
+  std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
+  if (!registry) {
+    error = "cannot open the registry " + platform::RegistryFile().string();
+    return nullptr;
+  }
+  return std::make_unique<CoreServices>(std::move(registry), options);
+}
+
+CoreServices::CoreServices(std::unique_ptr<platform::Registry> registry, const CoreOptions& options)
+    : registry_(std::move(registry)),
+      protection_(platform::DataProtection::ForCurrentUser()),
+      devices_(platform::DeviceTree::ForSystemRoot()),
+      timers_(options.timers),
+      channel_(transport_, timers_),
+      supplicantLoad_(dot1x::LoadSupplicantLibrary(options.supplicantFile.empty() ? dot1x::SupplicantLibraryFile()
+                                                                                  : options.supplicantFile)),
+      cardAddress_(channel_),
+      session_(*supplicantLoad_.library, cardAddress_, options.otpPrompt),
+      sessionContexts_(session_),
+      wepCheck_(channel_, card_, timers_),
+      queue_(channel_, card_, session_, wepCheck_, timers_, *registry_),
+      activation_(*registry_, protection_, channel_, card_, queue_, [this] { return session_.IsAvailable(); }),
+      discovery_(devices_, *registry_, transport_, options.chooser),
+      finder_(discovery_),
+      bringup_(driver::BringupServices{systemProbe_, rightsProbe_, devices_, *registry_, transport_, options.chooser},
+               channel_) {}
+
+CoreServices::~CoreServices() {
+  wepCheck_.StopTimer();
+  queue_.Clear();
+  channel_.DiscardRetries();
+}
+
+}  // namespace tessaly::shell

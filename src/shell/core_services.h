@@ -1,0 +1,102 @@
+#pragma once
+// The object graph both front ends run on, built in one place: system root
+// registry, data protection, device tree and transport, OID channel, card
+// record, the supplicant session over the loaded supplicant library,
+// WEP-error check, command queue, configuration activation, and the ways to
+// find and bring up a card. What differs between the windowed utility and the
+// command line comes in through CoreOptions; each front end adds only its own
+// parts on top.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dot1x/supplicant_loader.h"
+#include "dot1x/supplicant_session.h"
+#include "driver/adapter_discovery.h"
+#include "driver/card_bringup.h"
+#include "driver/card_state.h"
+#include "driver/oid_channel.h"
+#include "platform/data_protection.h"
+#include "platform/device_tree.h"
+#include "platform/registry.h"
+#include "platform/socket_transport.h"
+#include "platform/timer_service.h"
+#include "profiles/configuration_activation.h"
+#include "profiles/profile_store.h"
+#include "shell/command_queue.h"
+#include "shell/tray_controller.h"
+#include "shell/wep_error_check.h"
+#include "shell/zero_config.h"
+
+namespace tessaly::shell {
+
+struct CoreOptions {
+  // Qt's event loop in the utility, the command line's own loop in tessalyctl.
+  platform::TimerService& timers;
+  // The one-time password dialog, or what stands in for it.
+  dot1x::OneTimePasswordPrompt& otpPrompt;
+  // Which card to take when several are present.
+  driver::CardChooser& chooser;
+  // The supplicant library; empty: dot1x::SupplicantLibraryFile().
+  std::filesystem::path supplicantFile;
+};
+
+class CoreServices {
+ public:
+  // nullptr (and `error` set) when the registry cannot be opened.
+  static std::unique_ptr<CoreServices> Open(const CoreOptions& options, std::string& error);
+
+  CoreServices(std::unique_ptr<platform::Registry> registry, const CoreOptions& options);
+  // Nothing pending outlives the core quietly: the WEP-error timer stops,
+  // waiting commands and set retries are dropped; the session releases its
+  // contexts before the library goes.
+  ~CoreServices();
+  CoreServices(const CoreServices&) = delete;
+  CoreServices& operator=(const CoreServices&) = delete;
+
+  platform::Registry& registry() { return *registry_; }
+  const platform::DataProtection& protection() const { return protection_; }
+  const platform::DeviceTree& devices() const { return devices_; }
+  platform::SocketTransport& transport() { return transport_; }
+  platform::TimerService& timers() { return timers_; }
+  driver::OidChannel& channel() { return channel_; }
+  driver::CardState& card() { return card_; }
+  // Whether a supplicant library was loaded and, if not, why.
+  const dot1x::SupplicantLoad& supplicantLoad() const { return supplicantLoad_; }
+  dot1x::SupplicantSession& supplicant() { return session_; }
+  SupplicantContexts& supplicantContexts() { return sessionContexts_; }
+  WepErrorCheck& wepCheck() { return wepCheck_; }
+  CommandQueue& queue() { return queue_; }
+  profiles::ConfigurationActivation& activation() { return activation_; }
+  driver::SystemProbe& systemProbe() { return systemProbe_; }
+  driver::RightsProbe& rightsProbe() { return rightsProbe_; }
+  // Discovery as the tray controller runs it (probes are its own).
+  CardFinder& finder() { return finder_; }
+  // Probes, discovery and card probes in one call, for a front end without a tray.
+  driver::CardBringup& bringup() { return bringup_; }
+  // The profiles of the card in service.
+  profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, card_.adapterKeyPath); }
+
+ private:
+  std::unique_ptr<platform::Registry> registry_;
+  const platform::DataProtection protection_;
+  const platform::DeviceTree devices_;
+  platform::SocketTransport transport_;
+  platform::TimerService& timers_;
+  driver::OidChannel channel_;
+  driver::CardState card_;
+  dot1x::SupplicantLoad supplicantLoad_;
+  dot1x::OidChannelCardAddress cardAddress_;
+  dot1x::SupplicantSession session_;
+  SessionContexts sessionContexts_;
+  WepErrorCheck wepCheck_;
+  CommandQueue queue_;
+  profiles::ConfigurationActivation activation_;
+  driver::LinuxSystemProbe systemProbe_;
+  driver::LinuxRightsProbe rightsProbe_;
+  driver::AdapterDiscovery discovery_;
+  DeviceTreeCardFinder finder_;
+  driver::CardBringup bringup_;
+};
+
+}  // namespace tessaly::shell
