@@ -34,7 +34,10 @@ void PrintHelp(std::FILE* out) {
                "Usage: tessalyctl COMMAND [ARGS]\n"
                "Configures the wireless card found under $TESSALY_ROOT.\n\nCommands:\n");
   for (const Command& command : Commands()) std::fprintf(out, "  %s\n", command.synopsis);
-  std::fprintf(out, "\n'tessalyctl COMMAND --help' describes a command.\n");
+  std::fprintf(out,
+               "\n'tessalyctl COMMAND --help' describes a command.\n"
+               "WPA and 802.1X use the supplicant library libtessaly-supplicant.so next to this program,\n"
+               "or the file $TESSALY_SUPPLICANT names.\n");
 }
 
 }  // namespace

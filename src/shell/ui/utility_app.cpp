@@ -71,6 +71,8 @@ std::string UsageText() {
          "Environment:\n"
          "  TESSALY_ROOT              the system root (registry, devices, locks); default\n"
          "                            $XDG_DATA_HOME/tessaly\n"
+         "  TESSALY_SUPPLICANT=FILE   the supplicant library for WPA and 802.1X; default\n"
+         "                            libtessaly-supplicant.so next to this program\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
