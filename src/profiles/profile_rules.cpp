@@ -102,12 +102,12 @@ bool IsAuthOffered(AuthChoice auth, const SecurityContext& context) {
 
 bool IsDot1xOffered(AuthChoice auth, const SecurityContext& context) {
   if (!context.infrastructure || !context.supplicantAvailable) return false;
-  return auth == AuthChoice::Open || auth == AuthChoice::Shared || auth == AuthChoice::Wpa ||
-         auth == AuthChoice::Wpa2;
+  return auth == AuthChoice::Open || auth == AuthChoice::Shared || auth == AuthChoice::Wpa || auth == AuthChoice::Wpa2;
 }
 
 bool IsCipherOffered(AuthChoice auth, CipherChoice cipher, const SecurityContext& context) {
-  if (auth == AuthChoice::Leap) return cipher == CipherChoice::Wep || (cipher == CipherChoice::Tkip && context.ccxEnabled);
+  if (auth == AuthChoice::Leap)
+    return cipher == CipherChoice::Wep || (cipher == CipherChoice::Tkip && context.ccxEnabled);
   if (IsWpaKind(auth)) return cipher == CipherChoice::Tkip || cipher == CipherChoice::Aes;
   return cipher == CipherChoice::None || cipher == CipherChoice::Wep;
 }
@@ -138,7 +138,8 @@ CheckResult CheckDot1xSettings(const StationProfile& p) {
   const auto fail = [](int messageId) { return Fail(ProfileCheck::Dot1x, messageId); };
   if (p.identity.empty()) return fail(kMsgIdentityRequired);
   const bool peap = Is(p.authenProtocol, Dot1xMethod::Peap);
-  const bool tunnelCredentials = (peap && Is(p.tunnelProtocol, TunnelMethod::MsChapV2)) || Is(p.authenProtocol, Dot1xMethod::Ttls);
+  const bool tunnelCredentials =
+      (peap && Is(p.tunnelProtocol, TunnelMethod::MsChapV2)) || Is(p.authenProtocol, Dot1xMethod::Ttls);
   if (tunnelCredentials && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
     return fail(kMsgTunnelCredentialsRequired);
   }

@@ -162,8 +162,7 @@ TEST(ProfileRules, EachCheckGivesItsFirstFailingMessageInOrder) {
        },
        Valid, ProfileCheck::PreSharedKey, 236},
       // WEP keys.
-      {"shared without keys, hex form", [](StationProfile& p) { p.authenType = 1; }, Valid, ProfileCheck::WepKeys,
-       320},
+      {"shared without keys, hex form", [](StationProfile& p) { p.authenType = 1; }, Valid, ProfileCheck::WepKeys, 320},
       {"open wep, ascii default key of 4",
        [](StationProfile& p) {
          p.encryption = 0;
@@ -250,8 +249,7 @@ TEST(ProfileRules, SecurityChoicesOfferedAndStoredAsTheFormSavesThem) {
       {"leap tkip without ccx", AuthChoice::Leap, CipherChoice::Tkip, false, infra, ChoiceResult::CipherNotOffered},
       {"open tkip", AuthChoice::Open, CipherChoice::Tkip, false, infra, ChoiceResult::CipherNotOffered},
       {"wpa wep", AuthChoice::Wpa, CipherChoice::Wep, false, infra, ChoiceResult::CipherNotOffered},
-      {"wpa without the supplicant", AuthChoice::Wpa, std::nullopt, false, noSupplicant,
-       ChoiceResult::AuthNotOffered},
+      {"wpa without the supplicant", AuthChoice::Wpa, std::nullopt, false, noSupplicant, ChoiceResult::AuthNotOffered},
       {"802.1X without the supplicant", AuthChoice::Shared, std::nullopt, true, noSupplicant,
        ChoiceResult::Dot1xNotOffered},
       {"wpa2 on windows 98", AuthChoice::Wpa2, std::nullopt, false, windows98, ChoiceResult::AuthNotOffered},
@@ -274,9 +272,9 @@ TEST(ProfileRules, SecurityChoicesOfferedAndStoredAsTheFormSavesThem) {
       EXPECT_EQ(profile, before);
       continue;
     }
-    EXPECT_EQ((std::array<std::uint32_t, 4>{profile.authenType, profile.encryption, profile.leapEnabled,
-                                            profile.use8021x}),
-              c.stored);
+    EXPECT_EQ(
+        (std::array<std::uint32_t, 4>{profile.authenType, profile.encryption, profile.leapEnabled, profile.use8021x}),
+        c.stored);
   }
 }
 
