@@ -227,7 +227,7 @@ struct ChoiceCase {
   SecurityContext context;
   ChoiceResult result;
   // Stored when Ok: AuthenType, Encryption, LeapEnabled, Use8021X.
-  std::array<std::uint32_t, 4> stored;
+  std::array<std::uint32_t, 4> stored{};
 };
 
 TEST(ProfileRules, SecurityChoicesOfferedAndStoredAsTheFormSavesThem) {
