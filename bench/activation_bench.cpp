@@ -28,9 +28,9 @@ using namespace tessaly;
 std::unique_ptr<profiles::ConnectRequest> SharedKeyRequest() {
   auto request = std::make_unique<profiles::ConnectRequest>();
   request->ssid = driver::SsidFromText("Office");
-  request->networkType = driver::kNetworkInfrastructure;
-  request->authenType = driver::kAuthShared;
-  request->encryption = driver::kEncWepEnabled;
+  request->networkType = profiles::NetworkType::Infrastructure;
+  request->authenType = profiles::AuthenticationMode::Shared;
+  request->encryption = profiles::EncryptionStatus::WepEnabled;
   request->rtsThresh = 2347;
   request->txPower = 2;
   request->applyAdapterSettings = 1;

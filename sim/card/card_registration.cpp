@@ -2,6 +2,7 @@
 
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
+#include "profiles/profile_fields.h"
 #include "survey/bss_list.h"
 
 namespace tessaly::sim {
@@ -57,68 +58,20 @@ platform::DeviceEntry MakeDeviceEntry(const Scenario& scenario, const std::strin
 }
 
 std::vector<RegValue> FreshProfileValues(const Scenario& scenario) {
-  const std::string channel = std::to_string(FirstChannelOfRegion(scenario.card.region));
-  const std::pair<const char*, std::string> kValues[] = {
-      {"SSID", ""},
-      {"Channel", channel},
-      {"NetworkType", "1"},
-      {"PreambleType", "2"},
-      {"ACPowerCam", "0"},
-      {"PSMode", "0"},
-      {"TXPower", "0"},
-      {"UseRts", "0"},
-      {"RtsThresh", "2347"},
-      {"UseFrag", "0"},
-      {"FragThresh", "0"},
-      {"AuthenType", "0"},
-      {"Encryption", "1"},
-      {"LeapEnabled", "0"},
-      {"LeapUserName", ""},
-      {"LeapPassword", ""},
-      {"WPAPSK", ""},
-      {"WEPKeyUse", "1"},
-      {"WEPKey1Type", "0"},
-      {"WEPKey2Type", "0"},
-      {"WEPKey3Type", "0"},
-      {"WEPKey4Type", "0"},
-      {"WEPKey1", ""},
-      {"WEPKey2", ""},
-      {"WEPKey3", ""},
-      {"WEPKey4", ""},
-      {"Use8021X", "0"},
-      {"AuthenProtocol", "0"},
-      {"TunnelProtocol", "3"},
-      {"ID", ""},
-      {"Password", ""},
-      {"TunnelID", ""},
-      {"TunnelPassword", ""},
-      {"SessionResumption", "0"},
-      {"PasswordMode", "1"},
-      {"UseClientCert", "0"},
-      {"UseServerCert", "0"},
-      {"ClientCertLen", "0"},
-      {"ClientCertData", ""},
-      {"ServerCertLen", "0"},
-      {"ServerCertData", ""},
-      {"ServerName", ""},
-      {"NameRule", "0"},
-      {"IntermediateCert", "0"},
-  };
-  std::vector<RegValue> values;
-  for (const auto& [name, text] : kValues) values.push_back(RegValue::Text(name, text));
-  return values;
+  return profiles::FreshProfileValues(FirstChannelOfRegion(scenario.card.region));
 }
 
 std::vector<RegValue> FreshDriverKeyValues(const Scenario& scenario) {
   std::vector<RegValue> values = {RegValue::Text("NetCfgInstanceId", scenario.card.instanceId),
                                   RegValue::Text("DriverDesc", kDriverDescription)};
   for (RegValue& v : FreshProfileValues(scenario)) values.push_back(std::move(v));
-  values.push_back(RegValue::Text("WirelessMode", "0"));
-  values.push_back(RegValue::Text("CountryRegion", std::to_string(scenario.card.region)));
-  for (const char* name : {"TXBurst", "TurboRate", "BGProtection", "ShortSlot", "AdhocOfdm", "TransRate"}) {
-    values.push_back(RegValue::Text(name, "0"));
+  values.push_back(RegValue::Text(std::string(profiles::kWirelessModeValue), "0"));
+  values.push_back(RegValue::Text(std::string(profiles::kCountryRegionValue), std::to_string(scenario.card.region)));
+  for (std::string_view name : {profiles::kTxBurstValue, profiles::kTurboRateValue, profiles::kBgProtectionValue,
+                                profiles::kShortSlotValue, profiles::kAdhocOfdmValue, profiles::kTransRateValue}) {
+    values.push_back(RegValue::Text(std::string(name), "0"));
   }
-  values.push_back(RegValue::Dword("CCX2Control", 0));
+  values.push_back(RegValue::Dword(std::string(profiles::kCcx2ControlValue), 0));
   return values;
 }
 

@@ -15,6 +15,8 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "driver/oid_catalog.h"
+#include "profiles/connect_request.h"
+#include "profiles/profile_rules.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
 #include "survey/bss_list.h"
@@ -201,13 +203,6 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
   return std::nullopt;
 }
 
-std::string Trim(std::string_view text) {
-  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::size_t Utf8Characters(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -222,53 +217,60 @@ std::string TooLongMessage() {
   return "Please enter no more than 32 characters.";
 }
 
+// The --auth word as the authentication list's entry; the pre-shared kinds
+// name the one the network type offers.
+profiles::AuthChoice AuthChoiceOf(const std::string& auth, bool adhoc) {
+  using profiles::AuthChoice;
+  if (auth == "shared") return AuthChoice::Shared;
+  if (auth == "leap") return AuthChoice::Leap;
+  if (auth == "wpa") return AuthChoice::Wpa;
+  if (auth == "wpa2") return AuthChoice::Wpa2;
+  if (auth == "wpa2-psk") return AuthChoice::Wpa2Psk;
+  if (auth == "wpa-psk" || auth == "wpa-none") return adhoc ? AuthChoice::WpaNone : AuthChoice::WpaPsk;
+  return AuthChoice::Open;
+}
+
+std::optional<profiles::CipherChoice> CipherChoiceOf(const std::optional<std::string>& encryption) {
+  using profiles::CipherChoice;
+  if (!encryption) return std::nullopt;
+  if (*encryption == "wep") return CipherChoice::Wep;
+  if (*encryption == "tkip") return CipherChoice::Tkip;
+  if (*encryption == "aes") return CipherChoice::Aes;
+  return CipherChoice::None;
+}
+
 // Authentication and encryption as the security page stores them for the
 // network type; an error text for a combination the page does not offer.
-std::optional<std::string> ApplySecurityChoice(const AddOptions& o, std::uint32_t ccx2Control,
+std::optional<std::string> ApplySecurityChoice(const AddOptions& o, const profiles::SecurityContext& context,
                                                profiles::StationProfile& p) {
   const std::string& auth = o.auth;
-  const bool wpaKind = auth != "open" && auth != "shared" && auth != "leap";
-  if (o.adhoc && (auth == "leap" || auth == "wpa" || auth == "wpa2" || auth == "wpa2-psk")) {
-    return "--auth " + auth + " is not offered for ad hoc networks (open, shared or wpa-none)";
-  }
-  if (o.eap && (o.adhoc || auth == "leap" || auth == "wpa-psk" || auth == "wpa-none" || auth == "wpa2-psk")) {
-    return "--eap applies to open, shared, wpa and wpa2 infrastructure profiles";
-  }
-
-  if (auth == "open") p.authenType = driver::kAuthOpen;
-  if (auth == "shared") p.authenType = driver::kAuthShared;
-  if (auth == "leap") p.authenType = driver::kAuthOpen;
-  if (auth == "wpa") p.authenType = driver::kAuthWpa;
-  if (auth == "wpa2") p.authenType = driver::kAuthWpa2;
-  if (auth == "wpa2-psk") p.authenType = driver::kAuthWpa2Psk;
-  // The pre-shared kinds follow the network type: WPA-None is the ad hoc one.
-  if (auth == "wpa-psk" || auth == "wpa-none") p.authenType = o.adhoc ? driver::kAuthWpaNone : driver::kAuthWpaPsk;
-
-  const std::string encryption = o.encryption.value_or(wpaKind ? "tkip" : (auth == "leap" ? "wep" : "none"));
-  if (auth == "leap") {
-    p.leapEnabled = 1;
-    if (encryption == "wep") {
-      p.encryption = driver::kEncWepEnabled;
-    } else if (encryption == "tkip" && (ccx2Control & 0x1u) != 0) {
-      p.encryption = driver::kEncTkipEnabled;  // offered only with CCX 2.0
-    } else {
-      return "--encryption " + encryption + " is not offered with LEAP";
+  const profiles::AuthChoice choice = AuthChoiceOf(auth, o.adhoc);
+  switch (profiles::ApplySecurityChoice(choice, CipherChoiceOf(o.encryption), o.eap.has_value(), context, p)) {
+    case profiles::ChoiceResult::Ok:
+      break;
+    case profiles::ChoiceResult::AuthNotOffered:
+      if (!context.supplicantAvailable && choice != profiles::AuthChoice::Leap) {
+        return "--auth " + auth + " needs the 802.1X supplicant, which has not found the card";
+      }
+      if (o.adhoc) return "--auth " + auth + " is not offered for ad hoc networks (open, shared or wpa-none)";
+      return "--auth " + auth + " is not offered on this system";
+    case profiles::ChoiceResult::Dot1xNotOffered:
+      if (!o.adhoc && !context.supplicantAvailable) {
+        return "--eap needs the 802.1X supplicant, which has not found the card";
+      }
+      return "--eap applies to open, shared, wpa and wpa2 infrastructure profiles";
+    case profiles::ChoiceResult::CipherNotOffered: {
+      const std::string encryption = o.encryption.value_or("");
+      return "--encryption " + encryption + " is not offered with " +
+             (choice == profiles::AuthChoice::Leap ? "LEAP" : auth);
     }
-    p.use8021x = 0;
-  } else if (wpaKind) {
-    if (encryption != "tkip" && encryption != "aes")
-      return "--encryption " + encryption + " is not offered with " + auth;
-    p.encryption = encryption == "tkip" ? driver::kEncTkipEnabled : driver::kEncAesEnabled;
-    p.use8021x = (auth == "wpa" || auth == "wpa2") ? 1 : 0;
-  } else {
-    if (encryption != "none" && encryption != "wep")
-      return "--encryption " + encryption + " is not offered with " + auth;
-    p.encryption = encryption == "wep" ? driver::kEncWepEnabled : driver::kEncDisabled;
-    p.use8021x = o.eap ? 1 : 0;
   }
 
   const std::string eap = o.eap.value_or("peap");
-  p.authenProtocol = eap == "tls" ? 1 : eap == "ttls" ? 2 : eap == "md5" ? 3 : 0;
+  p.authenProtocol = profiles::CodeValue(eap == "tls"    ? profiles::Dot1xMethod::Tls
+                                         : eap == "ttls" ? profiles::Dot1xMethod::Ttls
+                                         : eap == "md5"  ? profiles::Dot1xMethod::Md5Challenge
+                                                         : profiles::Dot1xMethod::Peap);
   p.identity = o.identity;
   p.password = o.password;
   p.tunnelIdentity = o.tunnelIdentity;
@@ -285,52 +287,8 @@ std::optional<std::string> ApplySecurityChoice(const AddOptions& o, std::uint32_
   return std::nullopt;
 }
 
-// The 802.1X settings check for what a command line can set.
-std::optional<std::string> CheckDot1x(const profiles::StationProfile& p) {
-  if (p.identity.empty()) return MessageText(281);
-  const bool peapMsChap = p.authenProtocol == 0 && p.tunnelProtocol == 3;
-  if ((peapMsChap || p.authenProtocol == 2) && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
-    return MessageText(282);
-  }
-  if (p.authenProtocol == 3 && p.password.empty()) {
-    return MessageText(284);
-  }
-  return std::nullopt;
-}
-
-// The security checks of the editor, in its order: 802.1X, pre-shared key,
-// WEP keys, then LEAP.
-std::optional<std::string> CheckSecurity(const profiles::StationProfile& p) {
-  const auto auth = p.authenType;
-  const bool infrastructure = p.networkType == driver::kNetworkInfrastructure;
-  if (((auth == driver::kAuthOpen || auth == driver::kAuthShared) && p.use8021x != 0) ||
-      ((auth == driver::kAuthWpa || auth == driver::kAuthWpa2) && infrastructure)) {
-    if (auto message = CheckDot1x(p)) return message;
-  }
-  if (auth == driver::kAuthWpaPsk || auth == driver::kAuthWpa2Psk ||
-      (auth == driver::kAuthWpaNone && !infrastructure)) {
-    // The key field takes at most 64 characters.
-    if (p.wpaPsk.size() > kMaxPreSharedKey || security::ValidatePreSharedKey(p.wpaPsk)) {
-      return MessageText(security::kMsgInvalidPreSharedKey);
-    }
-  }
-  const bool keysFrom8021x = p.use8021x != 0 && p.authenProtocol != 3;
-  const bool staticWep = auth == driver::kAuthShared ||
-                         (auth == driver::kAuthOpen && p.encryption == driver::kEncWepEnabled && p.leapEnabled == 0);
-  if (!keysFrom8021x && staticWep) {
-    std::array<security::WepKeySlot, security::kWepSlotCount> slots;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      slots[i].form = static_cast<int>(p.wepKeyType[i]);
-      (slots[i].form == security::kWepFormAscii ? slots[i].ascii_text : slots[i].hex_text) = p.wepKey[i];
-    }
-    if (const auto id = security::ValidateWepKeys(slots, static_cast<int>(p.wepKeyUse) - 1)) {
-      return MessageText(*id);
-    }
-  }
-  if (p.leapEnabled != 0 && infrastructure && (Trim(p.leapUserName).empty() || p.leapPassword.empty())) {
-    return MessageText(309);
-  }
-  return std::nullopt;
+std::string CheckMessage(const profiles::CheckResult& result) {
+  return result.fixedText.empty() ? MessageText(result.messageId) : std::string(result.fixedText);
 }
 
 }  // namespace
@@ -352,7 +310,7 @@ int RunProfileAddCommand(const Args& args) {
   const profiles::ProfileStore store = session->Store();
 
   // What the editor's fields take at all.
-  const std::string name = Trim(options.name);
+  const std::string name = profiles::TrimBlanks(options.name);
   if (Utf8Characters(name) > kMaxNameCharacters || options.ssid.size() > kMaxSsidBytes) return Refuse(TooLongMessage());
   if (HasControlCharacter(name) || name.find('\\') != std::string::npos) {
     return Refuse("a profile name may not hold a backslash or control characters");
@@ -376,18 +334,22 @@ int RunProfileAddCommand(const Args& args) {
     profile.channel = *options.channel;
   }
 
+  profiles::SecurityContext context;
+  context.infrastructure = !options.adhoc;
+  context.supplicantAvailable = session->SupplicantAvailable();  // notes a missing library once
+  context.osVersionCode = card.osVersionCode;
   const std::uint32_t ccx2Control =
-      session->registry().GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, "CCX2Control").value_or(0);
-  // Without the supplicant the editor offers neither the WPA kinds nor 802.1X.
-  const bool needsSupplicant = options.auth.rfind("wpa", 0) == 0 || options.eap.has_value();
-  if (needsSupplicant && !session->SupplicantAvailable()) return Refuse("WPA and 802.1X need the supplicant");
-  if (auto problem = ApplySecurityChoice(options, ccx2Control, profile)) return Refuse(*problem);
+      session->registry()
+          .GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, profiles::kCcx2ControlValue)
+          .value_or(0);
+  context.ccxEnabled = (ccx2Control & 0x1u) != 0;
+  if (auto problem = ApplySecurityChoice(options, context, profile)) return Refuse(*problem);
 
-  if (name.empty()) return Refuse(MessageText(190));
-  if (options.adhoc && profile.ssid.empty()) return Refuse(MessageText(191));
-  if (auto message = CheckSecurity(profile)) return Refuse(*message);
+  if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {
+    return Refuse(CheckMessage(check));
+  }
   if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
-    return Refuse(MessageText(193));
+    return Refuse(MessageText(profiles::kMsgDuplicateProfileName));
   }
   if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
   std::printf("added %s\n", name.c_str());

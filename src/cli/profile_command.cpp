@@ -55,10 +55,8 @@ std::optional<std::string> StoredName(const profiles::ProfileStore& store, std::
 }
 
 bool IsSecretValue(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kSecrets = {"LeapPassword", "WPAPSK",  "WEPKey1",  "WEPKey2",
-                                                               "WEPKey3",      "WEPKey4", "Password", "TunnelPassword"};
-  return std::any_of(kSecrets.begin(), kSecrets.end(),
-                     [name](std::string_view s) { return EqualsIgnoringCase(s, name); });
+  const profiles::ProfileField* field = profiles::FindProfileField(name);
+  return field && field->IsSecret();
 }
 
 // Row texts as the profile list shows them when it fills from the store: the

@@ -45,24 +45,26 @@ bool OidChannelCardAddress::ReadCardAddress(MacAddress& mac) {
   return true;
 }
 
-EapMethod MethodOfAuthenProtocol(std::uint32_t authenProtocol) {
+EapMethod MethodOfAuthenProtocol(profiles::Dot1xMethod authenProtocol) {
   switch (authenProtocol) {
-    case kAuthenProtocolPeap:
+    case profiles::Dot1xMethod::Peap:
       return EapMethod::kPeap;
-    case kAuthenProtocolTls:
+    case profiles::Dot1xMethod::Tls:
       return EapMethod::kTls;
-    case kAuthenProtocolTtls:
+    case profiles::Dot1xMethod::Ttls:
       return EapMethod::kTtls;
-    case kAuthenProtocolMd5:
+    case profiles::Dot1xMethod::Md5Challenge:
       return EapMethod::kMd5;
-    default:
-      return EapMethod::kNone;
   }
+  return EapMethod::kNone;
 }
 
-std::int32_t ResumptionMode(std::uint32_t sessionResumption) {
-  // Disabled 1, Reauthenticate 2, Roaming 3, SameSsid 4, Always 5.
-  return sessionResumption <= 4 ? static_cast<std::int32_t>(sessionResumption) + 1 : kResumptionDisabled;
+std::int32_t ResumptionMode(profiles::SessionResumption sessionResumption) {
+  // The library counts one higher: Disabled 1, Reauthenticate 2, Roaming 3,
+  // SameSsid 4, Always 5.
+  const std::uint32_t code = profiles::CodeValue(sessionResumption);
+  return code <= profiles::CodeValue(profiles::SessionResumption::Always) ? static_cast<std::int32_t>(code) + 1
+                                                                          : kResumptionDisabled;
 }
 
 SupplicantSession::SupplicantSession(SupplicantLibrary& library, CardAddressSource& cardAddress,
@@ -153,7 +155,7 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
   password_ = CutToBuffer(request.password);
   tunnelPassword_ = CutToBuffer(request.tunnelPassword);
   serverName_ = CutToBuffer(request.serverName);
-  innerMethod_ = static_cast<std::int32_t>(request.tunnelProtocol);
+  innerMethod_ = static_cast<std::int32_t>(profiles::CodeValue(request.tunnelProtocol));
   clientThumbprint_ = AcThumbprint{};
   serverThumbprint_ = AcThumbprint{};
 
@@ -161,8 +163,8 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
     userName_ = identity_;
     userPassword_ = password_;
   } else {
-    if (method_ == EapMethod::kPeap && request.tunnelProtocol == kTunnelGenericTokenCard &&
-        request.passwordMode == kPasswordModeSoftToken) {
+    if (method_ == EapMethod::kPeap && request.tunnelProtocol == profiles::TunnelMethod::GenericTokenCard &&
+        request.passwordMode == profiles::PasswordMode::SoftToken) {
       // Soft token: a fresh one-time password for every activation.
       OneTimePasswordAnswer answer = otpPrompt_.Ask(tunnelIdentity_);
       tunnelIdentity_ = CutToBuffer(answer.tunnelIdentity);
@@ -178,9 +180,7 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
   if (method_ == EapMethod::kPeap || method_ == EapMethod::kTls || method_ == EapMethod::kTtls) {
     ReleaseStatus(library_.ContextConfigResumption(adapter_.get(), ResumptionMode(request.sessionResumption)));
   }
-  const bool wpa = request.authenType == static_cast<std::int32_t>(driver::kAuthWpa) ||
-                   request.authenType == static_cast<std::int32_t>(driver::kAuthWpa2);
-  ReleaseStatus(library_.ContextConfigWpa(adapter_.get(), wpa ? 1 : 0));
+  ReleaseStatus(library_.ContextConfigWpa(adapter_.get(), profiles::UsesWpaEnterprise(request) ? 1 : 0));
   ConfigureCredentials(adapter_.get());
   Set8021xValues();
   ReleaseStatus(library_.AdapterAuthenticate(adapter_.get(), 0));

@@ -49,22 +49,14 @@ class OneTimePasswordPrompt {
 
 enum class EapMethod { kNone, kLeap, kMd5, kPeap, kTls, kTtls };
 
-// Profile values (AuthenProtocol, TunnelProtocol, PasswordMode) the session reads.
-inline constexpr std::uint32_t kAuthenProtocolPeap = 0;
-inline constexpr std::uint32_t kAuthenProtocolTls = 1;
-inline constexpr std::uint32_t kAuthenProtocolTtls = 2;
-inline constexpr std::uint32_t kAuthenProtocolMd5 = 3;
-inline constexpr std::uint32_t kTunnelGenericTokenCard = 6;
-inline constexpr std::uint32_t kPasswordModeSoftToken = 0;
-
 // 128-byte text buffers: 127 characters and the terminator.
 inline constexpr std::size_t kSessionTextCapacity = 127;
 inline constexpr std::int32_t kCipherLevelAvailable = 6;
 
-// EAP method of an AuthenProtocol value; none for an unknown value.
-EapMethod MethodOfAuthenProtocol(std::uint32_t authenProtocol);
-// AcContextConfigResumption mode of a SessionResumption value (any unknown: 1).
-std::int32_t ResumptionMode(std::uint32_t sessionResumption);
+// EAP method of an 802.1X method code; none for an unknown code.
+EapMethod MethodOfAuthenProtocol(profiles::Dot1xMethod authenProtocol);
+// AcContextConfigResumption mode of a session resumption code (any unknown: 1).
+std::int32_t ResumptionMode(profiles::SessionResumption sessionResumption);
 
 // What one poll saw, so a caller can report progress.
 struct PollOutcome {

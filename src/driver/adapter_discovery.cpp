@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <iostream>
 
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
 #include "platform/byte_order.h"
+#include "platform/stored_number.h"
 #include "survey/bss_list.h"
 
 namespace tessaly::driver {
@@ -32,18 +32,6 @@ std::string FirstHardwareId(const platform::DeviceEntry& device) {
   // The platform hands over at most 256 bytes including the terminator.
   if (device.hardwareIds.empty()) return {};
   return UpperCase(device.hardwareIds.front().substr(0, 255));
-}
-
-// A whole decimal number (surrounding blanks allowed), as stored by the
-// utility's own writers; anything else reads as absent.
-std::optional<std::int64_t> ParseDecimal(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 bool UsesNtLayout(std::int32_t osCode) {
@@ -284,7 +272,7 @@ void RefreshChannelPlan(CardState& card, OidChannel& channel, platform::Registry
 
   if (std::optional<std::string> stored = registry.GetText(RegRoot::LocalMachine, key, "WirelessMode")) {
     // A value that is no mode at all is passed over like a missing one.
-    std::optional<std::int64_t> mode = ParseDecimal(stored->substr(0, 127));
+    std::optional<std::int64_t> mode = platform::StrictNumber(stored->substr(0, 127));
     if (mode && *mode >= 0 && *mode <= 3) {
       card.currentWirelessMode = static_cast<std::int32_t>(*mode);
       if (!card.supports11a && card.currentWirelessMode >= 2) card.currentWirelessMode = 0;
@@ -297,7 +285,7 @@ void RefreshChannelPlan(CardState& card, OidChannel& channel, platform::Registry
 
   bool onPlan = false;
   if (std::optional<std::string> stored = registry.GetText(RegRoot::LocalMachine, key, "Channel")) {
-    if (std::optional<std::int64_t> value = ParseDecimal(*stored)) {
+    if (std::optional<std::int64_t> value = platform::StrictNumber(*stored)) {
       onPlan = std::find(plan.begin(), plan.end(), *value) != plan.end();
     }
   }

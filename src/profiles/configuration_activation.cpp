@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/byte_order.h"
+#include "platform/stored_number.h"
+#include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
@@ -42,16 +44,6 @@ RateSet SingleRate(std::uint8_t rate) {
 
 }  // namespace
 
-std::uint32_t ParseLeadingDecimal(std::string_view text) {
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 RateSet RateSetFor(std::uint32_t wirelessMode, std::optional<std::uint32_t> transRate) {
   const RateSet defaults = wirelessMode == driver::kModeBOnly ? kBOnlyRates : kMixedRates;
   if (!transRate) return defaults;
@@ -68,17 +60,29 @@ RateSet RateSetFor(std::uint32_t wirelessMode, std::optional<std::uint32_t> tran
 }
 
 // Reads the adapter key's values the way activation needs them: as text of
-// at most 127 bytes, numbers by their leading digits, secrets revealed.
+// at most 127 bytes, numbers by their leading digits (a text without digits
+// is 0), secrets revealed.
 class ConfigurationActivation::KeyReader {
  public:
   KeyReader(platform::Registry& registry, std::string path, const platform::DataProtection& protection)
       : registry_(registry), path_(std::move(path)), store_(registry, protection, path_) {}
 
-  std::optional<std::string> Text(std::string_view name) const {
-    const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, name);
-    if (!value || value->type != RegType::Sz) return std::nullopt;
+  // A profile value's text; a secret revealed (protected, or clear text from
+  // an older installation; one that cannot be revealed counts as absent).
+  std::optional<std::string> Text(ProfileValue which) const {
+    const ProfileField& field = FieldOf(which);
+    const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, field.name);
+    if (!value) return std::nullopt;
+    if (field.IsSecret()) {
+      auto text = store_.RevealSecret(*value);
+      if (!text) return std::nullopt;
+      return Bounded(std::move(*text));
+    }
+    if (value->type != RegType::Sz) return std::nullopt;
     return Bounded(value->AsText());
   }
+
+  std::optional<std::uint32_t> Number(ProfileValue which) const { return Number(ValueName(which)); }
 
   std::optional<std::uint32_t> Number(std::string_view name) const {
     const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, name);
@@ -87,7 +91,7 @@ class ConfigurationActivation::KeyReader {
     if (value->type != RegType::Sz) return std::nullopt;
     const auto text = Bounded(value->AsText());
     if (!text) return std::nullopt;
-    return ParseLeadingDecimal(*text);
+    return platform::LeadingDigits(*text);
   }
 
   // A four-byte value ("CCX2Control"): a DWORD, else its leading digits.
@@ -97,20 +101,10 @@ class ConfigurationActivation::KeyReader {
     return Number(name);
   }
 
-  std::optional<std::string> Secret(std::string_view name) const {
-    const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, name);
-    if (!value) return std::nullopt;
-    // Protected, or clear text from an older installation; one that cannot
-    // be revealed counts as absent.
-    auto text = store_.RevealSecret(*value);
-    if (!text) return std::nullopt;
-    return Bounded(std::move(*text));
-  }
-
  private:
   static std::optional<std::string> Bounded(std::string text) {
     // Longer than the reader's buffer: unreadable, the field keeps its value.
-    if (text.size() > kMaxStoredTextLength) return std::nullopt;
+    if (text.size() > kMaxProfileTextBytes) return std::nullopt;
     return text;
   }
 
@@ -145,34 +139,41 @@ std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool apply
   auto request = std::make_unique<ConnectRequest>();
 
   request->useBssid = 0;
-  if (auto ssid = key.Text("SSID")) request->ssid = driver::SsidFromText(*ssid);
-  if (auto type = key.Number("NetworkType")) request->networkType = *type;
-  if (auto ccx = key.Dword("CCX2Control")) request->ccx2Control = *ccx;
+  if (auto ssid = key.Text(ProfileValue::Ssid)) request->ssid = driver::SsidFromText(*ssid);
+  if (auto type = key.Number(ProfileValue::NetworkType)) request->networkType = NetworkType{*type};
+  if (auto ccx = key.Dword(kCcx2ControlValue)) request->ccx2Control = *ccx;
 
   if (applyAdapterSettings) ReadAdapterSettings(key, *request);
 
-  if (auto preamble = key.Number("PreambleType")) request->preambleType = *preamble == 1 ? 2 : *preamble;
+  if (auto preamble = key.Number(ProfileValue::PreambleType)) {
+    // A stored "short" is sent as automatic.
+    const Preamble stored{*preamble};
+    request->preambleType = stored == Preamble::Short ? Preamble::Automatic : stored;
+  }
 
   request->rtsThresh = kDefaultRtsThreshold;
-  if (key.Number("UseRts").value_or(0) != 0) {
-    if (auto rts = key.Number("RtsThresh")) request->rtsThresh = *rts;
+  if (key.Number(ProfileValue::UseRts).value_or(0) != 0) {
+    if (auto rts = key.Number(ProfileValue::RtsThresh)) request->rtsThresh = *rts;
   }
   request->fragThresh = 0;
-  if (key.Number("UseFrag").value_or(0) != 0) {
-    if (auto frag = key.Number("FragThresh")) request->fragThresh = *frag;
+  if (key.Number(ProfileValue::UseFrag).value_or(0) != 0) {
+    if (auto frag = key.Number(ProfileValue::FragThresh)) request->fragThresh = *frag;
   }
 
-  if (auto auth = key.Number("AuthenType")) {
-    request->authenType = *auth >= 8 ? 0 : static_cast<std::int32_t>(*auth);
+  if (auto auth = key.Number(ProfileValue::AuthenType)) {
+    // Beyond the known modes: Open.
+    request->authenType = *auth > CodeValue(AuthenticationMode::Wpa2Psk)
+                              ? AuthenticationMode::Open
+                              : AuthenticationMode{static_cast<std::int32_t>(*auth)};
   }
-  if (auto encryption = key.Number("Encryption")) request->encryption = *encryption;
+  if (auto encryption = key.Number(ProfileValue::Encryption)) request->encryption = EncryptionStatus{*encryption};
 
   ReadLeap(key, *request);
-  if (auto use8021x = key.Number("Use8021X")) request->use8021x = *use8021x;
+  if (auto use8021x = key.Number(ProfileValue::Use8021x)) request->use8021x = *use8021x;
   if (request->leap.enabled) request->use8021x = 0;
   ReadDot1x(key, *request);
   ReadKeys(key, *request);
-  if (auto power = key.Number("TXPower")) request->txPower = *power;
+  if (auto power = key.Number(ProfileValue::TxPower)) request->txPower = *power;
   ReadRadioMode(key, *request);
   request->disassociateFirst = 0;
   return request;
@@ -181,7 +182,7 @@ std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool apply
 void ConfigurationActivation::ReadAdapterSettings(const KeyReader& key, ConnectRequest& request) {
   request.applyAdapterSettings = 1;
 
-  std::uint32_t mode = key.Number("WirelessMode").value_or(0);
+  std::uint32_t mode = key.Number(kWirelessModeValue).value_or(0);
   if (mode > 1 && !card_.supports11a) mode = 0;
   mode = std::min<std::uint32_t>(mode, std::numeric_limits<std::int32_t>::max());
   card_.currentWirelessMode = static_cast<std::int32_t>(mode);
@@ -191,133 +192,134 @@ void ConfigurationActivation::ReadAdapterSettings(const KeyReader& key, ConnectR
   request.advancedConfig.fill(0);
   channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, request.advancedConfig);
 
-  if (auto region = key.Number("CountryRegion")) request.countryRegion = *region;
+  if (auto region = key.Number(kCountryRegionValue)) request.countryRegion = *region;
   auto overwrite = [&](std::string_view name, std::size_t offset) {
     if (auto value = key.Number(name)) WriteU32Le(request.advancedConfig, offset, *value);
   };
-  overwrite("TXBurst", kTxBurstOffset);
-  overwrite("TurboRate", kTurboRateOffset);
-  if (auto protection = key.Number("BGProtection")) {
+  overwrite(kTxBurstValue, kTxBurstOffset);
+  overwrite(kTurboRateValue, kTurboRateOffset);
+  if (auto protection = key.Number(kBgProtectionValue)) {
     // Protection only matters where B and G stations share the air.
     const bool mixed = mode == driver::kModeBgMixed || mode == driver::kModeAbgMixed;
     WriteU32Le(request.advancedConfig, kBgProtectionOffset, mixed ? *protection : 0);
   }
-  overwrite("ShortSlot", kShortSlotOffset);
-  overwrite("AdhocOfdm", kAdhocOfdmOffset);
+  overwrite(kShortSlotValue, kShortSlotOffset);
+  overwrite(kAdhocOfdmValue, kAdhocOfdmOffset);
 
-  request.rates = RateSetFor(mode, key.Number("TransRate"));
+  request.rates = RateSetFor(mode, key.Number(kTransRateValue));
 }
 
 void ConfigurationActivation::ReadLeap(const KeyReader& key, ConnectRequest& request) {
   // The credentials go to the driver only for a LEAP profile: a disabled
   // block carries no user name and no password.
-  const bool enabled = key.Number("LeapEnabled").value_or(0) != 0;
+  const bool enabled = key.Number(ProfileValue::LeapEnabled).value_or(0) != 0;
   std::string user;
   std::string password;
   if (enabled) {
-    user = key.Text("LeapUserName").value_or(std::string());
-    password = key.Secret("LeapPassword").value_or(std::string());
+    user = key.Text(ProfileValue::LeapUserName).value_or(std::string());
+    password = key.Text(ProfileValue::LeapPassword).value_or(std::string());
   }
   request.leap = security::MakeLeapConfigBlock(enabled, request.ccx2Control, user, password);
   if (!enabled) return;
   // LEAP runs with WEP, or with TKIP only when CCX is on.
   const bool ccxOn = (request.ccx2Control & kCcxEnabledBit) != 0;
-  const bool allowed = request.encryption == driver::kEncTkipEnabled || request.encryption == driver::kEncWepEnabled;
-  if (!ccxOn || !allowed) request.encryption = driver::kEncWepEnabled;
+  const bool allowed =
+      request.encryption == EncryptionStatus::TkipEnabled || request.encryption == EncryptionStatus::WepEnabled;
+  if (!ccxOn || !allowed) request.encryption = EncryptionStatus::WepEnabled;
 }
 
 void ConfigurationActivation::ReadDot1x(const KeyReader& key, ConnectRequest& request) {
-  const bool wpaEnterprise = request.authenType == static_cast<std::int32_t>(driver::kAuthWpa) ||
-                             request.authenType == static_cast<std::int32_t>(driver::kAuthWpa2);
   if (!supplicantAvailable_ || !supplicantAvailable_()) return;
-  if (!wpaEnterprise && request.use8021x != 1) return;
+  // The stored switch counts only as exactly 1 here (the queue's session
+  // takes any non-zero one).
+  if (!UsesWpaEnterprise(request) && request.use8021x != 1) return;
 
-  auto number = [&](std::string_view name, std::uint32_t& field) {
-    if (auto value = key.Number(name)) field = *value;
+  auto number = [&](ProfileValue which, std::uint32_t& field) {
+    if (auto value = key.Number(which)) field = *value;
   };
-  auto text = [&](std::string_view name, std::string& field) {
-    if (auto value = key.Text(name)) field = *value;
+  auto code = [&](ProfileValue which, auto& field) {
+    using Code = std::remove_reference_t<decltype(field)>;
+    if (auto value = key.Number(which)) field = Code{*value};
   };
-  auto secret = [&](std::string_view name, std::string& field) {
-    if (auto value = key.Secret(name)) field = *value;
+  auto text = [&](ProfileValue which, std::string& field) {
+    if (auto value = key.Text(which)) field = *value;
   };
   // Never more bytes than the length says, the text holds or the field takes;
   // the length carried is the count actually decoded.
-  auto thumbprint = [&](std::string_view lengthName, std::string_view dataName, std::uint32_t& length,
+  auto thumbprint = [&](ProfileValue lengthValue, ProfileValue dataValue, std::uint32_t& length,
                         std::array<std::uint8_t, kThumbprintFieldSize>& data) {
-    const std::uint32_t stored = key.Number(lengthName).value_or(0);
-    const std::string hex = key.Text(dataName).value_or(std::string());
+    const std::uint32_t stored = key.Number(lengthValue).value_or(0);
+    const std::string hex = key.Text(dataValue).value_or(std::string());
     const std::size_t count = std::min<std::size_t>({stored, hex.size() / 2, data.size()});
     const auto bytes = security::DecodeHexBytes(hex, count);
     std::copy_n(bytes.begin(), std::min(bytes.size(), count), data.begin());
     length = static_cast<std::uint32_t>(count);
   };
 
-  number("AuthenProtocol", request.authenProtocol);
-  number("TunnelProtocol", request.tunnelProtocol);
-  text("ID", request.id);
-  secret("Password", request.password);
-  text("TunnelID", request.tunnelId);
-  secret("TunnelPassword", request.tunnelPassword);
-  number("SessionResumption", request.sessionResumption);
-  number("PasswordMode", request.passwordMode);
-  number("UseClientCert", request.useClientCert);
+  code(ProfileValue::AuthenProtocol, request.authenProtocol);
+  code(ProfileValue::TunnelProtocol, request.tunnelProtocol);
+  text(ProfileValue::Id, request.id);
+  text(ProfileValue::Password, request.password);
+  text(ProfileValue::TunnelId, request.tunnelId);
+  text(ProfileValue::TunnelPassword, request.tunnelPassword);
+  code(ProfileValue::SessionResumption, request.sessionResumption);
+  code(ProfileValue::PasswordMode, request.passwordMode);
+  number(ProfileValue::UseClientCert, request.useClientCert);
   if (request.useClientCert != 0) {
-    thumbprint("ClientCertLen", "ClientCertData", request.clientCertLen, request.clientCertData);
+    thumbprint(ProfileValue::ClientCertLen, ProfileValue::ClientCertData, request.clientCertLen,
+               request.clientCertData);
   }
-  number("UseServerCert", request.useServerCert);
+  number(ProfileValue::UseServerCert, request.useServerCert);
   if (request.useServerCert != 0) {
-    thumbprint("ServerCertLen", "ServerCertData", request.serverCertLen, request.serverCertData);
+    thumbprint(ProfileValue::ServerCertLen, ProfileValue::ServerCertData, request.serverCertLen,
+               request.serverCertData);
   }
-  text("ServerName", request.serverName);
-  number("NameRule", request.nameRule);
-  number("IntermediateCert", request.intermediateCert);
+  text(ProfileValue::ServerName, request.serverName);
+  number(ProfileValue::NameRule, request.nameRule);
+  number(ProfileValue::IntermediateCert, request.intermediateCert);
 }
 
 void ConfigurationActivation::ReadKeys(const KeyReader& key, ConnectRequest& request) {
-  const std::int32_t auth = request.authenType;
-  if (auth == static_cast<std::int32_t>(driver::kAuthWpaPsk) ||
-      auth == static_cast<std::int32_t>(driver::kAuthWpa2Psk)) {
-    std::string psk = key.Secret("WPAPSK").value_or(std::string());
+  if (UsesPreSharedKey(request)) {
+    std::string psk = key.Text(ProfileValue::WpaPsk).value_or(std::string());
     // The field holds 64 characters; a longer stored text is not a key.
     if (psk.size() > kPreSharedKeyCapacity) psk.clear();
     request.wpaPsk = psk;
     request.preSharedKeyLength = static_cast<std::uint32_t>(psk.size());
     return;
   }
-  if (auth == static_cast<std::int32_t>(driver::kAuthWpaNone)) {
+  if (UsesWpaNoneKey(request)) {
     // A text too long for a key is refused by the key rules (no key is sent)
     // rather than emptied into a key derived from nothing.
-    const std::string psk = key.Secret("WPAPSK").value_or(std::string());
+    const std::string psk = key.Text(ProfileValue::WpaPsk).value_or(std::string());
     if (auto record = security::BuildWpaNoneKeyRecord(psk, driver::SsidText(request.ssid))) {
       request.wpaNoneKey = std::vector<std::uint8_t>(record->begin(), record->end());
     }
     return;
   }
-  if (!OwnsWepKeys(request) || request.leap.enabled) return;
-  const std::uint32_t keyUse = key.Number("WEPKeyUse").value_or(0);
+  // A LEAP profile's keys come from the network, not from the profile.
+  if (!UsesStaticWep(request) || request.leap.enabled) return;
+  const std::uint32_t keyUse = key.Number(ProfileValue::WepKeyUse).value_or(0);
   for (std::size_t slot = 0; slot < kWepKeyCount; ++slot) {
-    const std::string name = "WEPKey" + std::to_string(slot + 1);
-    const auto text = key.Secret(name);
+    const auto text = key.Text(WepKeyValue(slot));
     if (!text || text->empty()) continue;
     request.wepKeys[slot] = security::BuildWepKeyRecord(static_cast<int>(slot), *text, keyUse == slot + 1);
   }
 }
 
 void ConfigurationActivation::ReadRadioMode(const KeyReader& key, ConnectRequest& request) {
-  if (request.networkType != driver::kNetworkAdHoc) {
-    if (auto mode = key.Number("PSMode")) {
-      std::uint32_t value = *mode;
-      if (value >= 3) value = driver::kPowerCam;
-      if (value == 1) value = driver::kPowerFastPsp;
-      request.psMode = static_cast<std::int32_t>(value);
+  if (request.networkType != NetworkType::AdHoc) {
+    if (auto mode = key.Number(ProfileValue::PsMode)) {
+      // 1 and 2 mean power saving, anything else constantly awake.
+      const std::uint32_t value = *mode;
+      request.psMode = value == 1 || value == 2 ? PowerMode::FastPowerSave : PowerMode::ConstantlyAwake;
     }
     if (card_.driverVersion >= kNdis51) {
-      if (auto cam = key.Number("ACPowerCam")) request.acPowerCam = *cam;
+      if (auto cam = key.Number(ProfileValue::AcPowerCam)) request.acPowerCam = *cam;
     }
     return;
   }
-  if (auto channel = key.Number("Channel")) {
+  if (auto channel = key.Number(ProfileValue::Channel)) {
     request.channelFrequencyKhz = survey::FrequencyOfChannel(*channel).value_or(0);
   }
 }

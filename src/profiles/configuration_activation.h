@@ -21,13 +21,6 @@ class CommandQueue;
 
 namespace tessaly::profiles {
 
-// Stored values are read as text of at most this many bytes.
-inline constexpr std::size_t kMaxStoredTextLength = 127;
-
-// The decimal number at the start of a text ("12abc" is 12, "abc" is 0);
-// saturates instead of wrapping.
-std::uint32_t ParseLeadingDecimal(std::string_view text);
-
 // The desired-rates record for a wireless mode and "TransRate" (absent:
 // nullopt), in 500 kbit/s units with zeros after the last rate.
 std::array<std::uint8_t, driver::kDesiredRatesSize> RateSetFor(std::uint32_t wirelessMode,

@@ -2,22 +2,35 @@
 
 namespace tessaly::profiles {
 
-bool OwnsWpaNoneKey(const ConnectRequest& request) {
-  return request.authenType == static_cast<std::int32_t>(driver::kAuthWpaNone);
+bool UsesWpaEnterprise(const ConnectRequest& request) {
+  return request.authenType == AuthenticationMode::Wpa || request.authenType == AuthenticationMode::Wpa2;
 }
 
-bool OwnsWepKeys(const ConnectRequest& request) {
-  if (OwnsWpaNoneKey(request)) return false;
-  return request.authenType == static_cast<std::int32_t>(driver::kAuthShared) ||
-         request.encryption == driver::kEncWepEnabled;
+bool UsesDot1x(const ConnectRequest& request) {
+  const bool openOrShared =
+      request.authenType == AuthenticationMode::Open || request.authenType == AuthenticationMode::Shared;
+  return UsesWpaEnterprise(request) || (openOrShared && request.use8021x != 0);
+}
+
+bool UsesPreSharedKey(const ConnectRequest& request) {
+  return request.authenType == AuthenticationMode::WpaPsk || request.authenType == AuthenticationMode::Wpa2Psk;
+}
+
+bool UsesWpaNoneKey(const ConnectRequest& request) {
+  return request.authenType == AuthenticationMode::WpaNone;
+}
+
+bool UsesStaticWep(const ConnectRequest& request) {
+  if (UsesWpaNoneKey(request)) return false;
+  return request.authenType == AuthenticationMode::Shared || request.encryption == EncryptionStatus::WepEnabled;
 }
 
 ConnectRequest CopyConnectRequest(const ConnectRequest& request) {
   ConnectRequest copy = request;
   // A block the rules say the request does not own is not carried over, so
   // the copy never sends a key the original would not have sent.
-  if (!OwnsWpaNoneKey(request)) copy.wpaNoneKey.reset();
-  if (!OwnsWepKeys(request)) {
+  if (!UsesWpaNoneKey(request)) copy.wpaNoneKey.reset();
+  if (!UsesStaticWep(request)) {
     for (auto& key : copy.wepKeys) key.reset();
   }
   return copy;

@@ -6,7 +6,6 @@
 //   <adapter key>\Default                  the fallback configuration
 // Every value is REG_SZ text except the secrets, which are stored protected
 // as REG_BINARY. Nothing stays open between calls; failures are results.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,73 +15,9 @@
 
 #include "platform/data_protection.h"
 #include "platform/registry.h"
+#include "profiles/profile_fields.h"
 
 namespace tessaly::profiles {
-
-// A stored text longer than this is not read.
-inline constexpr std::size_t kMaxProfileTextBytes = 127;
-// A thumbprint text of at most 127 characters holds at most 63 bytes.
-inline constexpr std::size_t kMaxThumbprintBytes = 63;
-
-inline constexpr std::uint32_t kRtsThresholdMax = 2347;
-inline constexpr std::uint32_t kFragThresholdMin = 256;
-inline constexpr std::uint32_t kFragThresholdMax = 2346;
-
-// One named profile. The initial values are those of a profile newly made
-// with Add before the user changes anything; the caller supplies name, SSID,
-// network type, channel (the first allowed one), authentication and
-// encryption.
-struct StationProfile {
-  std::string name;
-
-  // System configuration.
-  std::string ssid;                   // "SSID", up to 32 bytes; empty: any network
-  std::uint32_t channel = 1;          // "Channel"
-  std::uint32_t networkType = 1;      // "NetworkType": 0 ad hoc, 1 infrastructure
-  std::uint32_t preambleType = 2;     // "PreambleType": 2 automatic, 0 long
-  std::uint32_t acPowerCam = 0;       // "ACPowerCam"
-  std::uint32_t psMode = 0;           // "PSMode"
-  std::uint32_t txPower = 0;          // "TXPower": list position, 0 Auto
-  std::uint32_t useRts = 0;           // "UseRts"
-  std::uint32_t rtsThreshold = 2347;  // "RtsThresh", 0-2347
-  std::uint32_t useFrag = 0;          // "UseFrag"
-  std::uint32_t fragThreshold = 0;    // "FragThresh", 256-2346 when in force
-
-  // Authentication and security.
-  std::uint32_t authenType = 0;               // "AuthenType": NDIS authentication mode
-  std::uint32_t encryption = 1;               // "Encryption": 0 WEP, 1 none, 4 TKIP, 6 AES
-  std::uint32_t leapEnabled = 0;              // "LeapEnabled"
-  std::string leapUserName;                   // "LeapUserName"
-  std::string leapPassword;                   // "LeapPassword" (secret)
-  std::string wpaPsk;                         // "WPAPSK" (secret)
-  std::uint32_t wepKeyUse = 1;                // "WEPKeyUse": transmit key 1-4
-  std::array<std::uint32_t, 4> wepKeyType{};  // "WEPKey1Type".."WEPKey4Type": 0 hex, 1 ASCII
-  // "WEPKey1".."WEPKey4" (secrets), held as entered: hex digits for type 0,
-  // characters for type 1. Always stored as hex digits.
-  std::array<std::string, 4> wepKey;
-  std::uint32_t use8021x = 0;  // "Use8021X"
-
-  // 802.1X.
-  std::uint32_t authenProtocol = 0;          // "AuthenProtocol": 0 PEAP, 1 TLS, 2 TTLS, 3 MD5
-  std::uint32_t tunnelProtocol = 3;          // "TunnelProtocol"
-  std::string identity;                      // "ID"
-  std::string password;                      // "Password" (secret)
-  std::string tunnelIdentity;                // "TunnelID"
-  std::string tunnelPassword;                // "TunnelPassword" (secret)
-  std::uint32_t sessionResumption = 0;       // "SessionResumption"
-  std::uint32_t passwordMode = 1;            // "PasswordMode": 0 soft token, 1 static
-  std::uint32_t useClientCert = 0;           // "UseClientCert"
-  std::uint32_t useServerCert = 0;           // "UseServerCert"
-  std::uint32_t clientCertLen = 0;           // "ClientCertLen"
-  std::vector<std::uint8_t> clientCertData;  // "ClientCertData": SHA-1 thumbprint
-  std::uint32_t serverCertLen = 0;           // "ServerCertLen": 0 accepts any trusted authority
-  std::vector<std::uint8_t> serverCertData;  // "ServerCertData"
-  std::string serverName;                    // "ServerName"
-  std::uint32_t nameRule = 0;                // "NameRule": 0 exact, 1 domain suffix
-  std::uint32_t intermediateCert = 0;        // "IntermediateCert"
-
-  bool operator==(const StationProfile&) const = default;
-};
 
 enum class ProfilePresence { Exists, Absent, Unavailable };
 
@@ -90,7 +25,7 @@ enum class ProfilePresence { Exists, Absent, Unavailable };
 // backslash (which would reach a nested key).
 bool IsStorableProfileName(std::string_view name);
 
-// The 44 values of a profile in their stored order and form. Secrets are
+// The values of a profile in their stored order and form (ProfileFields). Secrets are
 // protected with `protection`; a secret that cannot be protected is left out
 // rather than written in clear.
 std::vector<platform::RegValue> EncodeProfileValues(const StationProfile& profile,

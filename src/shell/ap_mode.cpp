@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "driver/oid_catalog.h"
+#include "profiles/profile_fields.h"
 #include "shell/zero_config.h"
 
 namespace tessaly::shell {
@@ -42,45 +43,52 @@ std::string ApDefaultSsid(std::uint8_t lastMacByte) {
 }
 
 std::vector<RegValue> ApDefaultProfileValues(const std::string& ssid) {
+  using profiles::ProfileValue;
+  // Names shared with a station profile or the adapter key come from their
+  // one description; the rest are the access-point program's own.
+  auto text = [](std::string_view name, std::string_view value) { return RegValue::Text(std::string(name), value); };
+  auto profile = [&text](ProfileValue which, std::string_view value) {
+    return text(profiles::ValueName(which), value);
+  };
   return {
-      RegValue::Text("SSID", ssid),
-      RegValue::Text("WirelessMode", "0"),
-      RegValue::Text("TXBurst", "0"),
-      RegValue::Text("TransRate", "0"),
-      RegValue::Text("TurboRate", "0"),
-      RegValue::Text("BGProtection", "0"),
-      RegValue::Text("ShortSlot", "0"),
-      RegValue::Text("Channel", "0"),
-      RegValue::Text("PreambleType", "0"),
-      RegValue::Text("TXPower", "0"),
-      RegValue::Text("RtsThresh", "2347"),
-      RegValue::Text("FragThresh", "0"),
-      RegValue::Text("AuthenType", "0"),
-      RegValue::Text("Encryption", "1"),
-      RegValue::Text("WPAPSK", ""),
-      RegValue::Text("WEPKey1Type", "0"),
-      RegValue::Text("WEPKey2Type", "0"),
-      RegValue::Text("WEPKey3Type", "0"),
-      RegValue::Text("WEPKey4Type", "0"),
-      RegValue::Text("WEPKeyUse", "1"),
-      RegValue::Text("WEPKey1", ""),
-      RegValue::Text("WEPKey2", ""),
-      RegValue::Text("WEPKey3", ""),
-      RegValue::Text("WEPKey4", ""),
-      RegValue::Text("RekeyInterval", "60"),
-      RegValue::Text("RekeyMethod", "0"),
-      RegValue::Text("TXPower", "0"),
-      RegValue::Text("RadiusIP", ""),
-      RegValue::Text("RadiusPort", ""),
-      RegValue::Text("RadiusKey", ""),
-      RegValue::Text("AccessControlPolicy", "0"),
+      profile(ProfileValue::Ssid, ssid),
+      text(profiles::kWirelessModeValue, "0"),
+      text(profiles::kTxBurstValue, "0"),
+      text(profiles::kTransRateValue, "0"),
+      text(profiles::kTurboRateValue, "0"),
+      text(profiles::kBgProtectionValue, "0"),
+      text(profiles::kShortSlotValue, "0"),
+      profile(ProfileValue::Channel, "0"),
+      profile(ProfileValue::PreambleType, "0"),
+      profile(ProfileValue::TxPower, "0"),
+      profile(ProfileValue::RtsThresh, "2347"),
+      profile(ProfileValue::FragThresh, "0"),
+      profile(ProfileValue::AuthenType, "0"),
+      profile(ProfileValue::Encryption, "1"),
+      profile(ProfileValue::WpaPsk, ""),
+      profile(ProfileValue::WepKey1Type, "0"),
+      profile(ProfileValue::WepKey2Type, "0"),
+      profile(ProfileValue::WepKey3Type, "0"),
+      profile(ProfileValue::WepKey4Type, "0"),
+      profile(ProfileValue::WepKeyUse, "1"),
+      profile(ProfileValue::WepKey1, ""),
+      profile(ProfileValue::WepKey2, ""),
+      profile(ProfileValue::WepKey3, ""),
+      profile(ProfileValue::WepKey4, ""),
+      text("RekeyInterval", "60"),
+      text("RekeyMethod", "0"),
+      profile(ProfileValue::TxPower, "0"),
+      text("RadiusIP", ""),
+      text("RadiusPort", ""),
+      text("RadiusKey", ""),
+      text("AccessControlPolicy", "0"),
       EmptyList("AccessControlList"),
-      RegValue::Text("WdsEnable", "1"),
+      text("WdsEnable", "1"),
       EmptyList("WdsList"),
-      RegValue::Text("AutoChannelSelect", "0"),
-      RegValue::Text("NoForwarding", "0"),
-      RegValue::Text("HideSSID", "0"),
-      RegValue::Text("BeaconPeriod", "100"),
+      text("AutoChannelSelect", "0"),
+      text("NoForwarding", "0"),
+      text("HideSSID", "0"),
+      text("BeaconPeriod", "100"),
   };
 }
 

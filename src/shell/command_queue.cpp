@@ -204,27 +204,23 @@ void CommandQueue::JoinBssid(const Bssid& bssid) {
 
 void CommandQueue::Activate(profiles::ConnectRequest& request) {
   using namespace driver;
+  using profiles::CodeValue;
   wepCheck_.StopTimer();
 
   if (request.disassociateFirst != 0) channel_.Set(OID_802_11_DISASSOCIATE, {}, kTries);
-  channel_.SetU32(OID_802_11_INFRASTRUCTURE_MODE, request.networkType, kTries);
+  channel_.SetU32(OID_802_11_INFRASTRUCTURE_MODE, CodeValue(request.networkType), kTries);
   // In a BSS the access point decides the preamble.
-  if (request.networkType == kNetworkInfrastructure) request.preambleType = 2;
-  channel_.SetU32(OID_CARD_PREAMBLE, request.preambleType, kTries);
+  if (request.networkType == profiles::NetworkType::Infrastructure)
+    request.preambleType = profiles::Preamble::Automatic;
+  channel_.SetU32(OID_CARD_PREAMBLE, CodeValue(request.preambleType), kTries);
   channel_.SetU32(OID_802_11_RTS_THRESHOLD, request.rtsThresh, kTries);
   channel_.SetU32(OID_802_11_FRAGMENTATION_THRESHOLD, request.fragThresh, kTries);
-  channel_.SetU32(OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType), kTries);
-  channel_.SetU32(OID_802_11_ENCRYPTION_STATUS, request.encryption, kTries);
+  channel_.SetU32(OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(CodeValue(request.authenType)), kTries);
+  channel_.SetU32(OID_802_11_ENCRYPTION_STATUS, CodeValue(request.encryption), kTries);
   channel_.SetU32(OID_CARD_TX_POWER, static_cast<std::uint32_t>(TxPowerPercent(request.txPower)), kTries);
 
   authentication_.Set8021xValues();
-  const std::int32_t auth = request.authenType;
-  const bool wpaEnterprise =
-      auth == static_cast<std::int32_t>(kAuthWpa) || auth == static_cast<std::int32_t>(kAuthWpa2);
-  const bool dot1xOnTop =
-      (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
-      request.use8021x != 0;
-  if (authentication_.IsAvailable() && (wpaEnterprise || dot1xOnTop)) {
+  if (authentication_.IsAvailable() && profiles::UsesDot1x(request)) {
     card_.supplicantInUse = true;
     // May run a modal dialog; the request lives in this run's own command,
     // out of reach of anything enqueued meanwhile.
@@ -243,27 +239,32 @@ void CommandQueue::Activate(profiles::ConnectRequest& request) {
   }
   card_.wepError = false;
 
-  const bool staticWep =
-      (auth == static_cast<std::int32_t>(kAuthOpen) || auth == static_cast<std::int32_t>(kAuthShared)) &&
-      request.encryption == kEncWepEnabled && request.networkType == kNetworkInfrastructure;
-  if (staticWep) {
+  if (WepCheckApplies(request)) {
     wepCheck_.Arm();
   } else {
     wepCheck_.Disarm();
   }
 }
 
+bool WepCheckApplies(const profiles::ConnectRequest& request) {
+  using profiles::AuthenticationMode;
+  // Only where a wrong key shows as frames that go out and never come back.
+  const bool openOrShared =
+      request.authenType == AuthenticationMode::Open || request.authenType == AuthenticationMode::Shared;
+  return openOrShared && request.encryption == profiles::EncryptionStatus::WepEnabled &&
+         request.networkType == profiles::NetworkType::Infrastructure;
+}
+
 void CommandQueue::SendKeys(profiles::ConnectRequest& request) {
   using namespace driver;
-  const std::int32_t auth = request.authenType;
-  if (auth == static_cast<std::int32_t>(kAuthWpaPsk) || auth == static_cast<std::int32_t>(kAuthWpa2Psk)) {
+  if (profiles::UsesPreSharedKey(request)) {
     card_.supplicantInUse = true;
     authentication_.StartPskSession(request);
-  } else if (auth == static_cast<std::int32_t>(kAuthWpaNone)) {
+  } else if (profiles::UsesWpaNoneKey(request)) {
     // One try only: a refused key must not be written again later.
     if (request.wpaNoneKey) channel_.Set(OID_802_11_ADD_KEY_SET, *request.wpaNoneKey, kSingleTry);
     request.wpaNoneKey.reset();
-  } else if (profiles::OwnsWepKeys(request)) {
+  } else if (profiles::UsesStaticWep(request)) {
     for (std::size_t slot = 0; slot < profiles::kWepKeyCount; ++slot) {
       auto& key = request.wepKeys[slot];
       if (key) {
@@ -278,7 +279,7 @@ void CommandQueue::SendKeys(profiles::ConnectRequest& request) {
 
 void CommandQueue::SendRadioMode(const profiles::ConnectRequest& request) {
   using namespace driver;
-  if (request.networkType == kNetworkAdHoc) {
+  if (request.networkType == profiles::NetworkType::AdHoc) {
     // A failed query still leaves a well-formed record carrying the channel.
     auto record = EncodeConfiguration(ConfigurationRecord{});
     channel_.Query(OID_802_11_CONFIGURATION, record);
@@ -286,7 +287,7 @@ void CommandQueue::SendRadioMode(const profiles::ConnectRequest& request) {
     channel_.Set(OID_802_11_CONFIGURATION, record, kTries);
     return;
   }
-  channel_.SetU32(OID_802_11_POWER_MODE, static_cast<std::uint32_t>(request.psMode), kTries);
+  channel_.SetU32(OID_802_11_POWER_MODE, static_cast<std::uint32_t>(profiles::CodeValue(request.psMode)), kTries);
   if (card_.driverVersion >= kNdis51) channel_.SetU32(OID_CARD_AC_POWER_CAM, request.acPowerCam, kTries);
 }
 

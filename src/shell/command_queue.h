@@ -112,6 +112,11 @@ class CommandQueue {
   std::unique_ptr<profiles::ConnectRequest> lastActivation_;
 };
 
+// Whether an activation arms the WEP-error check: WEP encryption with Open or
+// Shared authentication in infrastructure. Narrower than static WEP keys
+// (UsesStaticWep), which Shared authentication alone already sends.
+bool WepCheckApplies(const profiles::ConnectRequest& request);
+
 // The percent sent for a transmit power choice (-1: full, automatic).
 using profiles::TxPowerPercent;
 

@@ -39,10 +39,10 @@ inline void StartSimActivation(dot1x::SupplicantSession& session, const CardSet&
   };
   session.StopAuthentication();
   setU32(driver::OID_802_11_INFRASTRUCTURE_MODE, driver::kNetworkInfrastructure);
-  setU32(driver::OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(request.authenType));
-  setU32(driver::OID_802_11_ENCRYPTION_STATUS, request.encryption);
+  setU32(driver::OID_802_11_AUTHENTICATION_MODE, static_cast<std::uint32_t>(profiles::CodeValue(request.authenType)));
+  setU32(driver::OID_802_11_ENCRYPTION_STATUS, profiles::CodeValue(request.encryption));
   session.Set8021xValues();
-  if (request.authenType == driver::kAuthWpaPsk || request.authenType == driver::kAuthWpa2Psk) {
+  if (profiles::UsesPreSharedKey(request)) {
     session.StartPskSession(request);
   } else {
     session.Start8021xSession(request);
@@ -66,8 +66,8 @@ inline std::int32_t PollUntilSettled(dot1x::SupplicantSession& session) {
 inline profiles::ConnectRequest HomeWpaRequest(const std::string& key) {
   profiles::ConnectRequest request;
   request.ssid = driver::SsidFromText("HomeWPA");
-  request.authenType = driver::kAuthWpaPsk;
-  request.encryption = driver::kEncTkipEnabled;
+  request.authenType = profiles::AuthenticationMode::WpaPsk;
+  request.encryption = profiles::EncryptionStatus::TkipEnabled;
   request.wpaPsk = key;
   request.preSharedKeyLength = static_cast<std::uint32_t>(key.size());
   return request;
@@ -76,14 +76,14 @@ inline profiles::ConnectRequest HomeWpaRequest(const std::string& key) {
 inline profiles::ConnectRequest CorpNetPeapRequest(const std::string& tunnelId, const std::string& tunnelPassword) {
   profiles::ConnectRequest request;
   request.ssid = driver::SsidFromText("CorpNet");
-  request.authenType = driver::kAuthWpa2;
-  request.encryption = driver::kEncAesEnabled;
-  request.authenProtocol = dot1x::kAuthenProtocolPeap;
-  request.tunnelProtocol = 3;
+  request.authenType = profiles::AuthenticationMode::Wpa2;
+  request.encryption = profiles::EncryptionStatus::AesEnabled;
+  request.authenProtocol = profiles::Dot1xMethod::Peap;
+  request.tunnelProtocol = profiles::TunnelMethod::MsChapV2;
   request.id = "alice";
   request.tunnelId = tunnelId;
   request.tunnelPassword = tunnelPassword;
-  request.passwordMode = 1;
+  request.passwordMode = profiles::PasswordMode::StaticPassword;
   return request;
 }
 

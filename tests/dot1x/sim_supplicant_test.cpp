@@ -187,9 +187,9 @@ TEST_F(SimSupplicantTest, MissingOuterIdentityIsAskedForAndAnsweredInLeapForm) {
 TEST_F(SimSupplicantTest, TlsNetworkAsksForACertificate) {
   profiles::ConnectRequest request;
   request.ssid = driver::SsidFromText("Lab");
-  request.authenType = driver::kAuthWpa2;
-  request.encryption = driver::kEncAesEnabled;
-  request.authenProtocol = dot1x::kAuthenProtocolTls;
+  request.authenType = profiles::AuthenticationMode::Wpa2;
+  request.encryption = profiles::EncryptionStatus::AesEnabled;
+  request.authenProtocol = profiles::Dot1xMethod::Tls;
   request.id = "dave";
   Activate(request);
   const dot1x::PollOutcome outcome = session.PollSupplicant();

@@ -55,14 +55,14 @@ class SupplicantSessionTest : public ::testing::Test {
 
   static profiles::ConnectRequest PeapRequest() {
     profiles::ConnectRequest request;
-    request.authenType = driver::kAuthWpa2;
-    request.authenProtocol = kAuthenProtocolPeap;
-    request.tunnelProtocol = 3;  // EAP-MSCHAP v2
+    request.authenType = profiles::AuthenticationMode::Wpa2;
+    request.authenProtocol = profiles::Dot1xMethod::Peap;
+    request.tunnelProtocol = profiles::TunnelMethod::MsChapV2;
     request.id = "outer";
     request.tunnelId = "alice";
     request.tunnelPassword = "wonderland";
     request.serverName = "radius.example";
-    request.passwordMode = 1;
+    request.passwordMode = profiles::PasswordMode::StaticPassword;
     return request;
   }
 
@@ -154,7 +154,7 @@ TEST_F(SupplicantSessionTest, StopAuthenticationDisablesResumptionStopsAndTurnsW
 TEST_F(SupplicantSessionTest, PeapStartConfiguresResumptionWpaCredentialsAndAuthenticates) {
   SelectCard();
   profiles::ConnectRequest request = PeapRequest();
-  request.sessionResumption = 2;  // Roaming
+  request.sessionResumption = profiles::SessionResumption::Roaming;
   session->Start8021xSession(request);
 
   EXPECT_EQ(library.calls, (std::vector<std::string>{"ConfigResumption 3", "ConfigWpa 1", "Credentials PEAP",
@@ -175,8 +175,8 @@ TEST_F(SupplicantSessionTest, PeapStartConfiguresResumptionWpaCredentialsAndAuth
 TEST_F(SupplicantSessionTest, PeapWithoutCertificatesAfterTlsWithBothPassesNoThumbprint) {
   SelectCard();
   profiles::ConnectRequest tls;
-  tls.authenType = driver::kAuthWpa;
-  tls.authenProtocol = kAuthenProtocolTls;
+  tls.authenType = profiles::AuthenticationMode::Wpa;
+  tls.authenProtocol = profiles::Dot1xMethod::Tls;
   tls.id = "bob";
   tls.useClientCert = 1;
   tls.clientCertLen = 20;
@@ -219,9 +219,9 @@ TEST_F(SupplicantSessionTest, OverlongThumbprintLengthIsBoundedByTheBuffer) {
 TEST_F(SupplicantSessionTest, Md5UsesIdentityAndPasswordAndNoResumption) {
   SelectCard();
   profiles::ConnectRequest request;
-  request.authenType = driver::kAuthOpen;
+  request.authenType = profiles::AuthenticationMode::Open;
   request.use8021x = 1;
-  request.authenProtocol = kAuthenProtocolMd5;
+  request.authenProtocol = profiles::Dot1xMethod::Md5Challenge;
   request.id = "carol";
   request.password = "secret";
   request.tunnelId = "ignored";
@@ -249,7 +249,7 @@ TEST_F(SupplicantSessionTest, PreSharedKeyFormsReachTheLibrary) {
     SCOPED_TRACE(c.key);
     library.wpaEx.clear();
     profiles::ConnectRequest request;
-    request.authenType = driver::kAuthWpa2Psk;
+    request.authenType = profiles::AuthenticationMode::Wpa2Psk;
     request.ssid = driver::SsidFromText("HomeWPA");
     request.wpaPsk = c.key;
     request.preSharedKeyLength = static_cast<std::uint32_t>(c.key.size());
@@ -389,8 +389,8 @@ TEST_F(SupplicantSessionTest, PskSessionHasNoCredentialsToAnswerWith) {
 TEST_F(SupplicantSessionTest, SoftTokenPeapAsksTheOneTimePasswordAtEveryActivation) {
   SelectCard();
   profiles::ConnectRequest request = PeapRequest();
-  request.tunnelProtocol = kTunnelGenericTokenCard;
-  request.passwordMode = kPasswordModeSoftToken;
+  request.tunnelProtocol = profiles::TunnelMethod::GenericTokenCard;
+  request.passwordMode = profiles::PasswordMode::SoftToken;
   request.tunnelPassword = "";
 
   session->Start8021xSession(request);
@@ -405,7 +405,7 @@ TEST_F(SupplicantSessionTest, SoftTokenPeapAsksTheOneTimePasswordAtEveryActivati
   EXPECT_EQ(prompt.askedWith, (std::vector<std::string>{"alice", "alice"}));
   EXPECT_EQ(library.credentials.back().password, "654321");
 
-  request.passwordMode = 1;  // static password: no prompt
+  request.passwordMode = profiles::PasswordMode::StaticPassword;  // no prompt
   request.tunnelPassword = "static";
   session->Start8021xSession(request);
   EXPECT_EQ(prompt.askedWith.size(), 2u);
@@ -479,11 +479,11 @@ TEST(OidChannelCardAddressTest, OnlyAWholeAddressIsTheCards) {
 }
 
 TEST_F(SupplicantSessionTest, ResumptionModesMapWithUnknownAsDisabled) {
-  EXPECT_EQ(ResumptionMode(0), 1);
-  EXPECT_EQ(ResumptionMode(1), 2);
-  EXPECT_EQ(ResumptionMode(4), 5);
-  EXPECT_EQ(ResumptionMode(5), 1);
-  EXPECT_EQ(ResumptionMode(0xFFFFFFFFu), 1);
+  EXPECT_EQ(ResumptionMode(profiles::SessionResumption{0}), 1);
+  EXPECT_EQ(ResumptionMode(profiles::SessionResumption{1}), 2);
+  EXPECT_EQ(ResumptionMode(profiles::SessionResumption{4}), 5);
+  EXPECT_EQ(ResumptionMode(profiles::SessionResumption{5}), 1);
+  EXPECT_EQ(ResumptionMode(profiles::SessionResumption{0xFFFFFFFFu}), 1);
 }
 
 }  // namespace

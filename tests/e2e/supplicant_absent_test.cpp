@@ -51,7 +51,7 @@ TEST_F(WithoutSupplicant, CliOffersNoWpaAndShowsNo8021xMark) {
   const RunResult wpa = RunTessalyctl({"profile", "add", "Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk",
                                        "--encryption", "aes", "--psk", "tessaly-office"});
   EXPECT_EQ(wpa.exitCode, 1);
-  EXPECT_NE(wpa.err.find("WPA and 802.1X need the supplicant"), std::string::npos) << wpa.err;
+  EXPECT_NE(wpa.err.find("needs the 802.1X supplicant"), std::string::npos) << wpa.err;
   EXPECT_NE(wpa.err.find("no supplicant library at " + (root / "missing-supplicant.so").string()), std::string::npos)
       << wpa.err;
 

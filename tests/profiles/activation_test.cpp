@@ -112,13 +112,13 @@ TEST_F(ActivationTest, BasicFieldsAndTheirDefaults) {
   ASSERT_TRUE(request);
   EXPECT_EQ(request->ssid.length, 32u);
   EXPECT_EQ(request->useBssid, 0u);
-  EXPECT_EQ(request->networkType, 1u);
-  EXPECT_EQ(request->preambleType, 2u);
+  EXPECT_EQ(request->networkType, NetworkType::Infrastructure);
+  EXPECT_EQ(request->preambleType, Preamble::Automatic);
   EXPECT_EQ(request->rtsThresh, 2347u);
   EXPECT_EQ(request->fragThresh, 0u);
-  EXPECT_EQ(request->authenType, 0);
+  EXPECT_EQ(request->authenType, AuthenticationMode::Open);
   EXPECT_EQ(request->txPower, 6u);
-  EXPECT_EQ(request->psMode, 2);
+  EXPECT_EQ(request->psMode, PowerMode::FastPowerSave);
   EXPECT_EQ(request->acPowerCam, 1u);
   EXPECT_EQ(request->disassociateFirst, 0u);
 
@@ -129,7 +129,7 @@ TEST_F(ActivationTest, BasicFieldsAndTheirDefaults) {
   request = Build();
   EXPECT_EQ(request->rtsThresh, 500u);
   EXPECT_EQ(request->fragThresh, 800u);
-  EXPECT_EQ(request->psMode, 0);
+  EXPECT_EQ(request->psMode, PowerMode::ConstantlyAwake);
   EXPECT_EQ(request->acPowerCam, 0u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ActivationTest, MalformedValuesNeverBreakTheRequest) {
   Put("AuthenType", "4");
   auto request = Build();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->networkType, 1u);
+  EXPECT_EQ(request->networkType, NetworkType::Infrastructure);
   EXPECT_EQ(request->txPower, 0u);
   EXPECT_EQ(request->rtsThresh, 0xFFFFFFFFu);
   EXPECT_EQ(request->ssid.length, 0u);
@@ -160,7 +160,7 @@ TEST_F(ActivationTest, AdHocChannelBecomesItsFrequency) {
     Put("Channel", channelText);
     auto request = Build();
     EXPECT_EQ(request->channelFrequencyKhz, khz) << channelText;
-    EXPECT_EQ(request->psMode, 0);  // infrastructure only
+    EXPECT_EQ(request->psMode, PowerMode::ConstantlyAwake);  // infrastructure only
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(ActivationTest, LeapEncryptionRule) {
     Put("Encryption", c.encryption);
     ASSERT_TRUE(registry->SetDword(RegRoot::LocalMachine, kAdapterKey, "CCX2Control", c.ccx));
     auto request = Build();
-    EXPECT_EQ(request->encryption, c.sent) << c.encryption << " ccx " << c.ccx;
+    EXPECT_EQ(CodeValue(request->encryption), c.sent) << c.encryption << " ccx " << c.ccx;
     EXPECT_TRUE(request->leap.enabled);
     EXPECT_EQ(request->leap.cckm, c.cckm);
     EXPECT_EQ(request->leap.user_name, "alice");
@@ -195,7 +195,7 @@ TEST_F(ActivationTest, LeapEncryptionRule) {
   Put("LeapEnabled", "0");
   Put("Encryption", "6");
   auto request = Build();
-  EXPECT_EQ(request->encryption, 6u);
+  EXPECT_EQ(request->encryption, EncryptionStatus::AesEnabled);
   EXPECT_FALSE(request->leap.cckm);
   EXPECT_EQ(request->leap.user_name, "");
   EXPECT_EQ(request->leap.password, "");
@@ -315,19 +315,19 @@ TEST_F(ActivationTest, Dot1xSettingsOnlyWhileTheSupplicantIsAvailable) {
 
   auto request = Build();
   EXPECT_EQ(request->id, "");
-  EXPECT_EQ(request->authenProtocol, 0u);
+  EXPECT_EQ(request->authenProtocol, Dot1xMethod::Peap);
   EXPECT_EQ(request->clientCertLen, 0u);
 
   supplicantAvailable = true;
   request = Build();
-  EXPECT_EQ(request->authenProtocol, 1u);
-  EXPECT_EQ(request->tunnelProtocol, 6u);
+  EXPECT_EQ(request->authenProtocol, Dot1xMethod::Tls);
+  EXPECT_EQ(request->tunnelProtocol, TunnelMethod::GenericTokenCard);
   EXPECT_EQ(request->id, "bob");
   EXPECT_EQ(request->password, "pw");
   EXPECT_EQ(request->tunnelId, "tunnel-bob");
   EXPECT_EQ(request->tunnelPassword, "tpw");
-  EXPECT_EQ(request->sessionResumption, 4u);
-  EXPECT_EQ(request->passwordMode, 0u);
+  EXPECT_EQ(request->sessionResumption, SessionResumption::Always);
+  EXPECT_EQ(request->passwordMode, PasswordMode::SoftToken);
   EXPECT_EQ(request->useClientCert, 1u);
   EXPECT_EQ(request->clientCertLen, 20u);
   EXPECT_EQ(request->clientCertData[19], 0x13);
@@ -355,10 +355,23 @@ TEST_F(ActivationTest, WepKeyRecordsForSharedOrWepWithoutLeap) {
   Put("WEPKey4", "a1a2a3a4a5");  // clear text from an older installation
   auto request = Build();
   ASSERT_TRUE(request->wepKeys[0]);
-  EXPECT_EQ(*request->wepKeys[0], *security::BuildWepKeyRecord(0, "0102030405", false));
+  // Length, index, key size; BSSID and alignment; RSC; the key; the record is
+  // Length bytes long.
+  EXPECT_EQ(*request->wepKeys[0], (std::vector<std::uint8_t>{44,   0,    0,    0,    0,    0,    0, 0, 5, 0, 0, 0,  //
+                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,                    //
+                                                             0,    0,    0,    0,    0,    0,                       //
+                                                             0,    0,    0,    0,    0,    0,    0, 0,              //
+                                                             1,    2,    3,    4,    5,    0,    0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(request->wepKeys[1]);
   ASSERT_TRUE(request->wepKeys[2]);
-  EXPECT_EQ(*request->wepKeys[2], *security::BuildWepKeyRecord(2, "0102030405060708090a0b0c0d", true));
+  // The transmit key: bit 31 of the index.
+  EXPECT_EQ(*request->wepKeys[2],
+            (std::vector<std::uint8_t>{52,   0,    0,    0,    2,    0,    0, 0x80, 13, 0,  0,  0,  //
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,                          //
+                                       0,    0,    0,    0,    0,    0,                             //
+                                       0,    0,    0,    0,    0,    0,    0, 0,                    //
+                                       1,    2,    3,    4,    5,    6,    7, 8,    9,  10, 11, 12,
+                                       13,   0,    0,    0,    0,    0,    0, 0}));
   ASSERT_TRUE(request->wepKeys[3]);
   EXPECT_EQ(request->wepKeys[3]->size(), 44u);
   EXPECT_FALSE(request->wpaNoneKey);
@@ -387,8 +400,14 @@ TEST_F(ActivationTest, PreSharedKeyAndWpaNoneKey) {
   request = Build();
   EXPECT_EQ(request->wpaPsk, "");
   ASSERT_TRUE(request->wpaNoneKey);
-  const auto expected = *security::BuildWpaNoneKeyRecord("correct horse", "cell");
-  EXPECT_EQ(*request->wpaNoneKey, std::vector<std::uint8_t>(expected.begin(), expected.end()));
+  // 71 bytes: transmit key 0 of 32 bytes, derived from the passphrase and the
+  // SSID (PBKDF2-HMAC-SHA1, 4096 rounds).
+  const std::vector<std::uint8_t> expected = {
+      71,   0,    0,    0,    0,    0,    0,    0x80, 32,   0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x3A, 0x81, 0x47, 0x6C,
+      0x51, 0x5A, 0x15, 0x26, 0x23, 0x3D, 0x08, 0xFE, 0xC1, 0x77, 0x98, 0x43, 0xAE, 0xFA, 0x78, 0x4A, 0xDE, 0x87,
+      0x15, 0x19, 0x2D, 0x40, 0x6A, 0xCC, 0xDF, 0x9A, 0x94, 0x02, 0,    0,    0,    0,    0,    0,    0};
+  EXPECT_EQ(*request->wpaNoneKey, expected);
 
   PutSecret("WPAPSK", std::string(65, 'a'));  // longer than the field: not a key
   Put("AuthenType", "4");

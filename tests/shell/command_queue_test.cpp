@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "driver/oid_channel.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
-#include "security/key_rules.h"
 #include "shell/fake_authentication.h"
 #include "shell/fake_card_transport.h"
 #include "shell/wep_error_check.h"
@@ -22,12 +22,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace tessaly::driver;
+using profiles::AuthenticationMode;
 using profiles::ConnectRequest;
+using profiles::EncryptionStatus;
+using profiles::NetworkType;
 using testing::FakeAuthentication;
 using testing::FakeCardTransport;
 
-std::unique_ptr<ConnectRequest> MakeRequest(const std::string& ssid, std::uint32_t networkType = kNetworkInfrastructure,
-                                            std::int32_t auth = kAuthOpen, std::uint32_t encryption = kEncDisabled) {
+std::unique_ptr<ConnectRequest> MakeRequest(const std::string& ssid,
+                                            NetworkType networkType = NetworkType::Infrastructure,
+                                            AuthenticationMode auth = AuthenticationMode::Open,
+                                            EncryptionStatus encryption = EncryptionStatus::Disabled) {
   auto request = std::make_unique<ConnectRequest>();
   request->ssid = SsidFromText(ssid);
   request->networkType = networkType;
@@ -37,8 +42,24 @@ std::unique_ptr<ConnectRequest> MakeRequest(const std::string& ssid, std::uint32
   return request;
 }
 
-std::vector<std::uint8_t> WepRecord(int slot, bool isDefault) {
-  return *security::BuildWepKeyRecord(slot, "0102030405", isDefault);
+// NDIS_802_11_KEY of the 5-byte key 01..05 in a slot, written out.
+std::vector<std::uint8_t> WepRecord(std::uint8_t slot, bool isDefault) {
+  const std::uint8_t transmitBit = isDefault ? 0x80 : 0;
+  return {
+      44,   0,    0,    0,                              // Length 39 + 5
+      slot, 0,    0,    transmitBit,                    // KeyIndex
+      5,    0,    0,    0,                              // KeyLength
+      0xFF, 0xFF, 0xFF, 0xFF,        0xFF, 0xFF,        // BSSID
+      0,    0,    0,    0,           0,    0,           // alignment
+      0,    0,    0,    0,           0,    0,    0, 0,  // KeyRSC
+      1,    2,    3,    4,           5,                 // KeyMaterial
+      0,    0,    0,    0,           0,    0,    0,     // up to Length
+  };
+}
+
+// NDIS_802_11_REMOVE_KEY of a slot, written out.
+std::vector<std::uint8_t> RemoveRecord(std::uint8_t slot) {
+  return {16, 0, 0, 0, slot, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
 }
 
 std::vector<std::uint32_t> Flagged(std::vector<std::uint32_t> oids) {
@@ -109,24 +130,29 @@ TEST_F(CommandQueueTest, ActivationWritesInOrder) {
        with({OID_802_11_POWER_MODE, OID_CARD_AC_POWER_CAM, OID_802_11_SSID})},
       {"wep shared, keys 1 and 3",
        [] {
-         auto r = MakeRequest("wep", kNetworkInfrastructure, kAuthShared, kEncWepEnabled);
+         auto r =
+             MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Shared, EncryptionStatus::WepEnabled);
          r->wepKeys[0] = WepRecord(0, false);
          r->wepKeys[2] = WepRecord(2, true);
          return r;
        },
        with({OID_802_11_ADD_KEY, OID_802_11_REMOVE_KEY, OID_802_11_ADD_KEY, OID_802_11_REMOVE_KEY,
              OID_802_11_POWER_MODE, OID_CARD_AC_POWER_CAM, OID_802_11_SSID})},
-      {"wpa-psk", [] { return MakeRequest("psk", kNetworkInfrastructure, kAuthWpaPsk, kEncTkipEnabled); },
+      {"wpa-psk",
+       [] {
+         return MakeRequest("psk", NetworkType::Infrastructure, AuthenticationMode::WpaPsk,
+                            EncryptionStatus::TkipEnabled);
+       },
        with({OID_802_11_POWER_MODE, OID_CARD_AC_POWER_CAM, OID_802_11_SSID})},
       {"wpa-none ad hoc",
        [] {
-         auto r = MakeRequest("none", kNetworkAdHoc, kAuthWpaNone, kEncTkipEnabled);
-         auto key = *security::BuildWpaNoneKeyRecord("passphrase", "none");
-         r->wpaNoneKey = std::vector<std::uint8_t>(key.begin(), key.end());
+         auto r = MakeRequest("none", NetworkType::AdHoc, AuthenticationMode::WpaNone, EncryptionStatus::TkipEnabled);
+         r->wpaNoneKey = std::vector<std::uint8_t>(71, 0x5A);
          return r;
        },
        with({OID_802_11_ADD_KEY, OID_802_11_CONFIGURATION, OID_802_11_SSID})},
-      {"ad hoc open wep without keys", [] { return MakeRequest("cell", kNetworkAdHoc, kAuthOpen, kEncWepEnabled); },
+      {"ad hoc open wep without keys",
+       [] { return MakeRequest("cell", NetworkType::AdHoc, AuthenticationMode::Open, EncryptionStatus::WepEnabled); },
        with({OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY,
              OID_802_11_CONFIGURATION, OID_802_11_SSID})},
       {"disassociate first, join by bssid",
@@ -161,7 +187,8 @@ TEST_F(CommandQueueTest, ActivationWritesInOrder) {
 }
 
 TEST_F(CommandQueueTest, SharedKeySendsKeysAndRemovesEmptySlotsByIndex) {
-  auto request = MakeRequest("wep", kNetworkInfrastructure, kAuthShared, kEncWepEnabled);
+  auto request =
+      MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Shared, EncryptionStatus::WepEnabled);
   request->wepKeys[0] = WepRecord(0, false);
   request->wepKeys[2] = WepRecord(2, true);
   Activate(std::move(request));
@@ -172,11 +199,9 @@ TEST_F(CommandQueueTest, SharedKeySendsKeysAndRemovesEmptySlotsByIndex) {
   }
   ASSERT_EQ(keySets.size(), 4u);
   EXPECT_EQ(keySets[0].payload, WepRecord(0, false));
-  const auto remove1 = security::BuildRemoveKeyRecord(1);
-  EXPECT_EQ(keySets[1].payload, std::vector<std::uint8_t>(remove1.begin(), remove1.end()));
+  EXPECT_EQ(keySets[1].payload, RemoveRecord(1));
   EXPECT_EQ(keySets[2].payload, WepRecord(2, true));
-  const auto remove3 = security::BuildRemoveKeyRecord(3);
-  EXPECT_EQ(keySets[3].payload, std::vector<std::uint8_t>(remove3.begin(), remove3.end()));
+  EXPECT_EQ(keySets[3].payload, RemoveRecord(3));
 }
 
 TEST_F(CommandQueueTest, AdHocChannelGoesIntoTheCardsConfigurationRecord) {
@@ -186,7 +211,7 @@ TEST_F(CommandQueueTest, AdHocChannelGoesIntoTheCardsConfigurationRecord) {
   fromCard.dsConfigKhz = 2412000;
   const auto encoded = EncodeConfiguration(fromCard);
   transport.Answer(OID_802_11_CONFIGURATION, {encoded.begin(), encoded.end()});
-  auto request = MakeRequest("cell", kNetworkAdHoc);
+  auto request = MakeRequest("cell", NetworkType::AdHoc);
   request->channelFrequencyKhz = 2484000;
   Activate(std::move(request));
 
@@ -201,17 +226,20 @@ TEST_F(CommandQueueTest, AdHocChannelGoesIntoTheCardsConfigurationRecord) {
 
 TEST_F(CommandQueueTest, PreambleIsAutomaticInInfrastructureOnly) {
   struct Case {
-    std::uint32_t networkType;
-    std::uint32_t preamble;
+    NetworkType networkType;
+    profiles::Preamble preamble;
     std::uint32_t sent;
   };
-  for (const Case c : {Case{kNetworkInfrastructure, 0, 2}, Case{kNetworkAdHoc, 0, 0}, Case{kNetworkAdHoc, 2, 2}}) {
+  for (const Case c : {Case{NetworkType::Infrastructure, profiles::Preamble::Long, 2},
+                       Case{NetworkType::AdHoc, profiles::Preamble::Long, 0},
+                       Case{NetworkType::AdHoc, profiles::Preamble::Automatic, 2}}) {
     auto request = MakeRequest("p", c.networkType);
     request->preambleType = c.preamble;
     Activate(std::move(request));
     const auto* set = transport.LastSet(OID_CARD_PREAMBLE);
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(ReadU32Le(set->payload, 0), c.sent) << "type " << c.networkType << " preamble " << c.preamble;
+    EXPECT_EQ(ReadU32Le(set->payload, 0), c.sent)
+        << "type " << profiles::CodeValue(c.networkType) << " preamble " << profiles::CodeValue(c.preamble);
   }
 }
 
@@ -279,15 +307,25 @@ TEST_F(CommandQueueTest, AdapterSettingsCarryTheRequestsValues) {
 }
 
 TEST_F(CommandQueueTest, LeapBlockGoesWithEveryActivation) {
-  auto request = MakeRequest("leap", kNetworkInfrastructure, kAuthOpen, kEncWepEnabled);
+  auto request =
+      MakeRequest("leap", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::WepEnabled);
   request->leap.enabled = true;
   request->leap.user_name = "alice";
   request->leap.password = "secret";
-  const auto block = security::EncodeLeapConfigBlock(request->leap);
   Activate(std::move(request));
   const auto* set = transport.LastSet(OID_CARD_LEAP_CONFIG);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->payload, std::vector<std::uint8_t>(block.begin(), block.end()));
+  // The 524-byte block, written out: enabled, no CCKM, then each text in its
+  // 256-byte field followed by its length.
+  std::vector<std::uint8_t> expected(524, 0);
+  expected[0] = 1;
+  const std::string user = "alice";
+  const std::string password = "secret";
+  std::copy(user.begin(), user.end(), expected.begin() + 4);
+  expected[260] = 5;
+  std::copy(password.begin(), password.end(), expected.begin() + 264);
+  expected[520] = 6;
+  EXPECT_EQ(set->payload, expected);
 }
 
 // --- supplicant ---------------------------------------------------------------
@@ -295,30 +333,30 @@ TEST_F(CommandQueueTest, LeapBlockGoesWithEveryActivation) {
 TEST_F(CommandQueueTest, SupplicantSessionsByAuthenticationMode) {
   struct Case {
     bool available;
-    std::int32_t auth;
+    AuthenticationMode auth;
     std::uint32_t use8021x;
     std::vector<std::string> calls;
     bool inUse;
   };
   const std::vector<Case> cases = {
-      {true, kAuthWpa, 0, {"stop", "values", "8021x:net"}, true},
-      {true, kAuthWpa2, 0, {"stop", "values", "8021x:net"}, true},
-      {true, kAuthOpen, 1, {"stop", "values", "8021x:net"}, true},
-      {true, kAuthShared, 0, {"stop", "values"}, false},
-      {false, kAuthWpa, 0, {"stop", "values"}, false},
-      {false, kAuthWpaPsk, 0, {"stop", "values", "psk:key"}, true},
-      {true, kAuthWpa2Psk, 0, {"stop", "values", "psk:key"}, true},
+      {true, AuthenticationMode::Wpa, 0, {"stop", "values", "8021x:net"}, true},
+      {true, AuthenticationMode::Wpa2, 0, {"stop", "values", "8021x:net"}, true},
+      {true, AuthenticationMode::Open, 1, {"stop", "values", "8021x:net"}, true},
+      {true, AuthenticationMode::Shared, 0, {"stop", "values"}, false},
+      {false, AuthenticationMode::Wpa, 0, {"stop", "values"}, false},
+      {false, AuthenticationMode::WpaPsk, 0, {"stop", "values", "psk:key"}, true},
+      {true, AuthenticationMode::Wpa2Psk, 0, {"stop", "values", "psk:key"}, true},
   };
   for (const auto& c : cases) {
     auth.calls.clear();
     auth.available = c.available;
     card.supplicantInUse = true;  // a previous session; the activation ends it
-    auto request = MakeRequest("net", kNetworkInfrastructure, c.auth, kEncTkipEnabled);
+    auto request = MakeRequest("net", NetworkType::Infrastructure, c.auth, EncryptionStatus::TkipEnabled);
     request->use8021x = c.use8021x;
     request->wpaPsk = "key";
     Activate(std::move(request));
-    EXPECT_EQ(auth.calls, c.calls) << "auth " << c.auth << " available " << c.available;
-    EXPECT_EQ(card.supplicantInUse, c.inUse) << "auth " << c.auth;
+    EXPECT_EQ(auth.calls, c.calls) << "auth " << profiles::CodeValue(c.auth) << " available " << c.available;
+    EXPECT_EQ(card.supplicantInUse, c.inUse) << "auth " << profiles::CodeValue(c.auth);
   }
 }
 
@@ -343,7 +381,7 @@ TEST_F(CommandQueueTest, NestedEnqueuesWaitBehindTheActivationBeingProcessed) {
     queue.RunCommandQueue();  // must not start the waiting commands inside the dialog
     nestedRunWasIdle = transport.sets.size() == before;
   };
-  Activate(MakeRequest("first", kNetworkInfrastructure, kAuthWpa, kEncTkipEnabled));
+  Activate(MakeRequest("first", NetworkType::Infrastructure, AuthenticationMode::Wpa, EncryptionStatus::TkipEnabled));
 
   EXPECT_TRUE(nestedRunWasIdle);
   EXPECT_EQ(JoinedSsids(), (std::vector<std::string>{"first", "second"}));
@@ -530,17 +568,20 @@ void AnswerCounters(FakeCardTransport& transport, std::uint64_t fragments, std::
 TEST_F(CommandQueueTest, WepCheckArmedOnlyForStaticWepInfrastructure) {
   struct Case {
     const char* name;
-    std::uint32_t networkType;
-    std::int32_t auth;
-    std::uint32_t encryption;
+    NetworkType networkType;
+    AuthenticationMode auth;
+    EncryptionStatus encryption;
     bool armed;
   };
   const std::vector<Case> cases = {
-      {"open wep infrastructure", kNetworkInfrastructure, kAuthOpen, kEncWepEnabled, true},
-      {"shared wep infrastructure", kNetworkInfrastructure, kAuthShared, kEncWepEnabled, true},
-      {"ad hoc wep", kNetworkAdHoc, kAuthOpen, kEncWepEnabled, false},
-      {"tkip", kNetworkInfrastructure, kAuthWpaPsk, kEncTkipEnabled, false},
-      {"open without encryption", kNetworkInfrastructure, kAuthOpen, kEncDisabled, false},
+      {"open wep infrastructure", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::WepEnabled,
+       true},
+      {"shared wep infrastructure", NetworkType::Infrastructure, AuthenticationMode::Shared,
+       EncryptionStatus::WepEnabled, true},
+      {"ad hoc wep", NetworkType::AdHoc, AuthenticationMode::Open, EncryptionStatus::WepEnabled, false},
+      {"tkip", NetworkType::Infrastructure, AuthenticationMode::WpaPsk, EncryptionStatus::TkipEnabled, false},
+      {"open without encryption", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::Disabled,
+       false},
   };
   int fired = 0;
   wepCheck.SetTimerHandler([&] { ++fired; });
@@ -562,7 +603,7 @@ TEST_F(CommandQueueTest, WepCheckArmedOnlyForStaticWepInfrastructure) {
   clock.Advance(30000ms);
   EXPECT_EQ(fired, 0);
 
-  Activate(MakeRequest("wep", kNetworkInfrastructure, kAuthOpen, kEncWepEnabled));
+  Activate(MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::WepEnabled));
   clock.Advance(9999ms);
   EXPECT_EQ(fired, 0);
   clock.Advance(1ms);
@@ -573,7 +614,7 @@ TEST_F(CommandQueueTest, WepCheckArmedOnlyForStaticWepInfrastructure) {
 
 TEST_F(CommandQueueTest, JoinTakesNewBaselinesWhileTheCheckIsActive) {
   AnswerCounters(transport, 100, 10);
-  Activate(MakeRequest("wep", kNetworkInfrastructure, kAuthOpen, kEncWepEnabled));
+  Activate(MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::WepEnabled));
   AnswerCounters(transport, 900, 77);
   queue.EnqueueCommand(QueuedCommand::JoinSsid(SsidFromText("other")));
   queue.RunCommandQueue();
@@ -590,7 +631,8 @@ TEST_F(CommandQueueTest, JoinTakesNewBaselinesWhileTheCheckIsActive) {
 // --- last activation and copies ------------------------------------------------
 
 TEST_F(CommandQueueTest, LastActivationIsAPrivateDeepCopy) {
-  auto request = MakeRequest("wep", kNetworkInfrastructure, kAuthShared, kEncWepEnabled);
+  auto request =
+      MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Shared, EncryptionStatus::WepEnabled);
   request->wepKeys[1] = WepRecord(1, true);
   EXPECT_EQ(queue.LastActivation(), nullptr);
   Activate(std::move(request));
@@ -611,15 +653,17 @@ TEST_F(CommandQueueTest, LastActivationIsAPrivateDeepCopy) {
 
 TEST(CopyConnectRequest, CopiesExactlyTheKeyBlocksTheRequestOwns) {
   struct Case {
-    std::int32_t auth;
-    std::uint32_t encryption;
+    AuthenticationMode auth;
+    EncryptionStatus encryption;
     bool wpaNone;
     bool wep;
   };
   const std::vector<Case> cases = {
-      {kAuthWpaNone, kEncWepEnabled, true, false},  {kAuthShared, kEncTkipEnabled, false, true},
-      {kAuthOpen, kEncWepEnabled, false, true},     {kAuthOpen, kEncTkipEnabled, false, false},
-      {kAuthWpaPsk, kEncTkipEnabled, false, false},
+      {AuthenticationMode::WpaNone, EncryptionStatus::WepEnabled, true, false},
+      {AuthenticationMode::Shared, EncryptionStatus::TkipEnabled, false, true},
+      {AuthenticationMode::Open, EncryptionStatus::WepEnabled, false, true},
+      {AuthenticationMode::Open, EncryptionStatus::TkipEnabled, false, false},
+      {AuthenticationMode::WpaPsk, EncryptionStatus::TkipEnabled, false, false},
   };
   for (const auto& c : cases) {
     ConnectRequest request;
@@ -630,7 +674,8 @@ TEST(CopyConnectRequest, CopiesExactlyTheKeyBlocksTheRequestOwns) {
     request.wepKeys[3] = WepRecord(3, false);
     request.leap.user_name = "u";
     const ConnectRequest copy = profiles::CopyConnectRequest(request);
-    EXPECT_EQ(copy.wpaNoneKey.has_value(), c.wpaNone) << c.auth << "/" << c.encryption;
+    EXPECT_EQ(copy.wpaNoneKey.has_value(), c.wpaNone)
+        << profiles::CodeValue(c.auth) << "/" << profiles::CodeValue(c.encryption);
     EXPECT_EQ(copy.wepKeys[0].has_value(), c.wep);
     EXPECT_EQ(copy.wepKeys[3].has_value(), c.wep);
     EXPECT_FALSE(copy.wepKeys[1].has_value());

@@ -1,0 +1,239 @@
+#include "profiles/profile_fields.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/stored_number.h"
+#include "security/key_rules.h"
+
+namespace tessaly::profiles {
+
+namespace {
+
+using Number = std::uint32_t StationProfile::*;
+using Text = std::string StationProfile::*;
+using Bytes = std::vector<std::uint8_t> StationProfile::*;
+
+constexpr std::uint32_t kNoMax = UINT32_MAX;
+
+// Stored numbers are read by their leading digits; a text that does not
+// start with one is no value, so the field keeps what it had.
+std::optional<std::uint32_t> StoredNumber(std::string_view text) {
+  return platform::ReadNumberOrAbsent(text);
+}
+
+std::string LowerHex(const std::vector<std::uint8_t>& bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(count * 2);
+  for (std::size_t i = 0; i < count && i < bytes.size(); ++i) {
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
+template <Number M>
+std::string EncodeNumber(const StationProfile& p) {
+  return std::to_string(p.*M);
+}
+template <Number M>
+void DecodeNumber(const ProfileField&, StationProfile& p, std::string_view text) {
+  if (auto number = StoredNumber(text)) p.*M = *number;
+}
+
+template <Text M>
+std::string EncodeText(const StationProfile& p) {
+  return p.*M;
+}
+template <Text M>
+void DecodeText(const ProfileField&, StationProfile& p, std::string_view text) {
+  p.*M = std::string(text);
+}
+
+// A threshold is stored as `Off` while its switch is off, and counts on
+// loading only while its switch read as on.
+template <Number Switch, Number M, std::uint32_t Off>
+std::string EncodeThreshold(const StationProfile& p) {
+  return std::to_string(p.*Switch != 0 ? p.*M : Off);
+}
+template <Number Switch, Number M>
+void DecodeThreshold(const ProfileField& field, StationProfile& p, std::string_view text) {
+  if (p.*Switch == 0) return;
+  if (auto number = StoredNumber(text)) p.*M = std::clamp(*number, field.min, field.max);
+}
+
+template <std::size_t Slot>
+std::string EncodeWepKeyType(const StationProfile& p) {
+  return std::to_string(p.wepKeyType[Slot]);
+}
+template <std::size_t Slot>
+void DecodeWepKeyType(const ProfileField&, StationProfile& p, std::string_view text) {
+  if (auto number = StoredNumber(text)) p.wepKeyType[Slot] = *number;
+}
+
+bool IsAsciiForm(std::uint32_t form) {
+  return form == static_cast<std::uint32_t>(security::kWepFormAscii);
+}
+
+// Whatever the entry form, the stored key is hex digits.
+template <std::size_t Slot>
+std::string EncodeWepKey(const StationProfile& p) {
+  return IsAsciiForm(p.wepKeyType[Slot]) ? security::AsciiKeyToStoredHex(p.wepKey[Slot]) : p.wepKey[Slot];
+}
+template <std::size_t Slot>
+void DecodeWepKey(const ProfileField&, StationProfile& p, std::string_view text) {
+  // Only 10 or 26 stored digits have characters; anything else is empty.
+  p.wepKey[Slot] =
+      IsAsciiForm(p.wepKeyType[Slot]) ? security::StoredHexToAsciiKey(text).value_or(std::string()) : std::string(text);
+}
+
+// A thumbprint is as many bytes as its length value says, two lowercase hex
+// digits each, never more than the text holds.
+template <Number Length, Bytes M>
+std::string EncodeThumbprint(const StationProfile& p) {
+  return LowerHex(p.*M, std::min<std::size_t>(p.*Length, kMaxThumbprintBytes));
+}
+template <Number Length, Bytes M>
+void DecodeThumbprint(const ProfileField&, StationProfile& p, std::string_view text) {
+  const std::size_t count = std::min<std::size_t>({p.*Length, text.size() / 2, kMaxThumbprintBytes});
+  p.*M = security::DecodeHexBytes(text, count);
+}
+
+template <Number M>
+constexpr ProfileField NumberField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Number, 0, kNoMax, &EncodeNumber<M>, &DecodeNumber<M>};
+}
+template <Text M>
+constexpr ProfileField TextField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Text, 0, 0, &EncodeText<M>, &DecodeText<M>};
+}
+template <Text M>
+constexpr ProfileField SecretField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Secret, 0, 0, &EncodeText<M>, &DecodeText<M>};
+}
+template <Number Switch, Number M, std::uint32_t Off>
+constexpr ProfileField ThresholdField(ProfileValue value, std::string_view name, std::uint32_t min, std::uint32_t max) {
+  return {value, name, ValueKind::Number, min, max, &EncodeThreshold<Switch, M, Off>, &DecodeThreshold<Switch, M>};
+}
+template <std::size_t Slot>
+constexpr ProfileField WepKeyTypeField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Number, 0, kNoMax, &EncodeWepKeyType<Slot>, &DecodeWepKeyType<Slot>};
+}
+template <std::size_t Slot>
+constexpr ProfileField WepKeyField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Secret, 0, 0, &EncodeWepKey<Slot>, &DecodeWepKey<Slot>};
+}
+template <Number Length, Bytes M>
+constexpr ProfileField ThumbprintField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Text, 0, 0, &EncodeThumbprint<Length, M>, &DecodeThumbprint<Length, M>};
+}
+
+using V = ProfileValue;
+using P = StationProfile;
+
+constexpr std::array<ProfileField, kProfileValueCount> kFields = {
+    TextField<&P::ssid>(V::Ssid, "SSID"),
+    NumberField<&P::channel>(V::Channel, "Channel"),
+    NumberField<&P::networkType>(V::NetworkType, "NetworkType"),
+    NumberField<&P::preambleType>(V::PreambleType, "PreambleType"),
+    NumberField<&P::acPowerCam>(V::AcPowerCam, "ACPowerCam"),
+    NumberField<&P::psMode>(V::PsMode, "PSMode"),
+    NumberField<&P::txPower>(V::TxPower, "TXPower"),
+    NumberField<&P::useRts>(V::UseRts, "UseRts"),
+    ThresholdField<&P::useRts, &P::rtsThreshold, kRtsThresholdMax>(V::RtsThresh, "RtsThresh", 0, kRtsThresholdMax),
+    NumberField<&P::useFrag>(V::UseFrag, "UseFrag"),
+    ThresholdField<&P::useFrag, &P::fragThreshold, 0>(V::FragThresh, "FragThresh", kFragThresholdMin,
+                                                      kFragThresholdMax),
+    NumberField<&P::authenType>(V::AuthenType, "AuthenType"),
+    NumberField<&P::encryption>(V::Encryption, "Encryption"),
+    NumberField<&P::leapEnabled>(V::LeapEnabled, "LeapEnabled"),
+    TextField<&P::leapUserName>(V::LeapUserName, "LeapUserName"),
+    SecretField<&P::leapPassword>(V::LeapPassword, "LeapPassword"),
+    SecretField<&P::wpaPsk>(V::WpaPsk, "WPAPSK"),
+    NumberField<&P::wepKeyUse>(V::WepKeyUse, "WEPKeyUse"),
+    WepKeyTypeField<0>(V::WepKey1Type, "WEPKey1Type"),
+    WepKeyTypeField<1>(V::WepKey2Type, "WEPKey2Type"),
+    WepKeyTypeField<2>(V::WepKey3Type, "WEPKey3Type"),
+    WepKeyTypeField<3>(V::WepKey4Type, "WEPKey4Type"),
+    WepKeyField<0>(V::WepKey1, "WEPKey1"),
+    WepKeyField<1>(V::WepKey2, "WEPKey2"),
+    WepKeyField<2>(V::WepKey3, "WEPKey3"),
+    WepKeyField<3>(V::WepKey4, "WEPKey4"),
+    NumberField<&P::use8021x>(V::Use8021x, "Use8021X"),
+    NumberField<&P::authenProtocol>(V::AuthenProtocol, "AuthenProtocol"),
+    NumberField<&P::tunnelProtocol>(V::TunnelProtocol, "TunnelProtocol"),
+    TextField<&P::identity>(V::Id, "ID"),
+    SecretField<&P::password>(V::Password, "Password"),
+    TextField<&P::tunnelIdentity>(V::TunnelId, "TunnelID"),
+    SecretField<&P::tunnelPassword>(V::TunnelPassword, "TunnelPassword"),
+    NumberField<&P::sessionResumption>(V::SessionResumption, "SessionResumption"),
+    NumberField<&P::passwordMode>(V::PasswordMode, "PasswordMode"),
+    NumberField<&P::useClientCert>(V::UseClientCert, "UseClientCert"),
+    NumberField<&P::useServerCert>(V::UseServerCert, "UseServerCert"),
+    NumberField<&P::clientCertLen>(V::ClientCertLen, "ClientCertLen"),
+    ThumbprintField<&P::clientCertLen, &P::clientCertData>(V::ClientCertData, "ClientCertData"),
+    NumberField<&P::serverCertLen>(V::ServerCertLen, "ServerCertLen"),
+    ThumbprintField<&P::serverCertLen, &P::serverCertData>(V::ServerCertData, "ServerCertData"),
+    TextField<&P::serverName>(V::ServerName, "ServerName"),
+    NumberField<&P::nameRule>(V::NameRule, "NameRule"),
+    NumberField<&P::intermediateCert>(V::IntermediateCert, "IntermediateCert"),
+};
+
+constexpr bool RowsFollowTheEnum() {
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    if (static_cast<std::size_t>(kFields[i].value) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsFollowTheEnum(), "profile field rows must be in ProfileValue order");
+
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool SameRegistryName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+std::span<const ProfileField> ProfileFields() {
+  return kFields;
+}
+
+const ProfileField& FieldOf(ProfileValue value) {
+  return kFields[static_cast<std::size_t>(value)];
+}
+
+std::string_view ValueName(ProfileValue value) {
+  return FieldOf(value).name;
+}
+
+const ProfileField* FindProfileField(std::string_view name) {
+  for (const ProfileField& field : kFields) {
+    if (SameRegistryName(field.name, name)) return &field;
+  }
+  return nullptr;
+}
+
+ProfileValue WepKeyValue(std::size_t slot) {
+  return static_cast<ProfileValue>(static_cast<std::size_t>(ProfileValue::WepKey1) + slot);
+}
+
+ProfileValue WepKeyTypeValue(std::size_t slot) {
+  return static_cast<ProfileValue>(static_cast<std::size_t>(ProfileValue::WepKey1Type) + slot);
+}
+
+std::vector<platform::RegValue> FreshProfileValues(std::uint32_t firstChannel) {
+  StationProfile fresh;
+  fresh.channel = firstChannel;
+  std::vector<platform::RegValue> values;
+  values.reserve(kFields.size());
+  for (const ProfileField& field : kFields)
+    values.push_back(platform::RegValue::Text(std::string(field.name), field.encode(fresh)));
+  return values;
+}
+
+}  // namespace tessaly::profiles
