@@ -17,7 +17,7 @@
 #include "driver/oid_catalog.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::cli {
 namespace {

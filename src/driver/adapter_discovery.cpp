@@ -13,7 +13,7 @@
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
 #include "platform/byte_order.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::driver {
 
