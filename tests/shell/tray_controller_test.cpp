@@ -588,7 +588,7 @@ TEST_F(TrayControllerTest, ScanResultDueWhileBusyIsFetchedByTheNextPoll) {
 
 TEST_F(TrayControllerTest, DoubleClickAndLaunchOpenOrRaiseTheSheet) {
   Start();
-  tray->OnTrayCallback(kMouseLeftDoubleClick);
+  tray->OnTrayCallback(TrayMouseEvent::kLeftDoubleClick);
   EXPECT_EQ(view.sheetsCreated, 1);
   tray->OnMenuCommand(resources::kCommandLaunch);
   EXPECT_EQ(view.sheetsCreated, 1);
@@ -620,7 +620,7 @@ TEST_F(TrayControllerTest, SheetRequestWithoutCardShowsNotReadyWhileBusy) {
 TEST_F(TrayControllerTest, ExitAndTrayClicksDoNothingDuringCardChoice) {
   finder.duringChoice = [this] {
     tray->OnMenuCommand(resources::kCommandExit);
-    tray->OnTrayCallback(kMouseRightButtonDown);
+    tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   };
   Start();
   EXPECT_FALSE(view.ended);
@@ -635,13 +635,13 @@ TEST_F(TrayControllerTest, ExitAndTrayClicksDoNothingDuringCardChoice) {
 
 TEST_F(TrayControllerTest, RightClickMenuFollowsTheAccessPointPrograms) {
   Start();
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   std::ofstream(root / kApProgramName) << "x";
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   std::ofstream(root / kModeSwapProgramName) << "x";
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   state.isAdministrator = false;
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   EXPECT_EQ(view.menus, (std::vector<int>{223, 223, 232, 231}));
 }
 
