@@ -493,6 +493,17 @@ TEST_F(TrayControllerTest, LinkUpShowsSignalStateWithTheCardsSsid) {
   }
 }
 
+TEST_F(TrayControllerTest, UnansweredLinkCountsAsUpAndUnansweredSsidShowsEmpty) {
+  TrayRig t;
+  t.card.answers.erase(OID_GEN_MEDIA_CONNECT_STATUS);
+  t.card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(-85));
+  t.Start();
+  t.Polls(1);
+  EXPECT_EQ(t.view.LastIcon(), 159);
+  EXPECT_EQ(t.view.tooltip, "Wireless LAN Card\nStatus : Weak ()");
+  EXPECT_EQ(t.tray->TickCount(), 0);
+}
+
 TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenFramesReturn) {
   LinkUp(-50);
   Start();
