@@ -101,14 +101,13 @@ TEST_F(CardQueriesTest, ScalarAnswersDecodeAndRefusalsAreNone) {
 
 TEST_F(CardQueriesTest, RecordsDecodeFieldByField) {
   AdvancedConfigRecord advanced{1, 0, 2, 1, 1, 1, 0, kInternalErrorEepromMismatch};
-  Give(OID_CARD_ADVANCED_CONFIG,
-       std::vector<std::uint8_t>(EncodeAdvancedConfig(advanced).begin(), EncodeAdvancedConfig(advanced).end()));
+  const auto record = EncodeAdvancedConfig(advanced);
+  Give(OID_CARD_ADVANCED_CONFIG, std::vector<std::uint8_t>(record.begin(), record.end()));
   EXPECT_EQ(queries.AdvancedConfig()->bgProtection, 2u);
   EXPECT_EQ(queries.AdvancedConfig()->hardwareRadio, 1u);
   EXPECT_EQ(queries.AdvancedConfig()->internalError, kInternalErrorEepromMismatch);
   // Cut after the hardware radio field: the read-only tail reads as zero.
-  auto cut = EncodeAdvancedConfig(advanced);
-  Give(OID_CARD_ADVANCED_CONFIG, std::vector<std::uint8_t>(cut.begin(), cut.begin() + 24));
+  Give(OID_CARD_ADVANCED_CONFIG, std::vector<std::uint8_t>(record.begin(), record.begin() + 24));
   EXPECT_EQ(queries.AdvancedConfig()->hardwareRadio, 1u);
   EXPECT_EQ(queries.AdvancedConfig()->internalError, 0u);
 
