@@ -4,6 +4,7 @@
 
 #include "survey/bss_list.h"
 #include "survey/bss_list_builder.h"
+#include "survey/survey_rows.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ void BM_DecodeFullBssList(benchmark::State& state) {
   const std::vector<std::uint8_t> buffer = FullList();
   std::size_t rows = 0;
   for (auto _ : state) {
-    for (tessaly::Bytes entry : tessaly::survey::WalkBssList(buffer)) {
-      const auto row = tessaly::survey::DescribeEntry(entry, tessaly::resources::Language::English);
-      benchmark::DoNotOptimize(tessaly::survey::ClassifyAuthentication(row.authentication));
+    for (tessaly::Bytes bytes : tessaly::survey::WalkBssList(buffer)) {
+      const auto entry = tessaly::survey::DecodeEntry(bytes);
+      benchmark::DoNotOptimize(tessaly::survey::DescribeEntry(entry, tessaly::resources::Language::English));
+      benchmark::DoNotOptimize(tessaly::survey::SecurityClassOf(entry.security));
       ++rows;
     }
   }

@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "survey/bss_list.h"
+#include "survey/survey_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A heap buffer of exactly the driver's size, so reads past it are caught.
   std::vector<std::uint8_t> buffer(tessaly::survey::kBssListBufferSize, 0);
   std::copy_n(data, std::min(size, buffer.size()), buffer.begin());
-  for (tessaly::Bytes entry : tessaly::survey::WalkBssList(buffer)) {
+  for (tessaly::Bytes bytes : tessaly::survey::WalkBssList(buffer)) {
+    const tessaly::survey::BssEntry entry = tessaly::survey::DecodeEntry(bytes);
     const tessaly::survey::BssRow row = tessaly::survey::DescribeEntry(entry, tessaly::resources::Language::English);
-    tessaly::survey::ClassifyAuthentication(row.authentication);
+    // The class from the facts and the one read back from the text agree.
+    if (tessaly::survey::SecurityClassOf(entry.security) !=
+        tessaly::survey::ClassifyAuthentication(row.authentication)) {
+      __builtin_trap();
+    }
   }
   return 0;
 }

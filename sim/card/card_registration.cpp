@@ -3,7 +3,7 @@
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
 #include "profiles/profile_fields.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::sim {
 namespace {

@@ -19,7 +19,7 @@
 #include "profiles/profile_rules.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::cli {
 namespace {

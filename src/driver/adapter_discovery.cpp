@@ -13,7 +13,7 @@
 #include "driver/supported_cards.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::driver {
 

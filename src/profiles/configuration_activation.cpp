@@ -10,7 +10,7 @@
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
 
 namespace tessaly::profiles {
 

@@ -1,21 +1,20 @@
 #include "shell/tray_controller.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 
 #include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/connect_request.h"
 #include "resources/dialog_texts.h"
 #include "resources/tray_menus.h"
-#include "survey/bss_list.h"
+#include "survey/signal.h"
 
 namespace tessaly::shell {
 
 using driver::CardState;
 namespace menus = resources;
+namespace str = resources::str;
 
 namespace {
 
@@ -34,19 +33,19 @@ bool IsContinuationByte(unsigned char byte) {
 TrayLook LookOf(TrayState state) {
   switch (state) {
     case TrayState::kGood:
-      return {161, 199};
+      return {161, str::kTooltipGood};
     case TrayState::kNormal:
-      return {156, 201};
+      return {156, str::kTooltipNormal};
     case TrayState::kWeak:
-      return {159, 203};
+      return {159, str::kTooltipWeak};
     case TrayState::kDisconnected:
-      return {163, 200};
+      return {163, str::kTooltipDisconnected};
     case TrayState::kNotExist:
-      return {179, 202};
+      return {179, str::kTooltipNotExist};
     case TrayState::kWepError:
-      return {204, 313};
+      return {204, str::kTooltipWepError};
   }
-  return {163, 200};
+  return {163, str::kTooltipDisconnected};
 }
 
 TrayState TrayStateOfSignal(int signalPercent, bool wepError) {
@@ -89,7 +88,7 @@ int ChooseTrayMenu(bool isAdministrator, std::int32_t zeroConfigState, std::int3
 std::string InternalErrorMessage(std::uint32_t code, resources::Language language) {
   using resources::FixedMessage;
   const std::string format = resources::FixedMessageText(FixedMessage::InternalCodeFormat, language);
-  const std::string label = resources::LoadString(kInternalCodeString, language);
+  const std::string label = resources::LoadString(str::kInternalCodeLabel, language);
   // The format is our own constant; the label goes in as an argument.
   const int length = std::snprintf(nullptr, 0, format.c_str(), label.c_str(), code);
   std::string text;
@@ -133,6 +132,7 @@ TrayController::TrayController(TrayServices services)
     : view_(services.view),
       timers_(services.timers),
       channel_(services.channel),
+      queries_(services.channel),
       card_(services.card),
       registry_(services.registry),
       queue_(services.queue),
@@ -190,12 +190,15 @@ void TrayController::Initialise() {
   if (view_.AddTrayIcon(look.iconId, resources::LoadString(look.tooltipString, language_))) trayIconAdded_ = true;
 }
 
-void TrayController::OnTrayCallback(int mouseMessage) {
+void TrayController::OnTrayCallback(TrayMouseEvent event) {
   if (busy_) return;
-  if (mouseMessage == kMouseLeftDoubleClick) {
-    if (cardPresent_ && channel_.IsDevicePresent()) OpenMainSheet();
-  } else if (mouseMessage == kMouseRightButtonDown) {
-    ShowTrayMenu();
+  switch (event) {
+    case TrayMouseEvent::kLeftDoubleClick:
+      if (cardPresent_ && channel_.IsDevicePresent()) OpenMainSheet();
+      break;
+    case TrayMouseEvent::kRightButtonDown:
+      ShowTrayMenu();
+      break;
   }
 }
 
@@ -240,22 +243,18 @@ void TrayController::OpenMainSheet() {
   if (busy_) return;
   if (!cardPresent_) {
     BusyScope busy(busy_);
-    view_.ShowMessage(resources::LoadString(kCardNotReadyString, language_), MessageIcon::kError);
+    view_.ShowMessage(resources::LoadString(str::kCardNotReady, language_), MessageIcon::kError);
     return;
   }
   if (!view_.MainSheetWindowExists()) view_.CreateMainSheet();
   view_.RaiseMainSheet();
 }
 
-std::string TrayController::SsidOnCard() {
-  std::array<std::uint8_t, driver::kSsidRecordSize> record{};
-  channel_.Query(driver::OID_802_11_SSID, record);
-  return driver::SsidText(driver::DecodeSsid(record));
-}
-
 void TrayController::SetTrayState(TrayState state) {
   const TrayLook look = LookOf(state);
-  const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), SsidOnCard());
+  // A failed SSID query shows as an empty SSID.
+  const std::string tooltip =
+      BuildTooltip(resources::LoadString(look.tooltipString, language_), queries_.Ssid().value_or(std::string()));
   view_.ModifyTrayIcon(look.iconId, tooltip);
   if (view_.MainSheetWindowExists()) view_.SetMainSheetIcon(look.iconId);
 }
@@ -269,10 +268,8 @@ void TrayController::EnqueueLastActivation(bool clearAdapterSettings) {
 }
 
 void TrayController::StartCard(bool openSheet) {
-  std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> advanced{};
-  if (channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, advanced)) {
-    const std::uint32_t code = driver::DecodeAdvancedConfig(advanced).internalError;
-    if (code != 0) view_.ShowMessage(InternalErrorMessage(code, language_), MessageIcon::kNone);
+  if (const auto advanced = queries_.AdvancedConfig(); advanced && advanced->internalError != 0) {
+    view_.ShowMessage(InternalErrorMessage(advanced->internalError, language_), MessageIcon::kNone);
   }
 
   apMode_.EnsureApDefaultProfile();
@@ -284,9 +281,7 @@ void TrayController::StartCard(bool openSheet) {
     driver::ProbeDriverVersion(card_, channel_);
   }
 
-  std::array<std::uint8_t, 4> radio{};
-  channel_.Query(driver::OID_CARD_RADIO, radio);
-  card_.radioOn = ReadU32Le(radio, 0) != 0;
+  card_.radioOn = queries_.RadioOn().value_or(false);
 
   zeroConfig_.RefreshZeroConfigState();
 
@@ -324,9 +319,8 @@ void TrayController::LinkDownTick() {
 }
 
 void TrayController::LinkUp(int timerId) {
-  std::array<std::uint8_t, 4> rssi{};
-  channel_.Query(driver::OID_802_11_RSSI, rssi);
-  const int percent = survey::SignalPercent(ReadI32Le(rssi, 0));
+  // A failed signal query reads as 0 dBm.
+  const int percent = survey::SignalPercent(queries_.RssiDbm().value_or(0));
   tickCount_ = 0;
   SetTrayState(TrayStateOfSignal(percent, card_.wepError));
   if (timerId == kWepCheckTimer && wepCheck_.IsActive()) wepCheck_.Check();
@@ -366,12 +360,11 @@ void TrayController::OnTimer(int timerId) {
   }
   if (card_.supplicantInUse) supplicant_.PollSupplicant();
 
-  std::array<std::uint8_t, 4> connect{};
-  channel_.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, connect);
-  if (ReadU32Le(connect, 0) != 0) {
-    LinkDownTick();
-  } else {
+  // A card that does not answer the link question counts as linked.
+  if (queries_.Connected().value_or(true)) {
     LinkUp(timerId);
+  } else {
+    LinkDownTick();
   }
 
   zeroConfig_.RefreshZeroConfigState();

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "driver/adapter_discovery.h"
+#include "driver/card_queries.h"
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
 #include "platform/registry.h"
@@ -39,12 +40,9 @@ namespace tessaly::shell {
 // Identifiers and pure rules
 
 inline constexpr int kTrayIconId = 161;
-inline constexpr int kTrayCallbackMessage = 1124;  // first private message + 100
-inline constexpr int kMouseLeftDoubleClick = 515;
-inline constexpr int kMouseRightButtonDown = 516;
-inline constexpr int kMainSheetCaptionString = 102;
-inline constexpr int kCardNotReadyString = 176;
-inline constexpr int kInternalCodeString = 248;
+
+// What the user did with the mouse on the tray icon, as the window reports it.
+enum class TrayMouseEvent { kLeftDoubleClick, kRightButtonDown };
 
 // The controller's timers as its poll knows them.
 inline constexpr int kPollTimer = 1;
@@ -62,7 +60,7 @@ enum class TrayState { kGood, kNormal, kWeak, kDisconnected, kNotExist, kWepErro
 
 struct TrayLook {
   int iconId;
-  int tooltipString;
+  resources::StringId tooltipString;
 };
 
 TrayLook LookOf(TrayState state);
@@ -173,8 +171,9 @@ class TrayController {
   // Dialog initialisation: probes, supplicant, discovery and card start,
   // the poll timer and the tray icon.
   void Initialise();
-  // The tray icon's callback with its mouse message.
-  void OnTrayCallback(int mouseMessage);
+  // The tray icon's callback: a double click opens the sheet, the right
+  // button the menu.
+  void OnTrayCallback(TrayMouseEvent event);
   void OnMenuCommand(int command);
   // The poll, for timer 1, 2 or 3.
   void OnTimer(int timerId);
@@ -208,11 +207,11 @@ class TrayController {
   void EnqueueLastActivation(bool clearAdapterSettings);
   void LinkDownTick();
   void LinkUp(int timerId);
-  std::string SsidOnCard();
 
   TrayView& view_;
   platform::TimerService& timers_;
   driver::OidChannel& channel_;
+  driver::CardQueries queries_;
   driver::CardState& card_;
   platform::Registry& registry_;
   CommandQueue& queue_;

@@ -14,17 +14,19 @@ namespace {
 
 using namespace about_ids;
 
+namespace str = resources::str;
+
 // Label control → string.
-constexpr std::array<std::pair<int, int>, 9> kLabels{{
-    {1173, 4},
-    {1174, 2},
-    {1175, 1},
-    {1176, 2},
-    {kEepromLabel, 231},
-    {1179, 56},
-    {1178, 3},
-    {1181, 57},
-    {1182, 58},
+constexpr std::array<std::pair<int, resources::StringId>, 9> kLabels{{
+    {1173, str::kUtilityVersionLabel},
+    {1174, str::kDateLabel},
+    {1175, str::kDriverVersionLabel},
+    {1176, str::kDateLabel},
+    {kEepromLabel, str::kEepromVersionLabel},
+    {1179, str::kIpAddressLabel},
+    {1178, str::kPhysicalAddressLabel},
+    {1181, str::kSubnetMaskLabel},
+    {1182, str::kDefaultGatewayLabel},
 }};
 
 // The first system code that has a driver file (Windows 98).
@@ -41,7 +43,7 @@ CAboutPage::CAboutPage(platform::ControlView& view, driver::OidChannel& channel,
                        platform::TimerService& timers, NetInterfaceSource& interfaces, resources::Language language,
                        ProgramFile program)
     : view_(view),
-      channel_(channel),
+      queries_(channel),
       card_(card),
       timers_(timers),
       interfaces_(interfaces),
@@ -56,14 +58,12 @@ void CAboutPage::OnInitPage() {
   ShowProgramRow(kProgramVersion, kProgramDate);
   ShowDriverRow();
 
-  std::array<std::uint8_t, 4> eeprom{};
-  const bool haveEeprom = channel_.Query(driver::OID_CARD_EEPROM_VERSION, eeprom);
-  view_.SetText(kEepromVersion, haveEeprom ? Format("%d.%d", eeprom[0], eeprom[1]) : std::string());
-  view_.SetVisible(kEepromVersion, haveEeprom);
-  view_.SetVisible(kEepromLabel, haveEeprom);
+  const auto eeprom = queries_.Eeprom();
+  view_.SetText(kEepromVersion, eeprom ? Format("%d.%d", eeprom->major, eeprom->minor) : std::string());
+  view_.SetVisible(kEepromVersion, eeprom.has_value());
+  view_.SetVisible(kEepromLabel, eeprom.has_value());
 
-  mac_.fill(0);
-  channel_.Query(driver::OID_802_3_CURRENT_ADDRESS, mac_);
+  mac_ = queries_.CurrentAddress().value_or(driver::MacAddress{});
   view_.SetText(kMacAddress,
                 Format("%02X-%02X-%02X-%02X-%02X-%02X", mac_[0], mac_[1], mac_[2], mac_[3], mac_[4], mac_[5]));
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/card_queries.h"
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
 #include "platform/control_view.h"
@@ -66,13 +67,13 @@ class CAboutPage {
   void RefreshIpConfiguration();
 
   platform::ControlView& view_;
-  driver::OidChannel& channel_;
+  driver::CardQueries queries_;
   const driver::CardState& card_;
   platform::TimerService& timers_;
   NetInterfaceSource& interfaces_;
   resources::Language language_;
   ProgramFile program_;
-  std::array<std::uint8_t, 6> mac_{};
+  driver::MacAddress mac_{};
   platform::TimerId timerId_ = 0;
 };
 

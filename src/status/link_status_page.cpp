@@ -5,70 +5,48 @@
 #include <chrono>
 
 #include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
 #include "status/text_format.h"
-#include "survey/bss_list.h"
+#include "survey/channel_plan.h"
+#include "survey/signal.h"
 
 namespace tessaly::status {
 namespace {
 
 using namespace link_ids;
 
-// String numbers.
-constexpr int kStrExtraInfoLabel = 5;
-constexpr int kStrQualityLabel = 6;
-constexpr int kStrRxKbps = 7;
-constexpr int kStrThroughputLabel = 9;
-constexpr int kStrTxKbps = 10;
-constexpr int kStrLinkSpeedLabel = 11;
-constexpr int kStrStatusLabel = 12;
-constexpr int kStrGood = 50;
-constexpr int kStrNormal = 51;
-constexpr int kStrWeak = 52;
-constexpr int kStrSignalLabel = 55;
-constexpr int kStrTxMbps = 59;
-constexpr int kStrRxMbps = 60;
-constexpr int kStrChannelLabel = 61;
-constexpr int kStrDisconnected = 104;
-constexpr int kStrRfOff = 105;
-constexpr int kStrDbm = 173;
-constexpr int kStrNotReady = 176;
-constexpr int kStrNoiseLabel = 251;
-constexpr int kStrNoiseStrong = 290;
-constexpr int kStrNoiseNormal = 291;
-constexpr int kStrNoiseLow = 292;
-constexpr int kStrWepError = 311;
+namespace str = resources::str;
+using resources::StringId;
 
 // Label control → string.
-constexpr std::array<std::pair<int, int>, 12> kLabels{{
-    {1191, kStrStatusLabel},
-    {1217, kStrExtraInfoLabel},
-    {1192, kStrChannelLabel},
-    {1193, kStrLinkSpeedLabel},
-    {1209, kStrTxMbps},
-    {1210, kStrRxMbps},
-    {1194, kStrThroughputLabel},
-    {1198, kStrTxKbps},
-    {1197, kStrRxKbps},
-    {1195, kStrQualityLabel},
-    {1196, kStrSignalLabel},
-    {1213, kStrNoiseLabel},
+constexpr std::array<std::pair<int, StringId>, 12> kLabels{{
+    {1191, str::kStatusLabel},
+    {1217, str::kExtraInfoLabel},
+    {1192, str::kChannelLabel},
+    {1193, str::kLinkSpeedLabel},
+    {1209, str::kTxMbps},
+    {1210, str::kRxMbps},
+    {1194, str::kThroughputLabel},
+    {1198, str::kTxKbps},
+    {1197, str::kRxKbps},
+    {1195, str::kLinkQualityLabel},
+    {1196, str::kSignalStrengthLabel},
+    {1213, str::kNoiseLevelLabel},
 }};
 
 constexpr std::array<int, 13> kValueTexts{kStatus,       kExtraInfo,    kChannel,     kTxRate,      kRxRate,
                                           kTxThroughput, kRxThroughput, kQualityWord, kQualityText, kSignalWord,
                                           kSignalText,   kNoiseWord,    kNoiseText};
 
-int LevelStringOf(int percent) {
-  if (percent > 70) return kStrGood;
-  if (percent > 40) return kStrNormal;
-  return kStrWeak;
+StringId LevelStringOf(int percent) {
+  if (percent > 70) return str::kLevelGood;
+  if (percent > 40) return str::kLevelNormal;
+  return str::kLevelWeak;
 }
 
-int NoiseLevelStringOf(std::int64_t percent) {
-  if (percent > 90) return kStrNoiseStrong;
-  if (percent > 50) return kStrNoiseNormal;
-  return kStrNoiseLow;
+StringId NoiseLevelStringOf(std::int64_t percent) {
+  if (percent > 90) return str::kNoiseStrong;
+  if (percent > 50) return str::kNoiseNormal;
+  return str::kNoiseLow;
 }
 
 // Progress bars run 0-100; a value outside would be ignored by the widget and
@@ -107,6 +85,20 @@ std::int64_t NoisePercent(std::int64_t noiseDbm) {
   return (noiseDbm + 100) * 10 / 3;
 }
 
+std::optional<StringId> NoLinkStringId(driver::LinkState state) {
+  switch (state) {
+    case driver::LinkState::kNotReady:
+      return str::kCardNotReady;
+    case driver::LinkState::kRfOff:
+      return str::kRfOff;
+    case driver::LinkState::kDisconnected:
+      return str::kDisconnected;
+    case driver::LinkState::kConnected:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string TxPowerText(std::int32_t txPower) {
   if (txPower == -1 || txPower == 100) return "100%";
   if (txPower >= 0 && txPower <= 6) return "Lowest";
@@ -116,7 +108,7 @@ std::string TxPowerText(std::int32_t txPower) {
 CLinkStatusPage::CLinkStatusPage(platform::ControlView& view, driver::OidChannel& channel,
                                  const driver::CardState& card, platform::TimerService& timers,
                                  resources::Language language)
-    : view_(view), channel_(channel), card_(card), timers_(timers), language_(language) {}
+    : view_(view), queries_(channel), card_(card), timers_(timers), language_(language) {}
 
 CLinkStatusPage::~CLinkStatusPage() {
   timers_.Stop(timerId_);
@@ -124,17 +116,16 @@ CLinkStatusPage::~CLinkStatusPage() {
 
 void CLinkStatusPage::OnInitPage() {
   for (const auto& [control, string] : kLabels) view_.SetText(control, Str(string));
-  view_.SetText(kDbmCheck, Str(kStrDbm));
+  view_.SetText(kDbmCheck, Str(str::kDbm));
   for (int control : kValueTexts) view_.SetText(control, "");
   for (int bar : {kQualityBar, kSignalBar, kNoiseBar}) view_.SetProgress(bar, 0);
 }
 
 void CLinkStatusPage::OnActivate() {
-  std::array<std::uint8_t, driver::kLinkStatusRecordSize> record{};
-  haveByteBaseline_ = channel_.Query(driver::OID_CARD_LINK_STATUS, record);
-  const auto status = driver::DecodeLinkStatus(record);
-  previousTxBytes_ = status.txByteCount;
-  previousRxBytes_ = status.rxByteCount;
+  const auto status = queries_.LinkStatus();
+  haveByteBaseline_ = status.has_value();
+  previousTxBytes_ = status ? status->txByteCount : 0;
+  previousRxBytes_ = status ? status->rxByteCount : 0;
   timers_.Stop(timerId_);
   timerId_ = timers_.Start(std::chrono::milliseconds(kRefreshPeriodMs), [this](platform::TimerId) { OnTimer(); });
 }
@@ -149,26 +140,18 @@ void CLinkStatusPage::OnTimer() {
   ShowNoise(showDbm);
   std::string extraInfo = ExtraInfoText();
 
-  std::array<std::uint8_t, 4> connect{};
-  WriteU32Le(connect, 0, driver::kMediaDisconnected);
-  if (!channel_.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, connect)) {
-    view_.SetText(kExtraInfo, extraInfo);
-    ShowNotReady();
+  const driver::LinkState state = queries_.CurrentLinkState(card_.radioOn);
+  if (state == driver::LinkState::kConnected) {
+    ShowConnected(showDbm, std::move(extraInfo));
     return;
   }
-  if (ReadU32Le(connect, 0) != driver::kMediaConnected) {
-    view_.SetText(kExtraInfo, extraInfo);
-    ShowDisconnected();
-    return;
-  }
-  ShowConnected(showDbm, std::move(extraInfo));
+  view_.SetText(kExtraInfo, extraInfo);
+  ShowNoLink(state);
 }
 
 void CLinkStatusPage::ShowNoise(bool showDbm) {
-  std::array<std::uint8_t, 4> raw{};
-  channel_.Query(driver::OID_CARD_NOISE_LEVEL, raw);
   // 64-bit so that any raw reading, however absurd, stays defined.
-  const std::int64_t dbm = static_cast<std::int64_t>(ReadU32Le(raw, 0)) - driver::kNoiseOffsetDbm;
+  const std::int64_t dbm = static_cast<std::int64_t>(queries_.NoiseReading().value_or(0)) - driver::kNoiseOffsetDbm;
   const std::int64_t percent = NoisePercent(dbm);
   view_.SetText(kNoiseWord, Str(NoiseLevelStringOf(percent)));
   view_.SetProgress(kNoiseBar, BarValue(percent));
@@ -177,9 +160,9 @@ void CLinkStatusPage::ShowNoise(bool showDbm) {
 }
 
 std::string CLinkStatusPage::ExtraInfoText() {
-  std::array<std::uint8_t, 4> code{};
-  if (!channel_.Query(driver::OID_CARD_EXTRA_INFO, code)) return {};
-  const auto id = driver::ExtraInfoStringId(ReadU32Le(code, 0));
+  const auto code = queries_.ExtraInfoCode();
+  if (!code) return {};
+  const auto id = driver::ExtraInfoStringId(*code);
   return id ? Str(*id) : std::string();
 }
 
@@ -191,63 +174,46 @@ void CLinkStatusPage::EmptyLinkValues() {
   view_.SetProgress(kSignalBar, 0);
 }
 
-void CLinkStatusPage::ShowNotReady() {
-  view_.SetText(kStatus, Str(kStrNotReady));
-  // The level words keep their last text here.
-  EmptyLinkValues();
-}
-
-void CLinkStatusPage::ShowDisconnected() {
-  int text = kStrRfOff;
-  if (card_.radioOn) {
-    std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> record{};
-    channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, record);
-    if (driver::DecodeAdvancedConfig(record).hardwareRadio != 0) text = kStrDisconnected;
+void CLinkStatusPage::ShowNoLink(driver::LinkState state) {
+  view_.SetText(kStatus, Str(NoLinkStringId(state).value_or(str::kDisconnected)));
+  // A card that did not answer keeps the level words of its last reading.
+  if (state != driver::LinkState::kNotReady) {
+    view_.SetText(kQualityWord, "");
+    view_.SetText(kSignalWord, "");
   }
-  view_.SetText(kStatus, Str(text));
-  view_.SetText(kQualityWord, "");
-  view_.SetText(kSignalWord, "");
   EmptyLinkValues();
 }
 
 void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
-  std::array<std::uint8_t, driver::kSsidRecordSize> ssidRecord{};
-  channel_.Query(driver::OID_802_11_SSID, ssidRecord);
-  const std::string ssid = driver::SsidText(driver::DecodeSsid(ssidRecord));
-  std::array<std::uint8_t, 6> bssid{};
-  channel_.Query(driver::OID_802_11_BSSID, bssid);
+  const std::string ssid = queries_.Ssid().value_or(std::string());
+  const driver::MacAddress bssid = queries_.Bssid().value_or(driver::MacAddress{});
 
-  std::array<std::uint8_t, driver::kConfigurationRecordSize> configuration{};
-  channel_.Query(driver::OID_802_11_CONFIGURATION, configuration);
-  const std::uint32_t frequency = driver::DecodeConfiguration(configuration).dsConfigKhz;
+  const std::uint32_t frequency = queries_.ChannelFrequencyKhz().value_or(0);
   if (const auto channel = survey::ChannelOfFrequency(frequency)) {
     view_.SetText(kChannel, Format("%u <--> %u KHz", *channel, frequency));
   }
 
-  std::array<std::uint8_t, 4> power{};
-  channel_.Query(driver::OID_CARD_TX_POWER, power);
-  const std::string txPower = TxPowerText(ReadI32Le(power, 0));
+  const std::string txPower = TxPowerText(queries_.TxPower().value_or(0));
 
-  std::array<std::uint8_t, 4> apAddress{};
-  const bool haveAddress = channel_.Query(driver::OID_CARD_AP_IP_ADDRESS, apAddress) &&
-                           std::any_of(apAddress.begin(), apAddress.end(), [](std::uint8_t b) { return b != 0; });
+  const auto apAddress = queries_.ApIpAddress();
+  const bool haveAddress =
+      apAddress && std::any_of(apAddress->begin(), apAddress->end(), [](std::uint8_t b) { return b != 0; });
   std::string status = ssid + " <--> " + MacText(bssid);
-  if (haveAddress) status += Format(" [%d.%d.%d.%d]", apAddress[0], apAddress[1], apAddress[2], apAddress[3]);
+  if (haveAddress) {
+    const driver::Ipv4Address& ip = *apAddress;
+    status += Format(" [%d.%d.%d.%d]", ip[0], ip[1], ip[2], ip[3]);
+  }
   view_.SetText(kStatus, status);
 
-  std::array<std::uint8_t, 4> rateIndex{};
   double rxRate = 1.0;
-  if (channel_.Query(driver::OID_CARD_RX_RATE_INDEX, rateIndex)) {
-    rxRate = driver::RxRateMbps(ReadU32Le(rateIndex, 0)).value_or(1.0);
-  }
+  if (const auto rateIndex = queries_.RxRateIndex()) rxRate = driver::RxRateMbps(*rateIndex).value_or(1.0);
   view_.SetText(kRxRate, Format("%.1f", rxRate));
 
-  std::array<std::uint8_t, driver::kLinkStatusRecordSize> linkRecord{};
-  const bool haveLink = channel_.Query(driver::OID_CARD_LINK_STATUS, linkRecord);
-  const auto link = driver::DecodeLinkStatus(linkRecord);
+  const auto reading = queries_.LinkStatus();
+  const driver::LinkStatusRecord link = reading.value_or(driver::LinkStatusRecord{});
   view_.SetText(kTxRate, Format("%.1f", link.txRate / 2.0));
 
-  if (haveLink && haveByteBaseline_) {
+  if (reading && haveByteBaseline_) {
     view_.SetText(kTxThroughput, Format("%.1f", ThroughputKbps(previousTxBytes_, link.txByteCount)));
     view_.SetText(kRxThroughput, Format("%.1f", ThroughputKbps(previousRxBytes_, link.rxByteCount)));
   } else {
@@ -255,8 +221,8 @@ void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
     view_.SetText(kTxThroughput, "0.0");
     view_.SetText(kRxThroughput, "0.0");
   }
-  haveByteBaseline_ = haveLink;
-  if (haveLink) {
+  haveByteBaseline_ = reading.has_value();
+  if (reading) {
     previousTxBytes_ = link.txByteCount;
     previousRxBytes_ = link.rxByteCount;
   }
@@ -267,16 +233,14 @@ void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
   view_.SetText(kQualityText, Format("%d%%", quality));
   view_.SetProgress(kQualityBar, quality);
 
-  std::array<std::uint8_t, 4> rssiBytes{};
-  channel_.Query(driver::OID_802_11_RSSI, rssiBytes);
-  const std::int32_t rssi = ReadI32Le(rssiBytes, 0);
+  const std::int32_t rssi = queries_.RssiDbm().value_or(0);
   const int signal = SmoothPercent(previousSignal_, survey::SignalPercent(rssi));
   previousSignal_ = signal;
   view_.SetText(kSignalWord, Str(LevelStringOf(signal)));
   view_.SetText(kSignalText, showDbm ? Format("%d dBm", rssi) : Format("%d%%", signal));
   view_.SetProgress(kSignalBar, BarValue(signal));
 
-  if (card_.wepError) extraInfo += Format(" -- %s ", Str(kStrWepError).c_str());
+  if (card_.wepError) extraInfo += Format(" -- %s ", Str(str::kWepError).c_str());
   extraInfo += Format(" [TxPower:%s]", txPower.c_str());
   view_.SetText(kExtraInfo, extraInfo);
 }

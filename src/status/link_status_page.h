@@ -3,8 +3,10 @@
 // active one, reads what the card reports about its link and shows it in the
 // page's controls. It only reads; nothing is ever written to the card.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "driver/card_queries.h"
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
 #include "platform/control_view.h"
@@ -45,6 +47,10 @@ int SmoothPercent(int previous, int current);
 double ThroughputKbps(std::uint32_t previous, std::uint32_t current);
 // Noise percent from dBm: (dBm + 100) × 10 / 3, cut toward zero.
 std::int64_t NoisePercent(std::int64_t noiseDbm);
+// The status line of a card without a link ("NIC or driver not ready",
+// "RF OFF", "Disconnected"); none for a connected one, whose line names the
+// network.
+std::optional<resources::StringId> NoLinkStringId(driver::LinkState state);
 // "100%", "Lowest" or "<n>%" for the card's transmit power setting.
 std::string TxPowerText(std::int32_t txPower);
 
@@ -70,16 +76,15 @@ class CLinkStatusPage {
   bool IsPolling() const { return timerId_ != 0; }
 
  private:
-  std::string Str(int id) const { return resources::LoadString(id, language_); }
+  std::string Str(resources::StringId id) const { return resources::LoadString(id, language_); }
   void ShowNoise(bool showDbm);
   std::string ExtraInfoText();
-  void ShowNotReady();
-  void ShowDisconnected();
+  void ShowNoLink(driver::LinkState state);
   void ShowConnected(bool showDbm, std::string extraInfo);
   void EmptyLinkValues();
 
   platform::ControlView& view_;
-  driver::OidChannel& channel_;
+  driver::CardQueries queries_;
   const driver::CardState& card_;
   platform::TimerService& timers_;
   resources::Language language_;

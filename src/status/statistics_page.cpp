@@ -3,10 +3,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
 #include "status/text_format.h"
 
 namespace tessaly::status {
@@ -14,21 +14,23 @@ namespace {
 
 using namespace statistics_ids;
 
+namespace str = resources::str;
+
 // Group boxes, button and labels → string.
-constexpr std::array<std::pair<int, int>, 13> kLabels{{
-    {1179, 26},
-    {1186, 33},
-    {kResetButton, 38},
-    {1180, 27},
-    {1181, 28},
-    {1182, 29},
-    {1183, 30},
-    {1184, 31},
-    {1185, 32},
-    {1187, 34},
-    {1188, 35},
-    {1189, 36},
-    {1190, 37},
+constexpr std::array<std::pair<int, resources::StringId>, 13> kLabels{{
+    {1179, str::kTransmitStatistics},
+    {1186, str::kReceiveStatistics},
+    {kResetButton, str::kResetCounter},
+    {1180, str::kFramesTransmitted},
+    {1181, str::kFramesTransmittedWithoutRetry},
+    {1182, str::kFramesTransmittedAfterRetry},
+    {1183, str::kFramesFailedAck},
+    {1184, str::kRtsFramesReceivedCts},
+    {1185, str::kRtsFramesFailedCts},
+    {1187, str::kFramesReceived},
+    {1188, str::kFramesReceivedCrcError},
+    {1189, str::kFramesDroppedOutOfResource},
+    {1190, str::kDuplicateFramesReceived},
 }};
 
 constexpr std::array<int, 10> kValues{kTransmitted, kWithoutRetry, kAfterRetry, kAckFailures, kRtsSuccess,
@@ -39,17 +41,16 @@ std::string Signed(std::uint64_t counter) {
   return Format("%lld", static_cast<long long>(static_cast<std::int64_t>(counter)));
 }
 
-std::string QueryU32Text(driver::OidChannel& channel, std::uint32_t oid) {
-  std::array<std::uint8_t, 4> value{};
-  channel.Query(oid, value);
-  return Format("%u", ReadU32Le(value, 0));
+// A refused query shows 0.
+std::string CounterText(std::optional<std::uint32_t> counter) {
+  return Format("%u", counter.value_or(0));
 }
 
 }  // namespace
 
 CStatisticPage::CStatisticPage(platform::ControlView& view, driver::OidChannel& channel, platform::TimerService& timers,
                                resources::Language language)
-    : view_(view), channel_(channel), timers_(timers), language_(language) {}
+    : view_(view), channel_(channel), queries_(channel), timers_(timers), language_(language) {}
 
 CStatisticPage::~CStatisticPage() {
   timers_.Stop(timerId_);
@@ -71,10 +72,8 @@ void CStatisticPage::OnDeactivate() {
 }
 
 void CStatisticPage::OnTimer() {
-  // Cleared first: a refused query shows zeros.
-  std::array<std::uint8_t, driver::kStatisticsRecordSize> record{};
-  channel_.Query(driver::OID_802_11_STATISTICS, record);
-  const auto stats = driver::DecodeStatistics(record);
+  // A refused query shows zeros.
+  const auto stats = queries_.Statistics().value_or(driver::StatisticsRecord{});
 
   view_.SetText(kTransmitted, Signed(stats.transmittedFragmentCount));
   // Computed in 64 bits; more retries than frames shows as a negative count.
@@ -86,8 +85,8 @@ void CStatisticPage::OnTimer() {
   view_.SetText(kCrcErrors, Signed(stats.fcsErrorCount));
   view_.SetText(kDuplicates, Signed(stats.frameDuplicateCount));
 
-  view_.SetText(kReceived, QueryU32Text(channel_, driver::OID_GEN_RCV_OK));
-  view_.SetText(kDropped, QueryU32Text(channel_, driver::OID_GEN_RCV_NO_BUFFER));
+  view_.SetText(kReceived, CounterText(queries_.ReceivedFrames()));
+  view_.SetText(kDropped, CounterText(queries_.DroppedFrames()));
 }
 
 void CStatisticPage::OnResetCounters() {

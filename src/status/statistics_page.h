@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the "Statistics" page: the driver's frame counters, refreshed
 // every 2 seconds while the page is the active one, and a counter reset.
+#include "driver/card_queries.h"
 #include "driver/oid_channel.h"
 #include "platform/control_view.h"
 #include "platform/timer_service.h"
@@ -45,6 +46,7 @@ class CStatisticPage {
  private:
   platform::ControlView& view_;
   driver::OidChannel& channel_;
+  driver::CardQueries queries_;
   platform::TimerService& timers_;
   resources::Language language_;
   platform::TimerId timerId_ = 0;

@@ -1,18 +1,16 @@
 #pragma once
-// The scan result as the driver delivers it (NDIS_802_11_BSSID_LIST_EX) and
-// the rules that turn each entry into a site survey row and a security class;
-// plus the signal, channel and channel-plan helpers shared across the utility.
-// Every read is bounded by the buffer, the entry's Length and its IELength.
+// The scan result as the driver delivers it (NDIS_802_11_BSSID_LIST_EX): the
+// walk over its entries and what each entry says (fields, the WPA and RSN
+// elements, the security class). Texts for a person are made from these facts
+// by the survey rows. Every read is bounded by the buffer, the entry's Length
+// and its IELength.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "resources/string_table.h"
 
 namespace tessaly::survey {
 
@@ -36,22 +34,6 @@ inline constexpr std::size_t kShortEntrySize = 104;
 inline constexpr std::size_t kLongEntryFixedSize = 116;
 inline constexpr std::size_t kFixedIeSize = 12;
 
-// Percentage shown for a received signal strength in dBm.
-int SignalPercent(std::int32_t rssi);
-
-struct ChannelRow {
-  std::uint32_t channel;
-  std::uint32_t frequency_khz;
-};
-inline constexpr std::size_t kChannelTableSize = 41;
-// Channels 1-14, then the 5 GHz channels; the first row is the fallback.
-const std::array<ChannelRow, kChannelTableSize>& ChannelTable();
-std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequency_khz);
-std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel);
-
-// Channel plan of a country region and wireless mode (0 B/G, 1 B, 2 A, 3 A/B/G).
-std::vector<std::uint32_t> AllowedChannels(std::uint32_t region_code, std::uint32_t wireless_mode);
-
 // The entries of a list, each cut to its Length and to the buffer, in the
 // driver's order. The walk ends early at an entry that is too short for its
 // fixed fields or does not fit the buffer.
@@ -73,24 +55,24 @@ struct BssSecurity {
 // What the WPA and RSN elements of one entry say.
 BssSecurity ScanElements(Bytes entry);
 
-struct BssRow {
-  std::string ssid;
-  std::string bssid;
-  std::string signal;
-  std::string channel;
-  std::string encryption;
-  std::string authentication;
-  std::string network_type;
-  bool operator==(const BssRow&) const = default;
-};
-
-// The seven site survey texts of one entry; the "WEP", "None", "Unknown" and
-// network type texts follow `language`, the WPA and cipher texts never do.
-BssRow DescribeEntry(Bytes entry, resources::Language language);
-
 enum class BssSecurityClass : int { None = 0, Wpa = 1, WpaPsk = 2, WpaNone = 3, Wpa2 = 4, Wpa2Psk = 5 };
 
-// Security class from a row's Authentication text (substring search).
-BssSecurityClass ClassifyAuthentication(std::string_view authentication);
+// How a network is joined, from its key-management flags: WPA2-PSK first,
+// then WPA2 (802.1X or ad hoc), WPA-PSK, WPA-None, WPA; none without any.
+BssSecurityClass SecurityClassOf(const BssSecurity& security);
+
+// What one entry says, decoded from its fields and elements.
+struct BssEntry {
+  std::string ssid;  // up to the first NUL, cut to SsidLength; empty when hidden
+  std::array<std::uint8_t, 6> bssid{};
+  std::int32_t rssi = 0;
+  std::uint32_t frequency_khz = 0;        // DSConfig
+  bool privacy = false;                   // the network requires encryption
+  std::uint32_t infrastructure_mode = 0;  // 0 ad hoc, 1 infrastructure, 2 automatic
+  BssSecurity security;
+  bool operator==(const BssEntry&) const = default;
+};
+
+BssEntry DecodeEntry(Bytes entry);
 
 }  // namespace tessaly::survey

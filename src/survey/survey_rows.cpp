@@ -2,15 +2,102 @@
 
 #include <cstdio>
 
+#include "survey/channel_plan.h"
+#include "survey/signal.h"
+
 namespace tessaly::survey {
 namespace {
+
+using resources::Language;
+using resources::LoadString;
+using resources::StringId;
+namespace str = resources::str;
 
 void AppendField(std::string& line, const std::string& text) {
   line += PrintableText(text);
   line.push_back('\t');
 }
 
+// Appends `part` when `present`, separated by ';' from what is already there.
+void AppendIf(std::string& text, bool present, std::string_view part) {
+  if (!present) return;
+  if (!text.empty()) text += ';';
+  text += part;
+}
+
+// "%02X-%02X-%02X-%02X-%02X-%02X".
+std::string BssidText(const std::array<std::uint8_t, 6>& bssid) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(17, '-');
+  for (std::size_t i = 0; i < bssid.size(); ++i) {
+    text[3 * i] = kDigits[bssid[i] >> 4];
+    text[3 * i + 1] = kDigits[bssid[i] & 0x0F];
+  }
+  return text;
+}
+
+StringId NetworkTypeString(std::uint32_t infrastructure_mode) {
+  switch (infrastructure_mode) {
+    case 0:
+      return str::kAdHoc;
+    case 1:
+      return str::kInfrastructure;
+    case 2:
+      return str::kAuto;
+    default:
+      return str::kUnknown;  // a mode the driver should never report
+  }
+}
+
+// The ciphers the elements name, else WEP or None from the privacy bit.
+std::string EncryptionText(const BssEntry& entry, Language language) {
+  std::string ciphers;
+  AppendIf(ciphers, entry.security.tkip, "TKIP");
+  AppendIf(ciphers, entry.security.wrap || entry.security.ccmp, "AES");
+  if (!ciphers.empty()) return ciphers;
+  return LoadString(entry.privacy ? str::kWep : str::kNone, language);
+}
+
+// The key-management methods the elements name, else "Unknown". These are
+// fixed literals in every language: ClassifyAuthentication reads them back.
+std::string AuthenticationText(const BssSecurity& security, Language language) {
+  std::string methods;
+  AppendIf(methods, security.wpa, "WPA");
+  AppendIf(methods, security.wpa_psk, "WPA-PSK");
+  AppendIf(methods, security.wpa_none, "WPA-NONE");
+  AppendIf(methods, security.wpa2, "WPA2");
+  AppendIf(methods, security.wpa2_psk, "WPA2-PSK");
+  AppendIf(methods, security.wpa2_none, "WPA2-NONE");
+  return methods.empty() ? LoadString(str::kUnknown, language) : methods;
+}
+
 }  // namespace
+
+BssRow DescribeEntry(const BssEntry& entry, Language language) {
+  BssRow row;
+  row.ssid = entry.ssid;
+  row.bssid = BssidText(entry.bssid);
+  row.signal = std::to_string(SignalPercent(entry.rssi)) + "%";
+  if (const auto channel = ChannelOfFrequency(entry.frequency_khz)) row.channel = std::to_string(*channel);
+  row.encryption = EncryptionText(entry, language);
+  row.authentication = AuthenticationText(entry.security, language);
+  row.network_type = LoadString(NetworkTypeString(entry.infrastructure_mode), language);
+  return row;
+}
+
+BssSecurityClass ClassifyAuthentication(std::string_view authentication) {
+  static constexpr struct {
+    std::string_view text;
+    BssSecurityClass security_class;
+  } kOrder[] = {
+      {"WPA2-PSK", BssSecurityClass::Wpa2Psk}, {"WPA2", BssSecurityClass::Wpa2}, {"WPA-PSK", BssSecurityClass::WpaPsk},
+      {"WPA-NONE", BssSecurityClass::WpaNone}, {"WPA", BssSecurityClass::Wpa},
+  };
+  for (const auto& entry : kOrder) {
+    if (authentication.find(entry.text) != std::string_view::npos) return entry.security_class;
+  }
+  return BssSecurityClass::None;
+}
 
 std::string PrintableText(std::string_view text) {
   std::string out;
@@ -28,19 +115,22 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
-std::string FormatSurveyLine(const BssRow& row) {
+std::string FormatSurveyLine(const BssRow& row, BssSecurityClass security_class) {
   std::string line;
   for (const std::string* text :
        {&row.ssid, &row.bssid, &row.signal, &row.channel, &row.encryption, &row.authentication, &row.network_type}) {
     AppendField(line, *text);
   }
-  line += std::to_string(static_cast<int>(ClassifyAuthentication(row.authentication)));
+  line += std::to_string(static_cast<int>(security_class));
   return line;
 }
 
-std::vector<std::string> SurveyLines(Bytes buffer, resources::Language language) {
+std::vector<std::string> SurveyLines(Bytes buffer, Language language) {
   std::vector<std::string> lines;
-  for (Bytes entry : WalkBssList(buffer)) lines.push_back(FormatSurveyLine(DescribeEntry(entry, language)));
+  for (Bytes bytes : WalkBssList(buffer)) {
+    const BssEntry entry = DecodeEntry(bytes);
+    lines.push_back(FormatSurveyLine(DescribeEntry(entry, language), SecurityClassOf(entry.security)));
+  }
   return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Site survey rows as text lines for the command line: the seven texts and the
-// security class of each entry, tab-separated, in the driver's order.
+// The texts of the site survey rows, made from what each scan entry says: the
+// seven column texts, the text form of the security class, and the rows as
+// text lines for the command line.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,30 @@
 
 namespace tessaly::survey {
 
+struct BssRow {
+  std::string ssid;
+  std::string bssid;
+  std::string signal;
+  std::string channel;
+  std::string encryption;
+  std::string authentication;
+  std::string network_type;
+  bool operator==(const BssRow&) const = default;
+};
+
+// The seven site survey texts of one entry; the "WEP", "None", "Unknown" and
+// network type texts follow `language`, the WPA and cipher texts never do.
+BssRow DescribeEntry(const BssEntry& entry, resources::Language language);
+
+// Security class read back from an Authentication text (substring search),
+// for a row whose entry is no longer at hand. Agrees with SecurityClassOf.
+BssSecurityClass ClassifyAuthentication(std::string_view authentication);
+
 // One line (no newline): SSID, BSSID, Signal, Channel, Encryption,
-// Authentication, Network Type, then the ClassifyAuthentication number.
+// Authentication, Network Type, then the security class number.
 // Control bytes in the texts (an SSID may hold a tab or a newline) are shown
 // as \xHH so that one entry stays one line of seven fields.
-std::string FormatSurveyLine(const BssRow& row);
+std::string FormatSurveyLine(const BssRow& row, BssSecurityClass security_class);
 
 // `text` with control bytes and the backslash written \xHH, for one-line
 // output of texts that come from the air or the registry.

@@ -493,6 +493,17 @@ TEST_F(TrayControllerTest, LinkUpShowsSignalStateWithTheCardsSsid) {
   }
 }
 
+TEST_F(TrayControllerTest, UnansweredLinkCountsAsUpAndUnansweredSsidShowsEmpty) {
+  TrayRig t;
+  t.card.answers.erase(OID_GEN_MEDIA_CONNECT_STATUS);
+  t.card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(-85));
+  t.Start();
+  t.Polls(1);
+  EXPECT_EQ(t.view.LastIcon(), 159);
+  EXPECT_EQ(t.view.tooltip, "Wireless LAN Card\nStatus : Weak ()");
+  EXPECT_EQ(t.tray->TickCount(), 0);
+}
+
 TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenFramesReturn) {
   LinkUp(-50);
   Start();
@@ -588,7 +599,7 @@ TEST_F(TrayControllerTest, ScanResultDueWhileBusyIsFetchedByTheNextPoll) {
 
 TEST_F(TrayControllerTest, DoubleClickAndLaunchOpenOrRaiseTheSheet) {
   Start();
-  tray->OnTrayCallback(kMouseLeftDoubleClick);
+  tray->OnTrayCallback(TrayMouseEvent::kLeftDoubleClick);
   EXPECT_EQ(view.sheetsCreated, 1);
   tray->OnMenuCommand(resources::kCommandLaunch);
   EXPECT_EQ(view.sheetsCreated, 1);
@@ -620,7 +631,7 @@ TEST_F(TrayControllerTest, SheetRequestWithoutCardShowsNotReadyWhileBusy) {
 TEST_F(TrayControllerTest, ExitAndTrayClicksDoNothingDuringCardChoice) {
   finder.duringChoice = [this] {
     tray->OnMenuCommand(resources::kCommandExit);
-    tray->OnTrayCallback(kMouseRightButtonDown);
+    tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   };
   Start();
   EXPECT_FALSE(view.ended);
@@ -635,13 +646,13 @@ TEST_F(TrayControllerTest, ExitAndTrayClicksDoNothingDuringCardChoice) {
 
 TEST_F(TrayControllerTest, RightClickMenuFollowsTheAccessPointPrograms) {
   Start();
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   std::ofstream(root / kApProgramName) << "x";
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   std::ofstream(root / kModeSwapProgramName) << "x";
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   state.isAdministrator = false;
-  tray->OnTrayCallback(kMouseRightButtonDown);
+  tray->OnTrayCallback(TrayMouseEvent::kRightButtonDown);
   EXPECT_EQ(view.menus, (std::vector<int>{223, 223, 232, 231}));
 }
 

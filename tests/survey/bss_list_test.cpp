@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 
 #include "survey/bss_list_builder.h"
@@ -25,7 +24,7 @@ constexpr std::uint8_t kAkm8021x = 1, kAkmPsk = 2;
 
 std::vector<BssRow> Rows(const std::vector<std::uint8_t>& buffer, Language language = Language::English) {
   std::vector<BssRow> rows;
-  for (Bytes entry : WalkBssList(buffer)) rows.push_back(DescribeEntry(entry, language));
+  for (Bytes entry : WalkBssList(buffer)) rows.push_back(DescribeEntry(DecodeEntry(entry), language));
   return rows;
 }
 
@@ -42,72 +41,6 @@ TestBssEntry WithElements(std::vector<std::uint8_t> elements, std::uint32_t infr
   return entry;
 }
 
-TEST(SignalPercent, ThresholdsAndExtremes) {
-  const std::pair<std::int32_t, int> cases[] = {
-      {0, 100}, {-50, 100}, {-51, 99}, {-65, 63},    {-80, 24},      {-81, 23},
-      {-89, 2}, {-90, 0},   {-91, 0},  {INT_MIN, 0}, {INT_MAX, 100},
-  };
-  for (const auto& [rssi, percent] : cases) EXPECT_EQ(SignalPercent(rssi), percent) << rssi;
-}
-
-TEST(ChannelTable, EndsAndLookups) {
-  const auto& table = ChannelTable();
-  ASSERT_EQ(table.size(), 41u);
-  EXPECT_EQ(table.front().channel, 1u);
-  EXPECT_EQ(table.front().frequency_khz, 2412000u);
-  EXPECT_EQ(table[12].frequency_khz, 2472000u);
-  EXPECT_EQ(table[13].channel, 14u);
-  EXPECT_EQ(table[13].frequency_khz, 2484000u);
-  EXPECT_EQ(table[14].channel, 34u);
-  EXPECT_EQ(table[14].frequency_khz, 5170000u);
-  EXPECT_EQ(table.back().channel, 161u);
-  EXPECT_EQ(table.back().frequency_khz, 5805000u);
-  for (const ChannelRow& row : table) {
-    EXPECT_EQ(ChannelOfFrequency(row.frequency_khz), row.channel);
-    EXPECT_EQ(FrequencyOfChannel(row.channel), row.frequency_khz);
-  }
-  EXPECT_EQ(ChannelOfFrequency(2437000), 6u);
-  EXPECT_EQ(ChannelOfFrequency(5745000), 149u);
-  EXPECT_FALSE(ChannelOfFrequency(2414000));  // 2 MHz above channel 1: no tolerance
-  EXPECT_FALSE(ChannelOfFrequency(0));
-  EXPECT_FALSE(FrequencyOfChannel(15));
-  EXPECT_FALSE(FrequencyOfChannel(0));
-}
-
-std::vector<std::uint32_t> Span(std::uint32_t first, std::uint32_t last) {
-  std::vector<std::uint32_t> out;
-  for (std::uint32_t c = first; c <= last; ++c) out.push_back(c);
-  return out;
-}
-
-TEST(AllowedChannels, RegionsAndModes) {
-  const std::vector<std::uint32_t> a = {36, 40, 44, 48, 52, 56, 60, 64, 149, 153, 157, 161};
-  auto with_a = [&](std::vector<std::uint32_t> channels) {
-    channels.insert(channels.end(), a.begin(), a.end());
-    return channels;
-  };
-  const struct {
-    std::uint32_t region, mode;
-    std::vector<std::uint32_t> expected;
-  } cases[] = {
-      {0, 0, Span(1, 11)},
-      {1, 1, Span(1, 11)},
-      {2, 0, Span(1, 13)},
-      {3, 0, {10, 11}},
-      {4, 1, Span(10, 13)},
-      {5, 0, {14}},
-      {6, 0, Span(1, 14)},
-      {7, 0, Span(3, 9)},
-      {8, 0, Span(1, 11)},
-      {0xFFFFFFFF, 1, Span(1, 11)},
-      {2, 2, a},
-      {4, 3, with_a(Span(10, 13))},
-      {5, 3, with_a({14})},
-      {3, 9, {10, 11}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(AllowedChannels(c.region, c.mode), c.expected) << c.region << "/" << c.mode;
-}
-
 TEST(BssList, PlainEntriesDecodeInDriverOrderWithDuplicates) {
   TestBssEntry wep;
   wep.ssid = "Office";
@@ -121,7 +54,12 @@ TEST(BssList, PlainEntriesDecodeInDriverOrderWithDuplicates) {
   open.ds_config = 2414000;
   open.rssi = -95;
 
-  const auto rows = Rows(BuildBssList({wep, open}));
+  const auto list = BuildBssList({wep, open});
+  const auto entries = WalkBssList(list);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(DecodeEntry(entries[0]), (BssEntry{"Office", wep.mac, -51, 2412000, true, 1, {}}));
+  EXPECT_EQ(DecodeEntry(entries[1]), (BssEntry{"Office", wep.mac, -95, 2414000, false, 0, {}}));
+  const auto rows = Rows(list);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (BssRow{"Office", "00-0A-BC-DE-F0-01", "99%", "1", "WEP", "Unknown", "Infrastructure"}));
   EXPECT_EQ(rows[1], (BssRow{"Office", "00-0A-BC-DE-F0-01", "0%", "", "None", "Unknown", "Ad hoc"}));
@@ -160,8 +98,8 @@ TEST(BssList, LanguageChangesOnlyTableTexts) {
   const auto zh =
       Rows(BuildBssList({wep, WithElements(WpaElement(kTkip, {kTkip}, {kAkmPsk}))}), Language::TraditionalChinese);
   ASSERT_EQ(zh.size(), 2u);
-  EXPECT_EQ(zh[0].encryption, resources::LoadString(124, Language::TraditionalChinese));
-  EXPECT_EQ(zh[0].authentication, resources::LoadString(107, Language::TraditionalChinese));
+  EXPECT_EQ(zh[0].encryption, resources::LoadString(resources::str::kWep, Language::TraditionalChinese));
+  EXPECT_EQ(zh[0].authentication, resources::LoadString(resources::str::kUnknown, Language::TraditionalChinese));
   EXPECT_NE(zh[0].authentication, "Unknown");
   EXPECT_EQ(zh[1].encryption, "TKIP");
   EXPECT_EQ(zh[1].authentication, "WPA-PSK");
@@ -224,6 +162,8 @@ TEST(BssList, ElementScanRules) {
     const BssRow row = OnlyRow(entry);
     EXPECT_EQ(row.encryption, c.encryption) << c.name;
     EXPECT_EQ(row.authentication, c.authentication) << c.name;
+    const auto bytes = testing::EncodeBssEntry(entry);
+    EXPECT_EQ(SecurityClassOf(DecodeEntry(bytes).security), c.security_class) << c.name;
     EXPECT_EQ(ClassifyAuthentication(row.authentication), c.security_class) << c.name;
   }
 }
@@ -278,7 +218,7 @@ TEST(BssList, MalformedListsEndTheWalkSafely) {
     for (Bytes entry : entries) {
       EXPECT_GE(entry.size(), kShortEntrySize) << c.name;
       EXPECT_TRUE(entry.data() >= c.buffer.data() && entry.data() + entry.size() <= c.buffer.data() + c.buffer.size());
-      DescribeEntry(entry, Language::English);
+      DescribeEntry(DecodeEntry(entry), Language::English);
     }
   }
   // A huge count over a buffer full of entries is bounded by the buffer.
@@ -329,7 +269,7 @@ TEST(BssList, ElementLengthsBeyondTheirAreaStayInside) {
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> bytes = testing::EncodeBssEntry(c.entry);
     const std::vector<std::uint8_t> exact(bytes.begin(), bytes.end());
-    const BssRow row = DescribeEntry(exact, Language::English);
+    const BssRow row = DescribeEntry(DecodeEntry(exact), Language::English);
     EXPECT_EQ(row.encryption, c.encryption) << c.name;
     EXPECT_EQ(row.authentication, c.authentication) << c.name;
   }
@@ -346,42 +286,14 @@ TEST(BssList, PseudoRandomBuffersDecodeWithinBounds) {
   for (int round = 0; round < 2000; ++round) {
     std::vector<std::uint8_t> buffer(base.begin(), base.begin() + 600);
     for (int i = 0; i < 4; ++i) buffer[next() % buffer.size()] = static_cast<std::uint8_t>(next() >> 24);
-    for (Bytes entry : WalkBssList(buffer)) {
-      ASSERT_LE(entry.data() + entry.size(), buffer.data() + buffer.size());
+    for (Bytes bytes : WalkBssList(buffer)) {
+      ASSERT_LE(bytes.data() + bytes.size(), buffer.data() + buffer.size());
+      const BssEntry entry = DecodeEntry(bytes);
       const BssRow row = DescribeEntry(entry, Language::English);
       ASSERT_LE(row.ssid.size(), 32u);
-      ClassifyAuthentication(row.authentication);
+      ASSERT_EQ(ClassifyAuthentication(row.authentication), SecurityClassOf(entry.security));
     }
   }
-}
-
-TEST(ClassifyAuthentication, SubstringOrder) {
-  const std::pair<const char*, BssSecurityClass> cases[] = {
-      {"WPA2-PSK", BssSecurityClass::Wpa2Psk},
-      {"WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
-      {"WPA-PSK;WPA2", BssSecurityClass::Wpa2},
-      {"WPA2-NONE", BssSecurityClass::Wpa2},
-      {"WPA;WPA-PSK", BssSecurityClass::WpaPsk},
-      {"WPA-NONE", BssSecurityClass::WpaNone},
-      {"WPA", BssSecurityClass::Wpa},
-      {"Unknown", BssSecurityClass::None},
-      {"", BssSecurityClass::None},
-      {"wpa2-psk", BssSecurityClass::None},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(ClassifyAuthentication(text), expected) << text;
-}
-
-TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
-  TestBssEntry entry = WithElements(RsnElement(kCcmp, {kCcmp}, {kAkmPsk}));
-  entry.ssid = "a\tb\nc\\";
-  entry.rssi = -40;
-  TestBssEntry hidden;
-  hidden.ssid_length = 0;
-  hidden.privacy = 1;
-  const auto lines = SurveyLines(BuildBssList({entry, hidden}), Language::English);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\\x5C\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
-  EXPECT_EQ(lines[1], "\t00-11-22-33-44-55\t76%\t6\tWEP\tUnknown\tInfrastructure\t0");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <optional>
+#include <utility>
 
 #include "driver/oid_channel.h"
 #include "platform/data_protection.h"
@@ -190,6 +192,39 @@ TEST_F(TrayDlgTest, WithoutATrayHostTheSheetOpensOrTheUtilityEnds) {
   EXPECT_EQ(prompts.messages, std::vector<std::string>{"NIC or driver not ready"});
   EXPECT_TRUE(tray.Ended());
   EXPECT_FALSE(rig.controller->PollTimerRunning());
+}
+
+TEST(TrayMouseEvents, MessagesAndActivationsBecomeEvents) {
+  const std::pair<int, std::optional<shell::TrayMouseEvent>> messages[] = {
+      {kMouseLeftDoubleClick, shell::TrayMouseEvent::kLeftDoubleClick},
+      {kMouseRightButtonDown, shell::TrayMouseEvent::kRightButtonDown},
+      {513, std::nullopt},  // left button down
+      {517, std::nullopt},  // right button up
+      {0, std::nullopt},
+  };
+  for (const auto& [message, event] : messages) EXPECT_EQ(TrayMouseEventOfMessage(message), event) << message;
+
+  const std::pair<QSystemTrayIcon::ActivationReason, std::optional<shell::TrayMouseEvent>> reasons[] = {
+      {QSystemTrayIcon::DoubleClick, shell::TrayMouseEvent::kLeftDoubleClick},
+      {QSystemTrayIcon::Trigger, std::nullopt},
+      {QSystemTrayIcon::Context, std::nullopt},  // the menu's opening speaks for it
+      {QSystemTrayIcon::MiddleClick, std::nullopt},
+      {QSystemTrayIcon::Unknown, std::nullopt},
+  };
+  for (const auto& [reason, event] : reasons) EXPECT_EQ(TrayMouseEventOf(reason), event) << reason;
+}
+
+TEST_F(TrayDlgTest, DoubleClickOnTheIconOpensTheSheet) {
+  ControllerRig rig;
+  rig.finder.cardThere = true;
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  rig.Make(tray);
+  ASSERT_FALSE(tray.MainSheetWindowExists());
+  emit tray.TrayIcon().activated(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(tray.MainSheetWindowExists());
+  emit tray.TrayIcon().activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(tray.MainSheetWindowExists());
+  tray.CloseMainSheet();
 }
 
 TEST_F(TrayDlgTest, MessagesGoThroughThePromptService) {

@@ -11,6 +11,22 @@
 
 namespace tessaly::ui {
 
+std::optional<shell::TrayMouseEvent> TrayMouseEventOfMessage(int mouseMessage) {
+  switch (mouseMessage) {
+    case kMouseLeftDoubleClick:
+      return shell::TrayMouseEvent::kLeftDoubleClick;
+    case kMouseRightButtonDown:
+      return shell::TrayMouseEvent::kRightButtonDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<shell::TrayMouseEvent> TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::DoubleClick) return shell::TrayMouseEvent::kLeftDoubleClick;
+  return std::nullopt;
+}
+
 CTrayDlg::CTrayDlg(SheetFactory sheetFactory, PromptService& prompts, const TrayHost& host,
                    resources::Language language)
     : sheetFactory_(std::move(sheetFactory)), prompts_(prompts), host_(host), language_(language) {
@@ -75,7 +91,7 @@ bool CTrayDlg::RemoveTrayIcon() {
 
 void CTrayDlg::OnActivated(QSystemTrayIcon::ActivationReason reason) {
   if (!controller_) return;
-  if (reason == QSystemTrayIcon::DoubleClick) controller_->OnTrayCallback(shell::kMouseLeftDoubleClick);
+  if (const auto event = TrayMouseEventOf(reason)) controller_->OnTrayCallback(*event);
 }
 
 void CTrayDlg::OnMenuAboutToShow() {
@@ -89,7 +105,7 @@ void CTrayDlg::OnMenuAboutToShow() {
   menu_.clear();
   if (!controller_) return;
   fillingMenu_ = true;
-  controller_->OnTrayCallback(shell::kMouseRightButtonDown);
+  controller_->OnTrayCallback(shell::TrayMouseEvent::kRightButtonDown);
   fillingMenu_ = false;
 }
 
@@ -170,7 +186,7 @@ void CTrayDlg::AfterInitialise() {
   if (MainSheetWindowExists()) return;
   // No card, so no window: without an icon either, the utility would run on
   // unseen and keep its single-instance lock. Say why and end.
-  ShowMessage(resources::LoadString(shell::kCardNotReadyString, language_), shell::MessageIcon::kError);
+  ShowMessage(resources::LoadString(resources::str::kCardNotReady, language_), shell::MessageIcon::kError);
   controller_->OnMenuCommand(resources::kCommandExit);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "resources/string_table.h"
 #include "shell/tray_controller.h"
@@ -14,6 +15,18 @@
 #include "shell/ui/zv_prop_sheet.h"
 
 namespace tessaly::ui {
+
+// The tray icon's callback message and the mouse messages it carries.
+inline constexpr int kTrayCallbackMessage = 1124;  // first private message + 100
+inline constexpr int kMouseLeftDoubleClick = 515;
+inline constexpr int kMouseRightButtonDown = 516;
+
+// What the controller hears of a mouse message on the icon; none for the
+// messages it ignores.
+std::optional<shell::TrayMouseEvent> TrayMouseEventOfMessage(int mouseMessage);
+// What the controller hears of a Qt activation of the icon. Only a double
+// click: the context menu's own opening stands for the right button.
+std::optional<shell::TrayMouseEvent> TrayMouseEventOf(QSystemTrayIcon::ActivationReason reason);
 
 // Whether a tray host exists; behind an interface so tests can present both.
 class TrayHost {

@@ -13,9 +13,9 @@ namespace tessaly::ui {
 namespace ids = status::about_ids;
 
 namespace {
-constexpr int kCaptionString = 184;
+constexpr resources::StringId kCaptionString = resources::str::kAboutPageCaption;
 constexpr int kAboutIcon = 137;
-constexpr int kCaptionIconString = 102;
+constexpr resources::StringId kCaptionIconString = resources::str::kMainSheetCaption;
 }  // namespace
 
 AboutPageWidget::AboutPageWidget(driver::OidChannel& channel, const driver::CardState& card,

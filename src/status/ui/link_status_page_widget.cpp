@@ -11,7 +11,7 @@ namespace tessaly::ui {
 namespace ids = status::link_ids;
 
 namespace {
-constexpr int kCaptionString = 181;
+constexpr resources::StringId kCaptionString = resources::str::kLinkStatusPageCaption;
 }
 
 LinkStatusPageWidget::LinkStatusPageWidget(driver::OidChannel& channel, const driver::CardState& card,

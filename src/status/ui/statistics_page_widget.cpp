@@ -13,7 +13,7 @@ namespace tessaly::ui {
 namespace ids = status::statistics_ids;
 
 namespace {
-constexpr int kCaptionString = 183;
+constexpr resources::StringId kCaptionString = resources::str::kStatisticsPageCaption;
 
 // Label and value controls of each group, top to bottom.
 constexpr std::pair<int, int> kTransmitRows[] = {

@@ -1,0 +1,68 @@
+#include "survey/survey_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "survey/bss_list_builder.h"
+
+namespace tessaly::survey {
+namespace {
+
+using resources::Language;
+using testing::BuildBssList;
+using testing::RsnElement;
+using testing::TestBssEntry;
+
+TEST(ClassifyAuthentication, SubstringOrder) {
+  const std::pair<const char*, BssSecurityClass> cases[] = {
+      {"WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"WPA-PSK;WPA2-PSK", BssSecurityClass::Wpa2Psk},
+      {"WPA-PSK;WPA2", BssSecurityClass::Wpa2},
+      {"WPA2-NONE", BssSecurityClass::Wpa2},
+      {"WPA;WPA-PSK", BssSecurityClass::WpaPsk},
+      {"WPA-NONE", BssSecurityClass::WpaNone},
+      {"WPA", BssSecurityClass::Wpa},
+      {"Unknown", BssSecurityClass::None},
+      {"", BssSecurityClass::None},
+      {"wpa2-psk", BssSecurityClass::None},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ClassifyAuthentication(text), expected) << text;
+}
+
+TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
+  constexpr std::uint8_t kCcmp = 4, kAkmPsk = 2;
+  TestBssEntry entry;
+  entry.elements = RsnElement(kCcmp, {kCcmp}, {kAkmPsk});
+  entry.ssid = "a\tb\nc\\";
+  entry.rssi = -40;
+  TestBssEntry hidden;
+  hidden.ssid_length = 0;
+  hidden.privacy = 1;
+  const auto lines = SurveyLines(BuildBssList({entry, hidden}), Language::English);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\\x5C\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
+  EXPECT_EQ(lines[1], "\t00-11-22-33-44-55\t76%\t6\tWEP\tUnknown\tInfrastructure\t0");
+}
+
+TEST(SurveyRows, AuthenticationTextClassifiesAsTheFlagsDo) {
+  // Every mix of the six key-management flags: the class read back from the
+  // row's text is the class of the facts.
+  for (unsigned mask = 0; mask < 64; ++mask) {
+    BssEntry entry;
+    entry.security.wpa = (mask & 1) != 0;
+    entry.security.wpa_psk = (mask & 2) != 0;
+    entry.security.wpa_none = (mask & 4) != 0;
+    entry.security.wpa2 = (mask & 8) != 0;
+    entry.security.wpa2_psk = (mask & 16) != 0;
+    entry.security.wpa2_none = (mask & 32) != 0;
+    for (Language language : {Language::English, Language::TraditionalChinese}) {
+      const BssRow row = DescribeEntry(entry, language);
+      EXPECT_EQ(ClassifyAuthentication(row.authentication), SecurityClassOf(entry.security)) << mask;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::survey
