@@ -168,7 +168,14 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
   reply.ok = true;
   switch (command->kind) {
     case Kind::Trace:
-      reply.lines = card.TraceLines();
+      WriteTraceText(card.TraceSnapshot(), [&](std::string_view text) {
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t end = std::min(text.find('\n', at), text.size());
+          reply.lines.emplace_back(text.substr(at, end - at));
+          at = end + 1;
+        }
+        return true;
+      });
       break;
     case Kind::ClearTrace:
       card.ClearTrace();
@@ -192,6 +199,17 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
       break;
   }
   return reply;
+}
+
+void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence, const ReplyWriter& write) {
+  std::string error;
+  const std::optional<ControlCommand> command = ParseControlCommand(SplitWords(line), error);
+  if (command && command->kind == ControlCommand::Kind::Trace) {
+    const SetTrace snapshot = card.TraceSnapshot();
+    if (write("OK\n")) WriteTraceText(snapshot, write);
+    return;
+  }
+  write(EncodeControlReply(ExecuteControlLine(line, card, presence)));
 }
 
 ControlServer::~ControlServer() {
@@ -256,8 +274,11 @@ void ControlServer::ServeOne(int client, int stopFd) {
   }
   const bool printable =
       std::all_of(line.begin(), line.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r'; });
-  const std::string reply = printable ? handler_(line) : EncodeControlReply({false, "command line is not text", {}});
-  WriteAllWithin(client, reply, kWriteTimeoutMs);
+  if (!printable) {
+    WriteAllWithin(client, EncodeControlReply({false, "command line is not text", {}}), kWriteTimeoutMs);
+    return;
+  }
+  handler_(line, [client](std::string_view bytes) { return WriteAllWithin(client, bytes, kWriteTimeoutMs); });
 }
 
 }  // namespace tessaly::sim

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card/scenario.h"
@@ -45,12 +46,21 @@ class DevicePresence {
 // the card's lock: remove and insert stop and start the device server.
 ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
 
+// Where a reply goes, in pieces; false once the client is gone.
+using ReplyWriter = std::function<bool(std::string_view bytes)>;
+
+// Runs one command line and writes its encoded reply. The trace is written
+// from a snapshot as it is formatted, never built whole and never under the
+// card's lock, so the card keeps answering its driver while a slow client
+// reads.
+void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence, const ReplyWriter& write);
+
 // Serves the control socket on its own thread, one client at a time. A
 // client that sends no complete line within a few seconds, or an overlong
 // one, is dropped.
 class ControlServer {
  public:
-  using Handler = std::function<std::string(const std::string& line)>;
+  using Handler = std::function<void(const std::string& line, const ReplyWriter& write)>;
 
   ControlServer() = default;
   ~ControlServer();

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,19 +33,22 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: tessaly-simcard [--scenario FILE] [--name NAME]\n"
+               "Usage: tessaly-simcard [--scenario FILE] [--name NAME] [--trace-limit BYTES]\n"
                "       tessaly-simcard ctl [--name NAME] COMMAND\n"
                "Runs the simulated wireless card under $TESSALY_ROOT until SIGTERM or SIGINT;\n"
                "prints 'device PATH' once it serves. Default scenario: %s, name: card0.\n"
+               "The trace keeps the last %zu sets and at most BYTES of their lines\n"
+               "(default %zu, at least %zu); older sets are dropped.\n"
                "Commands for a running card:\n"
-               "  trace                 every set received, oldest first: SET 0xOID HEX [refused]\n"
+               "  trace                 the sets received, oldest first: SET 0xOID HEX [refused],\n"
+               "                        after '# N older sets dropped' when some were\n"
                "  clear-trace           forget the trace\n"
                "  remove | insert       pull the card out / put it back\n"
                "  refuse 0xOID COUNT    refuse the next COUNT sets of that OID\n"
                "  signal BSSID DBM      pin a network's signal (BSSID as 02-00-00-00-00-01)\n"
                "  hw-radio on|off       the hardware radio switch\n"
                "Exit status: 0 ok, 1 failed or no such card, 2 bad usage.\n",
-               TESSALY_DEFAULT_SCENARIO);
+               TESSALY_DEFAULT_SCENARIO, sim::kTraceCapacity, sim::kDefaultTraceLimitBytes, sim::kMinTraceLimitBytes);
 }
 
 std::filesystem::path DevicePathOf(const std::string& name) {
@@ -78,22 +83,45 @@ int RunControl(const std::vector<std::string>& args) {
   }
   std::string line;
   for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
-  std::string replyText;
-  if (!sim::SendControlLine(ControlPathOf(name).string(), line, replyText, error)) {
+  // The reply lines are printed as they arrive: a trace may be long.
+  using Status = sim::ControlReplyReader::Status;
+  sim::ControlReplyReader reader;
+  const auto print = [](std::string_view out) {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  const bool exchanged = sim::StreamControlLine(
+      ControlPathOf(name).string(), line,
+      [&](std::string_view bytes) {
+        reader.Feed(bytes, print);
+        return reader.status() != Status::Malformed;
+      },
+      error);
+  if (!exchanged && reader.status() == Status::Pending) {
     std::fprintf(stderr, "tessaly-simcard ctl: no card '%s' runs (%s)\n", name.c_str(), error.c_str());
     return kExitFailed;
   }
-  sim::ControlReply reply;
-  if (!sim::DecodeControlReply(replyText, reply)) {
-    std::fprintf(stderr, "tessaly-simcard ctl: the card's reply is malformed\n");
+  if (!exchanged || !reader.Finish()) {
+    std::fprintf(stderr, "tessaly-simcard ctl: the card's reply is malformed or cut short\n");
     return kExitFailed;
   }
-  if (!reply.ok) {
-    std::fprintf(stderr, "tessaly-simcard ctl: %s\n", reply.message.c_str());
+  if (reader.status() == Status::Failed) {
+    std::fprintf(stderr, "tessaly-simcard ctl: %s\n", reader.message().c_str());
     return kExitFailed;
   }
-  for (const std::string& out : reply.lines) std::printf("%s\n", out.c_str());
-  return kExitOk;
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+// BYTES for --trace-limit: decimal, within the bounds the trace takes.
+std::optional<std::size_t> ParseTraceLimit(const std::string& text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value < sim::kMinTraceLimitBytes) return std::nullopt;
+  return value;
 }
 
 // Remove and insert: the device socket stops and starts, the device entry
@@ -144,6 +172,7 @@ class CardPresence final : public sim::DevicePresence {
 int RunCard(const std::vector<std::string>& args) {
   std::string scenarioFile = TESSALY_DEFAULT_SCENARIO;
   std::string name = "card0";
+  std::size_t traceLimit = sim::kDefaultTraceLimitBytes;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -152,6 +181,16 @@ int RunCard(const std::vector<std::string>& args) {
     }
     if ((arg == "--scenario" || arg == "--name") && i + 1 < args.size()) {
       (arg == "--scenario" ? scenarioFile : name) = args[++i];
+      continue;
+    }
+    if (arg == "--trace-limit" && i + 1 < args.size()) {
+      const auto limit = ParseTraceLimit(args[++i]);
+      if (!limit) {
+        std::fprintf(stderr, "tessaly-simcard: bad --trace-limit '%s' (bytes, at least %zu)\n", args[i].c_str(),
+                     sim::kMinTraceLimitBytes);
+        return kExitUsage;
+      }
+      traceLimit = *limit;
       continue;
     }
     std::fprintf(stderr, "tessaly-simcard: unexpected argument '%s'\n", arg.c_str());
@@ -186,15 +225,15 @@ int RunCard(const std::vector<std::string>& args) {
   signal(SIGPIPE, SIG_IGN);
 
   sim::SteadyTimeSource clock;
-  sim::SimCard card(scenario, clock);
+  sim::SimCard card(scenario, clock, traceLimit);
   const std::string devicePath = DevicePathOf(name).string();
   CardPresence presence(card, scenario, name, devicePath);
 
   sim::ControlServer control;
   if (!control.Start(
           ControlPathOf(name).string(),
-          [&](const std::string& line) {
-            return sim::EncodeControlReply(sim::ExecuteControlLine(line, card, presence));
+          [&](const std::string& line, const sim::ReplyWriter& write) {
+            sim::ServeControlLine(line, card, presence, write);
           },
           error)) {
     std::fprintf(stderr, "tessaly-simcard: %s\n", error.c_str());

@@ -62,22 +62,11 @@ std::array<std::uint8_t, 36> SsidRecordOf(const std::string& text) {
 
 }  // namespace
 
-std::string FormatTraceLine(const TraceEntry& entry) {
-  std::string line(32 + entry.payload.size() * 2, '\0');
-  int n = std::snprintf(line.data(), line.size(), "SET 0x%08X ", entry.oid);
-  std::size_t at = static_cast<std::size_t>(n);
-  static const char kDigits[] = "0123456789abcdef";
-  for (std::uint8_t b : entry.payload) {
-    line[at++] = kDigits[b >> 4];
-    line[at++] = kDigits[b & 0x0F];
-  }
-  line.resize(at);
-  if (entry.refused) line += " refused";
-  return line;
-}
-
-SimCard::SimCard(Scenario scenario, const TimeSource& clock)
-    : scenario_(std::move(scenario)), clock_(clock), hardwareRadio_(scenario_.card.hardwareRadioOn) {
+SimCard::SimCard(Scenario scenario, const TimeSource& clock, std::size_t traceLimitBytes)
+    : scenario_(std::move(scenario)),
+      clock_(clock),
+      hardwareRadio_(scenario_.card.hardwareRadioOn),
+      trace_(traceLimitBytes) {
   state_.region = static_cast<std::uint32_t>(scenario_.card.region);
   lastSyncMs_ = NowMs();
 }
@@ -606,8 +595,7 @@ platform::AnswerFrame SimCard::Handle(const platform::RequestFrame& request) {
     } else {
       refused = !HandleSet(oid, request.payload);
     }
-    trace_.push_back({request.oid, request.payload, refused});
-    while (trace_.size() > kTraceCapacity) trace_.pop_front();
+    trace_.Add({request.oid, request.payload, refused});
     answer.success = !refused;
     answer.bytesReturned = refused ? 0 : static_cast<std::uint32_t>(request.payload.size());
     return answer;
@@ -625,14 +613,19 @@ platform::AnswerFrame SimCard::Handle(const platform::RequestFrame& request) {
 std::vector<std::string> SimCard::TraceLines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> lines;
-  lines.reserve(trace_.size());
-  for (const TraceEntry& entry : trace_) lines.push_back(FormatTraceLine(entry));
+  lines.reserve(trace_.entries().size());
+  for (const TraceEntry& entry : trace_.entries()) lines.push_back(FormatTraceLine(entry));
   return lines;
+}
+
+SetTrace SimCard::TraceSnapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return trace_;
 }
 
 void SimCard::ClearTrace() {
   std::lock_guard<std::mutex> lock(mutex_);
-  trace_.clear();
+  trace_.Clear();
 }
 
 void SimCard::RefuseNextSets(std::uint32_t oid, std::uint32_t count) {

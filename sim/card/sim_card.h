@@ -6,7 +6,6 @@
 // device thread and the control thread may call in at any time.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,23 +14,12 @@
 #include <vector>
 
 #include "card/scenario.h"
+#include "card/set_trace.h"
 #include "card/time_source.h"
 #include "platform/socket_transport.h"
 
 namespace tessaly::sim {
 
-struct TraceEntry {
-  std::uint32_t oid = 0;  // as received (flagged)
-  std::vector<std::uint8_t> payload;
-  bool refused = false;
-};
-
-// "SET 0x0D810108 01000000", with " refused" appended for a refused set. The
-// payload is always preceded by one space, so an empty payload leaves a
-// trailing space: "SET 0x0D81011A ".
-std::string FormatTraceLine(const TraceEntry& entry);
-
-inline constexpr std::size_t kTraceCapacity = 10000;
 inline constexpr std::chrono::milliseconds kScanTime{1500};
 // Networks weaker than this are out of range: not seen, and a link to one drops.
 inline constexpr int kOutOfRangeDbm = -95;
@@ -50,13 +38,16 @@ enum ExtraInfo : std::uint32_t {
 
 class SimCard {
  public:
-  SimCard(Scenario scenario, const TimeSource& clock);
+  SimCard(Scenario scenario, const TimeSource& clock, std::size_t traceLimitBytes = kDefaultTraceLimitBytes);
 
   // One driver request: a query (OID without the set flag) or a set.
   platform::AnswerFrame Handle(const platform::RequestFrame& request);
 
   // Control operations.
-  std::vector<std::string> TraceLines() const;
+  std::vector<std::string> TraceLines() const;  // the kept sets' lines
+  // A copy taken under the lock, so that writing it out never holds the
+  // card up.
+  SetTrace TraceSnapshot() const;
   void ClearTrace();
   // Refuse the next `count` sets of `oid` (either form); 0 cancels.
   void RefuseNextSets(std::uint32_t oid, std::uint32_t count);
@@ -155,7 +146,7 @@ class SimCard {
   bool hardwareRadio_;
   std::map<MacAddress, int> signalOverrides_;
   std::map<std::uint32_t, std::uint32_t> refusals_;
-  std::deque<TraceEntry> trace_;
+  SetTrace trace_;
 };
 
 }  // namespace tessaly::sim

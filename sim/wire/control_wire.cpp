@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kClientTimeoutMs = 10000;
 constexpr std::size_t kMaxReplyBytes = 64u << 20;
+// Longer than any trace line; a peer that sends more without a line end is
+// not a card.
+constexpr std::size_t kMaxReplyLine = 1u << 20;
 
 int ConnectTo(const std::string& path) {
   sockaddr_un address;
@@ -29,7 +32,7 @@ int ConnectTo(const std::string& path) {
 
 }  // namespace
 
-bool WriteAllWithin(int fd, const std::string& data, int timeoutMs) {
+bool WriteAllWithin(int fd, std::string_view data, int timeoutMs) {
   std::size_t sent = 0;
   while (sent < data.size()) {
     pollfd p{fd, POLLOUT, 0};
@@ -60,30 +63,56 @@ std::string EncodeControlReply(const ControlReply& reply) {
   return out;
 }
 
-bool DecodeControlReply(const std::string& text, ControlReply& out) {
-  const std::size_t end = text.find('\n');
-  if (end == std::string::npos) return false;
-  const std::string first = text.substr(0, end);
-  ControlReply reply;
-  if (first == "OK") {
-    reply.ok = true;
-    std::size_t at = end + 1;
-    while (at < text.size()) {
-      const std::size_t next = text.find('\n', at);
-      if (next == std::string::npos) return false;  // cut short
-      reply.lines.push_back(text.substr(at, next - at));
-      at = next + 1;
+void ControlReplyReader::Feed(std::string_view bytes, const LineSink& line) {
+  std::size_t at = 0;
+  while (at < bytes.size() && status_ != Status::Malformed) {
+    if (status_ == Status::Failed) {  // nothing may follow an error line
+      status_ = Status::Malformed;
+      return;
     }
-  } else if (first.rfind("ERROR ", 0) == 0 && end + 1 == text.size()) {
-    reply.message = first.substr(6);
-  } else {
-    return false;
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) {
+      partial_.append(bytes.substr(at));
+      if (partial_.size() > kMaxReplyLine) status_ = Status::Malformed;
+      return;
+    }
+    std::string_view whole = bytes.substr(at, end - at);
+    at = end + 1;
+    if (!partial_.empty()) {
+      partial_.append(whole);
+      whole = partial_;
+    }
+    if (status_ == Status::Ok) {
+      line(whole);
+    } else if (whole == "OK") {
+      status_ = Status::Ok;
+    } else if (whole.substr(0, 6) == "ERROR ") {
+      status_ = Status::Failed;
+      message_ = whole.substr(6);
+    } else {
+      status_ = Status::Malformed;
+    }
+    partial_.clear();
   }
+}
+
+bool ControlReplyReader::Finish() const {
+  return (status_ == Status::Ok || status_ == Status::Failed) && partial_.empty();
+}
+
+bool DecodeControlReply(const std::string& text, ControlReply& out) {
+  ControlReplyReader reader;
+  ControlReply reply;
+  reader.Feed(text, [&](std::string_view line) { reply.lines.emplace_back(line); });
+  if (!reader.Finish()) return false;
+  reply.ok = reader.status() == ControlReplyReader::Status::Ok;
+  reply.message = reader.message();
   out = std::move(reply);
   return true;
 }
 
-bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error) {
+bool StreamControlLine(const std::string& socketPath, const std::string& line,
+                       const std::function<bool(std::string_view bytes)>& receive, std::string& error) {
   const int fd = ConnectTo(socketPath);
   if (fd < 0) {
     error = "no card listens at " + socketPath;
@@ -93,7 +122,7 @@ bool SendControlLine(const std::string& socketPath, const std::string& line, std
   // reply whether or not the write completed.
   WriteAllWithin(fd, line + "\n", kClientTimeoutMs);
   bool ok = true;
-  std::string received;
+  std::size_t received = 0;
   while (ok) {
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kClientTimeoutMs);
@@ -107,14 +136,28 @@ bool SendControlLine(const std::string& socketPath, const std::string& line, std
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(n));
-    if (received.size() > kMaxReplyBytes) ok = false;
+    received += static_cast<std::size_t>(n);
+    if (!receive(std::string_view(buffer, static_cast<std::size_t>(n)))) ok = false;
   }
   ::close(fd);
-  if (!ok || received.empty()) {
-    error = "the card at " + socketPath + " did not answer";
+  if (!ok || received == 0) {
+    error = received == 0 ? "the card at " + socketPath + " did not answer"
+                          : "the reply of the card at " + socketPath + " broke off";
     return false;
   }
+  return true;
+}
+
+bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error) {
+  std::string received;
+  const bool ok = StreamControlLine(
+      socketPath, line,
+      [&](std::string_view bytes) {
+        received.append(bytes);
+        return received.size() <= kMaxReplyBytes;
+      },
+      error);
+  if (!ok) return false;
   reply = std::move(received);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/device_tree.h"
+#include "platform/socket_transport.h"
 #include "support/process.h"
 #include "support/sim_programs.h"
 #include "support/test_root.h"
@@ -157,6 +158,45 @@ TEST(SimcardProgram, BadScenarioIsRefusedWithItsReason) {
   const RunResult help = RunProgram({TESSALY_SIMCARD_BIN, "--help"}, 20s);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("ctl"), std::string::npos);
+}
+
+TEST(SimcardProgram, TraceOfManyLargeSetsStaysWithinItsLimit) {
+  testing::TestRoot root;
+  constexpr std::size_t kLimit = 1u << 20;
+  constexpr int kSets = 300;
+  constexpr std::uint32_t kTxPowerSet = 0x0DF10118;  // refused: the payload is far too long
+  const testing::SimCard card = testing::StartSimCard({"--trace-limit", std::to_string(kLimit)});
+  ASSERT_TRUE(card.process);
+  ASSERT_FALSE(card.devicePath.empty()) << "no device line";
+  platform::SocketTransport transport;
+  std::vector<std::uint8_t> payload(platform::kMaxFramePayload);
+  for (int i = 0; i < kSets; ++i) {
+    std::fill(payload.begin(), payload.end(), static_cast<std::uint8_t>(i));
+    const auto connection = transport.Open(card.devicePath);
+    ASSERT_TRUE(connection) << i;
+    std::uint32_t returned = 0;
+    EXPECT_FALSE(connection->Request(kTxPowerSet, payload, returned));
+  }
+
+  const RunResult trace = RunSimcardCtl({"trace"});
+  ASSERT_EQ(trace.exitCode, 0) << trace.err;
+  const std::vector<std::string> lines = SplitLines(trace.out);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string prefix = "# ", suffix = " older sets dropped";
+  ASSERT_EQ(lines.front().rfind(prefix, 0), 0u) << lines.front();
+  ASSERT_EQ(lines.front().substr(lines.front().size() - suffix.size()), suffix) << lines.front();
+  const std::size_t dropped = std::stoul(lines.front().substr(prefix.size()));
+  EXPECT_EQ(dropped + lines.size() - 1, static_cast<std::size_t>(kSets));
+  EXPECT_LE(trace.out.size() - lines.front().size() - 1, kLimit);
+  std::string last = "SET 0x0DF10118 ";
+  for (std::size_t i = 0; i < payload.size(); ++i) last += "2b";  // set 299
+  EXPECT_EQ(lines.back(), last + " refused");
+  EXPECT_EQ(testing::SimcardTrace().size(), lines.size() - 1) << "the helper gives the sets only";
+
+  EXPECT_EQ(RunTessalyctl({"oid", "set", "0x0D010108", "01000000"}).out, "ok\n") << "still serving";
+  for (const char* bad : {"1000", "lots", ""}) {
+    EXPECT_EQ(RunProgram({TESSALY_SIMCARD_BIN, "--name", "other", "--trace-limit", bad}, 20s).exitCode, 2) << bad;
+  }
 }
 
 TEST(SimcardProgram, TwoCardsOfOneNameDoNotRunTogether) {

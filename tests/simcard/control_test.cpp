@@ -106,17 +106,67 @@ TEST(Control, RepliesSurviveTheWire) {
   }
 }
 
+TEST(Control, ReaderHandsOnEachLineAsSoonAsItIsWhole) {
+  ControlReplyReader reader;
+  std::vector<std::string> lines;
+  const auto feed = [&](std::string_view bytes) {
+    reader.Feed(bytes, [&](std::string_view line) { lines.emplace_back(line); });
+  };
+  feed("O");
+  EXPECT_EQ(reader.status(), ControlReplyReader::Status::Pending);
+  feed("K\nSET 0x0D81011A \nSET 0x0D8");
+  EXPECT_EQ(reader.status(), ControlReplyReader::Status::Ok);
+  EXPECT_EQ(lines, std::vector<std::string>{"SET 0x0D81011A "});
+  EXPECT_FALSE(reader.Finish()) << "a line cut short";
+  feed("10108 01000000\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"SET 0x0D81011A ", "SET 0x0D810108 01000000"}));
+  EXPECT_TRUE(reader.Finish());
+}
+
+TEST(Control, TraceIsWrittenWithoutHoldingUpTheCard) {
+  CardHarness h;
+  FakePresence presence;
+  // Enough large sets (refused: the wrong size) to pass the default limit.
+  const std::size_t sets = kDefaultTraceLimitBytes / TraceLineBytes({0, testing::Bytes8(60000), true}) + 5;
+  for (std::size_t i = 0; i < sets; ++i) h.Set(driver::OID_CARD_TX_POWER, testing::Bytes8(60000, 1));
+  ASSERT_TRUE(h.Set(driver::OID_CARD_TX_POWER, testing::U32(7)));
+  std::string text;
+  int answered = 0;
+  ServeControlLine("trace", h.card, presence, [&](std::string_view bytes) {
+    text.append(bytes);
+    // The driver side is served while a client reads the trace.
+    if (h.QueryU32(driver::OID_CARD_TX_POWER) == 7) ++answered;
+    return true;
+  });
+  EXPECT_GT(answered, 1) << "written in more than one piece";
+  EXPECT_LE(text.size(), kDefaultTraceLimitBytes + 64);
+  ControlReply reply;
+  ASSERT_TRUE(DecodeControlReply(text, reply));
+  ASSERT_TRUE(reply.ok);
+  const std::size_t kept = reply.lines.size() - 1;
+  EXPECT_EQ(reply.lines.front(), "# " + std::to_string(sets + 1 - kept) + " older sets dropped");
+  EXPECT_EQ(reply.lines.back(), "SET 0x0DF10118 07000000");
+  EXPECT_EQ(ExecuteControlLine("trace", h.card, presence).lines, reply.lines) << "both ends agree";
+
+  text.clear();
+  ServeControlLine("trace now", h.card, presence, [&](std::string_view bytes) {
+    text.append(bytes);
+    return true;
+  });
+  EXPECT_EQ(text, "ERROR usage: trace\n");
+}
+
 TEST(Control, ServerAnswersOverItsSocketAndDropsGarbage) {
   tessaly::testing::TestRoot root;
   const std::string path = (root / "ctl.sock").string();
   ControlServer server;
   std::string error;
   ASSERT_TRUE(server.Start(
-      path, [](const std::string& line) { return "OK\n" + line + "\n"; }, error))
+      path, [](const std::string& line, const ReplyWriter& write) { write("OK\n" + line + "\n"); }, error))
       << error;
   ControlServer second;
   EXPECT_FALSE(second.Start(
-      path, [](const std::string&) { return std::string(); }, error))
+      path, [](const std::string&, const ReplyWriter&) {}, error))
       << "one card per name";
 
   std::string reply;

@@ -19,7 +19,10 @@ RunResult RunSimcardCtl(const std::vector<std::string>& args) {
 std::vector<std::string> SimcardTrace() {
   const RunResult r = RunSimcardCtl({"trace"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  return SplitLines(r.out);
+  std::vector<std::string> lines = SplitLines(r.out);
+  // Once older sets were dropped, the first line says how many.
+  if (!lines.empty() && lines.front().rfind("# ", 0) == 0) lines.erase(lines.begin());
+  return lines;
 }
 
 RunResult RunTessalyctl(const std::vector<std::string>& args, const std::string& stdinFile) {

@@ -15,7 +15,7 @@ namespace tessaly::testing {
 RunResult RunSimcardCtl(const std::vector<std::string>& args);
 
 // The simulated card's set trace (`tessaly-simcard ctl trace`), one line a
-// set; a failed run fails the test.
+// set (without the line counting dropped sets); a failed run fails the test.
 std::vector<std::string> SimcardTrace();
 
 // `tessalyctl ARGS...` run to its end; stdin from `stdinFile` (empty:
