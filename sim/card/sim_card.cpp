@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "card/bss_list_builder.h"
 #include "driver/oid_catalog.h"
