@@ -75,15 +75,15 @@ bool ScanSuites(Bytes element, const SuiteLayout& layout, bool infrastructure, B
   return true;
 }
 
-std::string SsidText(Bytes entry) {
+}  // namespace
+
+std::string DeclaredSsid(Bytes entry_span) {
+  const Bytes entry = OwnBytes(entry_span);
   if (!FieldFits(entry, kEntrySsidOffset, 32)) return {};
   const std::size_t declared = std::min<std::size_t>(ReadU32Le(entry, kEntrySsidLengthOffset), 32);
   const auto* begin = entry.data() + kEntrySsidOffset;
-  const auto* end = std::find(begin, begin + declared, std::uint8_t{0});
-  return std::string(begin, end);
+  return std::string(begin, begin + declared);
 }
-
-}  // namespace
 
 std::vector<Bytes> WalkBssList(Bytes buffer) {
   std::vector<Bytes> entries;
@@ -146,7 +146,8 @@ BssSecurityClass SecurityClassOf(const BssSecurity& security) {
 BssEntry DecodeEntry(Bytes entry_span) {
   const Bytes entry = OwnBytes(entry_span);
   BssEntry decoded;
-  decoded.ssid = SsidText(entry);
+  decoded.ssid = DeclaredSsid(entry);
+  decoded.ssid.resize(std::min(decoded.ssid.size(), decoded.ssid.find('\0')));
   for (std::size_t i = 0; i < decoded.bssid.size(); ++i) decoded.bssid[i] = ByteAt(entry, kEntryMacOffset + i);
   decoded.rssi = ReadI32Le(entry, kEntryRssiOffset);
   decoded.frequency_khz = ReadU32Le(entry, kEntryDsConfigOffset);

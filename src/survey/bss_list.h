@@ -75,4 +75,9 @@ struct BssEntry {
 
 BssEntry DecodeEntry(Bytes entry);
 
+// The SSID as the entry declares it: SsidLength bytes (at most 32), NULs
+// included. BssEntry::ssid stops at the first NUL as the windows show it;
+// the command line's lines show every byte.
+std::string DeclaredSsid(Bytes entry);
+
 }  // namespace tessaly::survey

@@ -129,7 +129,9 @@ std::vector<std::string> SurveyLines(Bytes buffer, Language language) {
   std::vector<std::string> lines;
   for (Bytes bytes : WalkBssList(buffer)) {
     const BssEntry entry = DecodeEntry(bytes);
-    lines.push_back(FormatSurveyLine(DescribeEntry(entry, language), SecurityClassOf(entry.security)));
+    BssRow row = DescribeEntry(entry, language);
+    row.ssid = DeclaredSsid(bytes);
+    lines.push_back(FormatSurveyLine(row, SecurityClassOf(entry.security)));
   }
   return lines;
 }

@@ -41,7 +41,8 @@ std::string FormatSurveyLine(const BssRow& row, BssSecurityClass security_class)
 // output of texts that come from the air or the registry.
 std::string PrintableText(std::string_view text);
 
-// Every entry of a list buffer as its line.
+// Every entry of a list buffer as its line, the SSID with every byte it
+// declares (a NUL shows as \x00).
 std::vector<std::string> SurveyLines(Bytes buffer, resources::Language language);
 
 }  // namespace tessaly::survey

@@ -35,14 +35,14 @@ TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
   constexpr std::uint8_t kCcmp = 4, kAkmPsk = 2;
   TestBssEntry entry;
   entry.elements = RsnElement(kCcmp, {kCcmp}, {kAkmPsk});
-  entry.ssid = "a\tb\nc\\";
+  entry.ssid = std::string("a\tb\nc\\\0d", 8);  // the line keeps what follows a NUL
   entry.rssi = -40;
   TestBssEntry hidden;
   hidden.ssid_length = 0;
   hidden.privacy = 1;
   const auto lines = SurveyLines(BuildBssList({entry, hidden}), Language::English);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\\x5C\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
+  EXPECT_EQ(lines[0], "a\\x09b\\x0Ac\\x5C\\x00d\t00-11-22-33-44-55\t100%\t6\tAES\tWPA2-PSK\tInfrastructure\t5");
   EXPECT_EQ(lines[1], "\t00-11-22-33-44-55\t76%\t6\tWEP\tUnknown\tInfrastructure\t0");
 }
 
