@@ -23,17 +23,36 @@ bool ReadListBuffer(const std::string& path, survey::BssListBuffer& buffer) {
   return !file.bad();
 }
 
+void PrintDecodeBssUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessalyctl decode-bss FILE\n"
+               "Decodes a saved scan result (the driver's NDIS_802_11_BSSID_LIST_EX buffer) and\n"
+               "prints one line per network as 'tessalyctl scan' does.\n"
+               "Exit status: 0 ok, 1 the file cannot be read, 2 bad arguments.\n");
+}
+
+void PrintPassphraseUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n"
+               "Prints the 256-bit WPA key that PASSPHRASE (8-63 characters) gives on SSID, in hex.\n"
+               "Exit status: 0 ok, 1 the passphrase or SSID is refused, 2 bad arguments.\n");
+}
+
 }  // namespace
 
 int RunDecodeBssCommand(const Args& args) {
+  if (WantsHelp(args)) {
+    PrintDecodeBssUsage(stdout);
+    return kExitOk;
+  }
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: tessalyctl decode-bss FILE\n");
-    return 2;
+    PrintDecodeBssUsage(stderr);
+    return kExitUsage;
   }
   survey::BssListBuffer buffer;
   if (!ReadListBuffer(args[0], buffer)) {
     std::fprintf(stderr, "tessalyctl decode-bss: cannot read '%s'\n", args[0].c_str());
-    return 1;
+    return kExitFailed;
   }
   for (const std::string& line : survey::SurveyLines(buffer, resources::Language::English)) {
     std::printf("%s\n", line.c_str());
@@ -42,15 +61,23 @@ int RunDecodeBssCommand(const Args& args) {
 }
 
 int RunPassphraseCommand(const Args& args) {
+  if (WantsHelp(args)) {
+    PrintPassphraseUsage(stdout);
+    return kExitOk;
+  }
   if (args.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n");
-    return 2;
+    PrintPassphraseUsage(stderr);
+    return kExitUsage;
   }
   std::string passphrase = args[1];
   if (passphrase == "-" && !ReadSecretLine(passphrase)) {
     std::fprintf(stderr, "tessalyctl passphrase: no passphrase on standard input\n");
-    return 1;
+    return kExitFailed;
+  }
+  // What a profile refuses as its pre-shared key is refused here too.
+  if (const auto refused = security::ValidatePreSharedKey(passphrase)) {
+    std::fprintf(stderr, "tessalyctl passphrase: %s\n", MessageText(*refused).c_str());
+    return kExitFailed;
   }
   const auto key = security::DerivePassphraseKey(passphrase, args[0]);
   if (!key) {
@@ -58,11 +85,11 @@ int RunPassphraseCommand(const Args& args) {
                  "tessalyctl passphrase: refused: the passphrase may have at most %zu characters and "
                  "the SSID at most %zu bytes\n",
                  security::kMaxPassphraseLength, security::kMaxSsidBytes);
-    return 1;
+    return kExitFailed;
   }
   for (std::uint8_t byte : *key) std::printf("%02x", byte);
   std::printf("\n");
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace tessaly::cli

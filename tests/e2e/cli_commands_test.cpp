@@ -459,7 +459,9 @@ TEST(CliHelp, EveryCommandFamilyExplainsItself) {
                                                                                        {"apply", "--help"},
                                                                                        {"profile", "--help"},
                                                                                        {"profile", "add", "--help"},
-                                                                                       {"oid", "--help"}}) {
+                                                                                       {"oid", "--help"},
+                                                                                       {"decode-bss", "--help"},
+                                                                                       {"passphrase", "--help"}}) {
     const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 0) << command[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
