@@ -117,8 +117,18 @@ std::optional<std::string> ParseWepKey(const std::string& spec, AddOptions& opti
   WepKeyOption key;
   key.text = spec.substr(second + 1);
   if (form == "hex") {
-    if (key.text.size() > kMaxHexKey || !std::all_of(key.text.begin(), key.text.end(), IsHexKeyCharacter)) {
-      return "--wep-key: a hexadecimal key is at most 26 hex digits";
+    if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
+    const auto bad = std::find_if_not(key.text.begin(), key.text.end(), IsHexKeyCharacter);
+    if (bad != key.text.end()) {
+      // One byte of what may be a longer character: shown as \xHH unless it is plain ASCII.
+      std::string shown = PrintableText(std::string_view(&*bad, 1));
+      if (const auto byte = static_cast<unsigned char>(*bad); byte >= 0x80) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        shown = hex;
+      }
+      return "--wep-key " + std::to_string(*slot) + ": '" + shown + "' is not a hex digit (position " +
+             std::to_string(bad - key.text.begin() + 1) + ")";
     }
     // The hexadecimal fields turn typed letters to lower case.
     std::transform(key.text.begin(), key.text.end(), key.text.begin(),

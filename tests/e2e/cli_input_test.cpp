@@ -1,0 +1,71 @@
+// tessalyctl and awkward input as whole processes: a name from the air with
+// a NUL in it, and typed keys and passphrases refused with their reason.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/sim_programs.h"
+#include "support/test_root.h"
+
+namespace tessaly {
+namespace {
+
+using testing::RunResult;
+using testing::RunTessalyctl;
+using testing::SplitLines;
+
+// A card whose one network has a NUL inside its SSID.
+class CliInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string scenario = (root_ / "nul.json").string();
+    std::ofstream(scenario) << R"({"networks":[{"ssid":"Lob\u0000by","bssid":"02-00-4C-00-00-01","channel":1}]})";
+    card_ = testing::StartSimCard({"--scenario", scenario});
+    ASSERT_TRUE(card_.process);
+    ASSERT_FALSE(card_.devicePath.empty()) << "no device line";
+  }
+
+  testing::TestRoot root_;
+  testing::SimCard card_;
+};
+
+TEST_F(CliInput, ScanShowsEveryByteOfAnSsidWithANul) {
+  const RunResult scan = RunTessalyctl({"scan"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  const std::vector<std::string> lines = SplitLines(scan.out);
+  ASSERT_EQ(lines.size(), 1u) << scan.out;
+  EXPECT_EQ(lines[0].substr(0, lines[0].find('\t', lines[0].find('\t') + 1)), "Lob\\x00by\t02-00-4C-00-00-01");
+}
+
+TEST_F(CliInput, PassphraseRefusesWhatAProfileRefuses) {
+  const std::string message =
+      "Invalid WPA Pre-Shared key. WPA-PSK used field should use 8-63 ASCII characters or 64 Hex characters.";
+  for (const std::string& psk : {std::string("1234567"), std::string(), std::string(64, 'g')}) {
+    const RunResult profile = RunTessalyctl({"profile", "add", "P", "--auth", "wpa2-psk", "--psk", psk});
+    EXPECT_EQ(profile.exitCode, 1) << psk;
+    EXPECT_NE(profile.err.find(message), std::string::npos) << profile.err;
+    const RunResult passphrase = RunTessalyctl({"passphrase", "IEEE", psk});
+    EXPECT_EQ(passphrase.exitCode, 1) << psk;
+    EXPECT_EQ(passphrase.out, "");
+    EXPECT_NE(passphrase.err.find(message), std::string::npos) << passphrase.err;
+  }
+}
+
+TEST_F(CliInput, WepKeyNamesTheCharacterThatIsNotHex) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1:hex:012345678g", "--wep-key 1: 'g' is not a hex digit (position 10)"},
+      {"3:hex:0x\t", "--wep-key 3: '\\x09' is not a hex digit (position 3)"},
+      {"2:hex:01\xC3\xA9", "--wep-key 2: '\\xC3' is not a hex digit (position 3)"},
+  };
+  for (const auto& [key, message] : cases) {
+    const RunResult r = RunTessalyctl({"profile", "add", "P", "--encryption", "wep", "--wep-key", key});
+    EXPECT_EQ(r.exitCode, 2) << key;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace tessaly
