@@ -349,7 +349,7 @@ int RunProfileAddCommand(const Args& args) {
     return Refuse(CheckMessage(check));
   }
   if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
-    return Refuse(MessageText(profiles::kMsgDuplicateProfileName));
+    return Refuse(MessageText(resources::str::kDuplicateProfileName));
   }
   if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
   std::printf("added %s\n", name.c_str());

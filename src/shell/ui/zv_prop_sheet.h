@@ -46,7 +46,7 @@ inline constexpr int kSheetHelpButton = 9;
 
 class CZvPropSheet final : public QWidget {
  public:
-  static constexpr int kCaptionString = 102;
+  static constexpr resources::StringId kCaptionString = resources::str::kMainSheetCaption;
   static constexpr int kInitialIcon = 163;
 
   explicit CZvPropSheet(SheetServices services, QWidget* parent = nullptr);
