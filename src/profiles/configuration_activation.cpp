@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "driver/card_queries.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
@@ -189,8 +190,8 @@ void ConfigurationActivation::ReadAdapterSettings(const KeyReader& key, ConnectR
 
   // The card's own report first: the bytes past the known fields are its own
   // and travel back unchanged. A failed query leaves the record zero.
-  request.advancedConfig.fill(0);
-  channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, request.advancedConfig);
+  request.advancedConfig = driver::EncodeAdvancedConfig(
+      driver::CardQueries(channel_).AdvancedConfig().value_or(driver::AdvancedConfigRecord{}));
 
   if (auto region = key.Number(kCountryRegionValue)) request.countryRegion = *region;
   auto overwrite = [&](std::string_view name, std::size_t offset) {
