@@ -10,7 +10,6 @@
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "shell/command_queue.h"
 #include "survey/channel_plan.h"
 
 namespace tessaly::profiles {
@@ -117,7 +116,7 @@ class ConfigurationActivation::KeyReader {
 ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
                                                  const platform::DataProtection& protection,
                                                  driver::OidChannel& channel, driver::CardState& card,
-                                                 shell::CommandQueue& queue, AvailabilityQuery supplicantAvailable)
+                                                 ActivationSink& queue, AvailabilityQuery supplicantAvailable)
     : registry_(registry),
       protection_(protection),
       channel_(channel),
@@ -128,7 +127,7 @@ ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
 void ConfigurationActivation::ApplyAdapterConfiguration(bool applyAdapterSettings) {
   auto request = BuildRequest(applyAdapterSettings);
   if (!request) return;
-  if (queue_.EnqueueCommand(shell::QueuedCommand::Activate(std::move(request)))) queue_.RunCommandQueue();
+  queue_.EnqueueActivation(std::move(request));
 }
 
 std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool applyAdapterSettings) {
