@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "driver/card_queries.h"
+#include "driver/channel_plan.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "survey/channel_plan.h"
 
 namespace tessaly::profiles {
 
@@ -320,7 +320,7 @@ void ConfigurationActivation::ReadRadioMode(const KeyReader& key, ConnectRequest
     return;
   }
   if (auto channel = key.Number(ProfileValue::Channel)) {
-    request.channelFrequencyKhz = survey::FrequencyOfChannel(*channel).value_or(0);
+    request.channelFrequencyKhz = driver::FrequencyOfChannel(*channel).value_or(0);
   }
 }
 
