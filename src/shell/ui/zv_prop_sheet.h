@@ -12,10 +12,10 @@
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
 #include "platform/timer_service.h"
+#include "platform/ui/prompt_service.h"
+#include "platform/ui/sheet_page.h"
 #include "resources/string_table.h"
 #include "shell/ui/help_viewer.h"
-#include "shell/ui/prompt_service.h"
-#include "shell/ui/sheet_page.h"
 #include "status/net_interfaces.h"
 
 namespace tessaly::ui {
