@@ -1,9 +1,9 @@
 #include "card/card_registration.h"
 
+#include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
 #include "profiles/profile_fields.h"
-#include "survey/channel_plan.h"
 
 namespace tessaly::sim {
 namespace {
@@ -15,7 +15,7 @@ constexpr const char* kDriverDescription = "Tessaly Simulated Wireless LAN Card"
 
 // First channel of the region's plan in B/G mode, the mode a fresh install has.
 std::uint32_t FirstChannelOfRegion(int region) {
-  return survey::AllowedChannels(static_cast<std::uint32_t>(region), driver::kModeBgMixed).front();
+  return driver::AllowedChannels(static_cast<std::uint32_t>(region), driver::kModeBgMixed).front();
 }
 
 }  // namespace

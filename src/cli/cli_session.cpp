@@ -1,9 +1,8 @@
 #include "cli/cli_session.h"
 
-#include <array>
 #include <cstdio>
 
-#include "platform/byte_order.h"
+#include "driver/card_queries.h"
 #include "platform/system_root.h"
 
 namespace tessaly::cli {
@@ -46,9 +45,8 @@ bool CliSession::BringUpCard(const char* command) {
     std::fprintf(stderr, "tessalyctl %s: no card found under %s\n", command, platform::SystemRoot().string().c_str());
     return false;
   }
-  std::array<std::uint8_t, 4> radio{};
-  core_->channel().Query(driver::OID_CARD_RADIO, radio);
-  card.radioOn = ReadU32Le(radio, 0) != 0;
+  // An unanswered question leaves the radio counted as off.
+  card.radioOn = driver::CardQueries(core_->channel()).RadioOn().value_or(false);
 
   dot1x::SupplicantSession& supplicant = core_->supplicant();
   supplicant.OpenGlobal();

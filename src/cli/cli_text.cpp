@@ -7,7 +7,7 @@
 
 namespace tessaly::cli {
 
-std::string MessageText(int id) {
+std::string MessageText(resources::StringId id) {
   return resources::LoadString(id, resources::Language::English);
 }
 

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "resources/string_table.h"
 #include "survey/survey_rows.h"
 
 namespace tessaly::cli {
 
 // The English text of string `id`: the command line speaks English.
-std::string MessageText(int id);
+std::string MessageText(resources::StringId id);
 
 // True when the first argument asks for help (-h or --help); later ones are
 // values (an SSID may well be "-h").

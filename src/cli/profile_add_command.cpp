@@ -14,12 +14,12 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "profiles/connect_request.h"
 #include "profiles/profile_rules.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "survey/channel_plan.h"
 
 namespace tessaly::cli {
 namespace {
@@ -332,7 +332,7 @@ int RunProfileAddCommand(const Args& args) {
   profile.networkType = options.adhoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure;
   // The channel list offers only the plan's channels; infrastructure
   // profiles store the first of them.
-  const std::vector<std::uint32_t> allowed = survey::AllowedChannels(
+  const std::vector<std::uint32_t> allowed = driver::AllowedChannels(
       static_cast<std::uint32_t>(card.regionCode), static_cast<std::uint32_t>(card.currentWirelessMode));
   profile.channel = allowed.empty() ? 1 : allowed.front();
   if (options.channel) {
@@ -359,7 +359,7 @@ int RunProfileAddCommand(const Args& args) {
     return Refuse(CheckMessage(check));
   }
   if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
-    return Refuse(MessageText(profiles::kMsgDuplicateProfileName));
+    return Refuse(MessageText(resources::str::kDuplicateProfileName));
   }
   if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
   std::printf("added %s\n", name.c_str());

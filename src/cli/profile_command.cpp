@@ -12,9 +12,12 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "profiles/profile_store.h"
+#include "resources/string_table.h"
 
 namespace tessaly::cli {
 namespace {
+
+namespace str = resources::str;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -63,23 +66,24 @@ bool IsSecretValue(std::string_view name) {
 // 802.1X mark only while the supplicant is available.
 std::string AuthenticationText(const profiles::StationProfile& p, bool supplicantAvailable) {
   // By authentication mode 0-7; any other counts as Open.
-  static constexpr std::array<int, 8> kTexts = {146, 147, 179, 116, 117, 118, 325, 326};
+  static constexpr std::array<resources::StringId, 8> kTexts = {
+      str::kOpen, str::kShared, str::kBlank, str::kWpa, str::kWpaPsk, str::kWpaNone, str::kWpa2, str::kWpa2Psk};
   const std::uint32_t auth = p.authenType < kTexts.size() ? p.authenType : 0;
-  std::string text = MessageText(auth == 0 && p.leapEnabled != 0 ? 308 : kTexts[auth]);
-  if (auth <= 1 && p.use8021x != 0 && supplicantAvailable) text += " " + MessageText(310);
+  std::string text = MessageText(auth == 0 && p.leapEnabled != 0 ? str::kLeap : kTexts[auth]);
+  if (auth <= 1 && p.use8021x != 0 && supplicantAvailable) text += " " + MessageText(str::kUse8021x);
   return text;
 }
 
 std::string EncryptionText(std::uint32_t encryption) {
   switch (encryption) {
     case 0:
-      return MessageText(124);
+      return MessageText(str::kWep);
     case 1:
-      return MessageText(123);
+      return MessageText(str::kNone);
     case 4:
-      return MessageText(113);
+      return MessageText(str::kTkip);
     case 6:
-      return MessageText(114);
+      return MessageText(str::kAes);
     default:
       return {};
   }
@@ -88,11 +92,11 @@ std::string EncryptionText(std::uint32_t encryption) {
 std::string NetworkTypeText(std::uint32_t networkType) {
   switch (networkType) {
     case 0:
-      return MessageText(120);
+      return MessageText(str::kAdHoc);
     case 1:
-      return MessageText(121);
+      return MessageText(str::kInfrastructure);
     case 2:
-      return MessageText(122);
+      return MessageText(str::kAuto);
     default:
       return {};
   }
@@ -104,7 +108,7 @@ int List(CliSession& session) {
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;
     if (!store.LoadProfile(name, profile)) continue;
-    const std::string channel = profile.networkType == 1 ? MessageText(122) : std::to_string(profile.channel);
+    const std::string channel = profile.networkType == 1 ? MessageText(str::kAuto) : std::to_string(profile.channel);
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
                 channel.c_str(), AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(),
                 EncryptionText(profile.encryption).c_str(), NetworkTypeText(profile.networkType).c_str(),

@@ -7,9 +7,9 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "driver/card_queries.h"
+#include "driver/channel_plan.h"
 #include "resources/string_table.h"
 #include "status/link_status_page.h"
-#include "survey/channel_plan.h"
 #include "survey/signal.h"
 
 namespace tessaly::cli {
@@ -32,7 +32,7 @@ void PrintConnected(driver::CardQueries& queries) {
   PrintLine("status", "Connected");
   PrintLine("ssid", PrintableText(queries.Ssid().value_or(std::string())));
   PrintLine("bssid", MacText(queries.Bssid().value_or(driver::MacAddress{}).data()));
-  const auto channelNumber = survey::ChannelOfFrequency(queries.ChannelFrequencyKhz().value_or(0));
+  const auto channelNumber = driver::ChannelOfFrequency(queries.ChannelFrequencyKhz().value_or(0));
   PrintLine("channel", channelNumber ? std::to_string(*channelNumber) : std::string());
   PrintLine("signal", std::to_string(survey::SignalPercent(queries.RssiDbm().value_or(0))) + "%");
 }

@@ -9,7 +9,6 @@
 
 #include "dot1x/supplicant_library.h"
 #include "profiles/connect_request.h"
-#include "shell/authentication_control.h"
 
 namespace tessaly::driver {
 class OidChannel;
@@ -66,10 +65,10 @@ struct PollOutcome {
   std::int32_t statusNumber = 0;  // of the answer; 0 when there was none or a request went unanswered
 };
 
-class SupplicantSession final : public shell::AuthenticationControl {
+class SupplicantSession final {
  public:
   SupplicantSession(SupplicantLibrary& library, CardAddressSource& cardAddress, OneTimePasswordPrompt& otpPrompt);
-  ~SupplicantSession() override;
+  ~SupplicantSession();
   SupplicantSession(const SupplicantSession&) = delete;
   SupplicantSession& operator=(const SupplicantSession&) = delete;
 
@@ -81,15 +80,15 @@ class SupplicantSession final : public shell::AuthenticationControl {
   void ReleaseAdapter();
   void ReleaseGlobal();
 
-  bool IsAvailable() const override { return available_; }
+  bool IsAvailable() const { return available_; }
   std::int32_t CipherLevel() const { return available_ ? kCipherLevelAvailable : 0; }
   bool HasGlobalContext() const { return static_cast<bool>(global_); }
   bool HasAdapterContext() const { return static_cast<bool>(adapter_); }
 
-  void StopAuthentication() override;
-  void Set8021xValues() override;
-  void Start8021xSession(const profiles::ConnectRequest& request) override;
-  void StartPskSession(const profiles::ConnectRequest& request) override;
+  void StopAuthentication();
+  void Set8021xValues();
+  void Start8021xSession(const profiles::ConnectRequest& request);
+  void StartPskSession(const profiles::ConnectRequest& request);
 
   // Configures the session's credentials on a context (adapter or request)
   // by the current method; true when the library returned a status.

@@ -9,11 +9,11 @@
 #include <cctype>
 #include <iostream>
 
+#include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
-#include "survey/channel_plan.h"
 
 namespace tessaly::driver {
 
@@ -279,8 +279,8 @@ void RefreshChannelPlan(CardState& card, OidChannel& channel, platform::Registry
     }
   }
 
-  const std::vector<std::uint32_t> plan = survey::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
-                                                                  static_cast<std::uint32_t>(card.currentWirelessMode));
+  const std::vector<std::uint32_t> plan = AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
+                                                          static_cast<std::uint32_t>(card.currentWirelessMode));
   if (plan.empty()) return;
 
   bool onPlan = false;

@@ -160,9 +160,11 @@ std::optional<double> RxRateMbps(std::uint32_t index) {
   return kRates[index];
 }
 
-std::optional<int> ExtraInfoStringId(std::uint32_t code) {
-  if (code > 10) return std::nullopt;
-  return 297 + static_cast<int>(code);
+std::optional<resources::StringId> ExtraInfoStringId(std::uint32_t code) {
+  namespace str = resources::str;
+  constexpr auto kLastCode = static_cast<std::uint32_t>(str::kExtraInfoEapSucceeded - str::kExtraInfoLinkUp);
+  if (code > kLastCode) return std::nullopt;
+  return str::kExtraInfoLinkUp + static_cast<resources::StringId>(code);
 }
 
 std::string OidName(std::uint32_t oid) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "resources/string_table.h"
 
 namespace tessaly::driver {
 
@@ -179,8 +180,9 @@ std::array<std::uint8_t, kNetworkTypesRecordSize> EncodeNetworkTypes(const std::
 
 // OID_CARD_RX_RATE_INDEX 0-11 in Mbit/s (5.5 for index 2); nullopt outside.
 std::optional<double> RxRateMbps(std::uint32_t index);
-// OID_CARD_EXTRA_INFO code 0-10 → string number 297-307; nullopt above 10.
-std::optional<int> ExtraInfoStringId(std::uint32_t code);
+// OID_CARD_EXTRA_INFO code 0-10 → its text, link up (0) to EAP succeeded
+// (10) in the string table's order; nullopt above 10.
+std::optional<resources::StringId> ExtraInfoStringId(std::uint32_t code);
 // OID_CARD_NOISE_LEVEL raw reading → dBm.
 inline int NoiseDbm(std::uint32_t raw) {
   return static_cast<int>(raw) - kNoiseOffsetDbm;

@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "driver/card_queries.h"
+#include "driver/channel_plan.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
 #include "security/key_rules.h"
-#include "shell/command_queue.h"
-#include "survey/channel_plan.h"
 
 namespace tessaly::profiles {
 
@@ -116,7 +116,7 @@ class ConfigurationActivation::KeyReader {
 ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
                                                  const platform::DataProtection& protection,
                                                  driver::OidChannel& channel, driver::CardState& card,
-                                                 shell::CommandQueue& queue, AvailabilityQuery supplicantAvailable)
+                                                 ActivationSink& queue, AvailabilityQuery supplicantAvailable)
     : registry_(registry),
       protection_(protection),
       channel_(channel),
@@ -127,7 +127,7 @@ ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
 void ConfigurationActivation::ApplyAdapterConfiguration(bool applyAdapterSettings) {
   auto request = BuildRequest(applyAdapterSettings);
   if (!request) return;
-  if (queue_.EnqueueCommand(shell::QueuedCommand::Activate(std::move(request)))) queue_.RunCommandQueue();
+  queue_.EnqueueActivation(std::move(request));
 }
 
 std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool applyAdapterSettings) {
@@ -189,8 +189,8 @@ void ConfigurationActivation::ReadAdapterSettings(const KeyReader& key, ConnectR
 
   // The card's own report first: the bytes past the known fields are its own
   // and travel back unchanged. A failed query leaves the record zero.
-  request.advancedConfig.fill(0);
-  channel_.Query(driver::OID_CARD_ADVANCED_CONFIG, request.advancedConfig);
+  request.advancedConfig = driver::EncodeAdvancedConfig(
+      driver::CardQueries(channel_).AdvancedConfig().value_or(driver::AdvancedConfigRecord{}));
 
   if (auto region = key.Number(kCountryRegionValue)) request.countryRegion = *region;
   auto overwrite = [&](std::string_view name, std::size_t offset) {
@@ -320,7 +320,7 @@ void ConfigurationActivation::ReadRadioMode(const KeyReader& key, ConnectRequest
     return;
   }
   if (auto channel = key.Number(ProfileValue::Channel)) {
-    request.channelFrequencyKhz = survey::FrequencyOfChannel(*channel).value_or(0);
+    request.channelFrequencyKhz = driver::FrequencyOfChannel(*channel).value_or(0);
   }
 }
 

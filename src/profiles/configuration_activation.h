@@ -1,6 +1,7 @@
 #pragma once
 // Configuration activation: turns the configuration in force (the adapter
-// key's values) into one ConnectRequest and hands it to the command queue.
+// key's values) into one ConnectRequest and hands it to the command queue
+// through ActivationSink.
 // It is the only way the stored configuration reaches the card.
 #include <cstdint>
 #include <functional>
@@ -13,11 +14,8 @@
 #include "driver/oid_channel.h"
 #include "platform/data_protection.h"
 #include "platform/registry.h"
+#include "profiles/activation_sink.h"
 #include "profiles/connect_request.h"
-
-namespace tessaly::shell {
-class CommandQueue;
-}
 
 namespace tessaly::profiles {
 
@@ -31,7 +29,7 @@ class ConfigurationActivation {
   using AvailabilityQuery = std::function<bool()>;
 
   ConfigurationActivation(platform::Registry& registry, const platform::DataProtection& protection,
-                          driver::OidChannel& channel, driver::CardState& card, shell::CommandQueue& queue,
+                          driver::OidChannel& channel, driver::CardState& card, ActivationSink& queue,
                           AvailabilityQuery supplicantAvailable);
 
   // Builds the request from the adapter key and enqueues it as an
@@ -60,7 +58,7 @@ class ConfigurationActivation {
   const platform::DataProtection& protection_;
   driver::OidChannel& channel_;
   driver::CardState& card_;
-  shell::CommandQueue& queue_;
+  ActivationSink& queue_;
   AvailabilityQuery supplicantAvailable_;
   bool profileActivated_ = false;
 };

@@ -11,6 +11,8 @@ namespace tessaly::profiles {
 
 namespace {
 
+namespace str = resources::str;
+
 constexpr std::size_t kMaxPreSharedKeyCharacters = 64;
 
 bool IsWpaKind(AuthChoice auth) {
@@ -57,7 +59,7 @@ EncryptionStatus StoredEncryption(CipherChoice cipher) {
   return EncryptionStatus::Disabled;
 }
 
-CheckResult Fail(ProfileCheck check, int messageId) {
+CheckResult Fail(ProfileCheck check, resources::StringId messageId) {
   return {check, messageId, {}};
 }
 
@@ -135,36 +137,36 @@ ChoiceResult ApplySecurityChoice(AuthChoice auth, std::optional<CipherChoice> ci
 }
 
 CheckResult CheckDot1xSettings(const StationProfile& p) {
-  const auto fail = [](int messageId) { return Fail(ProfileCheck::Dot1x, messageId); };
-  if (p.identity.empty()) return fail(kMsgIdentityRequired);
+  const auto fail = [](resources::StringId messageId) { return Fail(ProfileCheck::Dot1x, messageId); };
+  if (p.identity.empty()) return fail(str::kIdentityRequired);
   const bool peap = Is(p.authenProtocol, Dot1xMethod::Peap);
   const bool tunnelCredentials =
       (peap && Is(p.tunnelProtocol, TunnelMethod::MsChapV2)) || Is(p.authenProtocol, Dot1xMethod::Ttls);
   if (tunnelCredentials && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
-    return fail(kMsgTunnelCredentialsRequired);
+    return fail(str::kTunnelIdentityAndPasswordRequired);
   }
   if (peap && Is(p.tunnelProtocol, TunnelMethod::EapTls) && p.tunnelIdentity.empty()) {
-    return fail(kMsgIdentityRequired);
+    return fail(str::kIdentityRequired);
   }
   if (peap && Is(p.tunnelProtocol, TunnelMethod::GenericTokenCard)) {
-    if (p.tunnelIdentity.empty()) return fail(kMsgTunnelIdentityRequired);
+    if (p.tunnelIdentity.empty()) return fail(str::kTunnelIdentityRequired);
     if (p.passwordMode == CodeValue(PasswordMode::StaticPassword) && p.tunnelPassword.empty()) {
-      return fail(kMsgTunnelCredentialsRequired);
+      return fail(str::kTunnelIdentityAndPasswordRequired);
     }
   }
-  if (Is(p.authenProtocol, Dot1xMethod::Md5Challenge) && p.password.empty()) return fail(kMsgMd5PasswordRequired);
-  if (p.useClientCert != 0 && p.clientCertLen == 0) return fail(kMsgClientCertificateRequired);
+  if (Is(p.authenProtocol, Dot1xMethod::Md5Challenge) && p.password.empty()) return fail(str::kMd5PasswordRequired);
+  if (p.useClientCert != 0 && p.clientCertLen == 0) return fail(str::kSelectClientCertificate);
   if (p.useServerCert != 0) {
-    if (p.serverName.empty()) return fail(kMsgIdentityRequired);
+    if (p.serverName.empty()) return fail(str::kIdentityRequired);
     if (p.nameRule == 1 && !IsDomainName(p.serverName)) return {ProfileCheck::Dot1x, 0, kInvalidServerDomainText};
   }
   return {};
 }
 
 CheckResult CheckProfile(const StationProfile& p) {
-  if (TrimBlanks(p.name).empty()) return Fail(ProfileCheck::Name, kMsgEnterProfileName);
+  if (TrimBlanks(p.name).empty()) return Fail(ProfileCheck::Name, str::kEnterProfileName);
   const bool infrastructure = p.networkType == CodeValue(NetworkType::Infrastructure);
-  if (!infrastructure && p.ssid.empty()) return Fail(ProfileCheck::Ssid, kMsgEnterSsid);
+  if (!infrastructure && p.ssid.empty()) return Fail(ProfileCheck::Ssid, str::kEnterSsid);
 
   const std::uint32_t auth = p.authenType;
   const bool openOrShared = Is(auth, AuthenticationMode::Open) || Is(auth, AuthenticationMode::Shared);
@@ -177,7 +179,7 @@ CheckResult CheckProfile(const StationProfile& p) {
                          (Is(auth, AuthenticationMode::WpaNone) && !infrastructure);
   // The key field takes at most 64 characters.
   if (preShared && (p.wpaPsk.size() > kMaxPreSharedKeyCharacters || security::ValidatePreSharedKey(p.wpaPsk))) {
-    return Fail(ProfileCheck::PreSharedKey, security::kMsgInvalidPreSharedKey);
+    return Fail(ProfileCheck::PreSharedKey, str::kInvalidPreSharedKey);
   }
 
   // Keys that come from 802.1X (anything but MD5-Challenge) are not typed.
@@ -197,7 +199,7 @@ CheckResult CheckProfile(const StationProfile& p) {
   }
 
   if (p.leapEnabled != 0 && infrastructure && (TrimBlanks(p.leapUserName).empty() || p.leapPassword.empty())) {
-    return Fail(ProfileCheck::Leap, kMsgLeapCredentialsRequired);
+    return Fail(ProfileCheck::Leap, str::kLeapIdAndPasswordRequired);
   }
   return {};
 }

@@ -10,19 +10,10 @@
 #include <string_view>
 
 #include "profiles/profile_fields.h"
+#include "resources/string_table.h"
 
 namespace tessaly::profiles {
 
-// String numbers of the editor's messages (the key rules have their own).
-inline constexpr int kMsgEnterProfileName = 190;
-inline constexpr int kMsgEnterSsid = 191;
-inline constexpr int kMsgDuplicateProfileName = 193;
-inline constexpr int kMsgIdentityRequired = 281;
-inline constexpr int kMsgTunnelCredentialsRequired = 282;
-inline constexpr int kMsgTunnelIdentityRequired = 283;
-inline constexpr int kMsgMd5PasswordRequired = 284;
-inline constexpr int kMsgClientCertificateRequired = 285;
-inline constexpr int kMsgLeapCredentialsRequired = 309;
 // The one 802.1X message that has no string number.
 inline constexpr std::string_view kInvalidServerDomainText = "8021X - Server Identity has Invalid domain name!";
 
@@ -61,8 +52,8 @@ enum class ProfileCheck : std::uint8_t { Ok, Name, Ssid, Dot1x, PreSharedKey, We
 
 struct CheckResult {
   ProfileCheck check = ProfileCheck::Ok;
-  int messageId = 0;           // string number of the message, 0 for fixedText
-  std::string_view fixedText;  // a message without a string number
+  resources::StringId messageId = 0;  // the message, 0 for fixedText
+  std::string_view fixedText;         // a message without a string number
 
   bool ok() const { return check == ProfileCheck::Ok; }
 };

@@ -35,7 +35,7 @@ const DialogTemplate* FindDialogTemplate(int id);
 enum class FixedMessage {
   MustInputIdentity,   // one-time password dialog, empty identity
   MustInputPassword,   // one-time password dialog, empty password
-  InternalCodeFormat,  // card start-up: printf format taking string 248 and the code
+  InternalCodeFormat,  // card start-up: printf format taking str::kInternalCodeLabel and the code
   EepromMismatch,      // appended to the above when bit 0 of the code is set
 };
 

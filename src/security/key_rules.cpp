@@ -10,14 +10,16 @@
 namespace tessaly::security {
 namespace {
 
+namespace str = resources::str;
+
 bool ValidWepLength(int form, std::size_t length) {
   if (form == kWepFormAscii) return length == 5 || length == 13;
   if (form == kWepFormHex) return length == 10 || length == 26;
   return true;  // an unknown form carries no length rule
 }
 
-int MessageForForm(int form) {
-  return form == kWepFormAscii ? kMsgWepAsciiLength : kMsgWepHexLength;
+resources::StringId MessageForForm(int form) {
+  return form == kWepFormAscii ? str::kWepKeyAsciiLength : str::kWepKeyHexLength;
 }
 
 const std::string& TextOfForm(const WepKeySlot& slot) {
@@ -73,7 +75,8 @@ std::string ReadLeapText(Bytes block, std::size_t text_offset, std::size_t lengt
 
 }  // namespace
 
-std::optional<int> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots, int default_index) {
+std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
+                                                   int default_index) {
   if (ValidSlotIndex(default_index)) {
     const WepKeySlot& chosen = slots[static_cast<std::size_t>(default_index)];
     if (!ValidWepLength(chosen.form, TextOfForm(chosen).size())) return MessageForForm(chosen.form);
@@ -85,10 +88,10 @@ std::optional<int> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& 
   return std::nullopt;
 }
 
-std::optional<int> ValidatePreSharedKey(std::string_view key_text) {
+std::optional<resources::StringId> ValidatePreSharedKey(std::string_view key_text) {
   const std::size_t length = key_text.size();
-  if (length < 8 || length > 64) return kMsgInvalidPreSharedKey;
-  if (length == 64 && !std::all_of(key_text.begin(), key_text.end(), IsHexDigit)) return kMsgInvalidPreSharedKey;
+  if (length < 8 || length > 64) return str::kInvalidPreSharedKey;
+  if (length == 64 && !std::all_of(key_text.begin(), key_text.end(), IsHexDigit)) return str::kInvalidPreSharedKey;
   return std::nullopt;
 }
 

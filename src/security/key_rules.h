@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaly::security {
+#include "resources/string_table.h"
 
-// Message numbers of the string table shown when a check fails.
-inline constexpr int kMsgWepAsciiLength = 197;
-inline constexpr int kMsgWepHexLength = 320;
-inline constexpr int kMsgInvalidPreSharedKey = 236;
+namespace tessaly::security {
 
 // Form of a WEP key slot as stored in WEPKey1Type..WEPKey4Type.
 inline constexpr int kWepFormHex = 0;
@@ -40,11 +37,12 @@ struct WepKeySlot {
 };
 
 // Lengths only, default slot first, then slots 1..4; nullopt when valid,
-// else the message number (197 or 320) of the first failing rule.
-std::optional<int> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots, int default_index);
+// else the message of the first failing rule (the ASCII or the hex length).
+std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
+                                                   int default_index);
 
-// nullopt when valid, else 236.
-std::optional<int> ValidatePreSharedKey(std::string_view key_text);
+// nullopt when valid, else the invalid pre-shared key message.
+std::optional<resources::StringId> ValidatePreSharedKey(std::string_view key_text);
 
 // Each character becomes two lower-case hex digits.
 std::string AsciiKeyToStoredHex(std::string_view ascii_key);

@@ -147,7 +147,7 @@ bool ApplicationStartup::Start(const StartupInputs& inputs, const MessageBox& sh
   InstanceLock lock = InstanceLock::Acquire(inputs.lockFolder);
   if (lock.state() == InstanceLock::State::AlreadyRunning) {
     // The running copy is neither signalled nor raised; this one just ends.
-    if (showMessage) showMessage(resources::LoadString(kAlreadyRunningString, inputs.language));
+    if (showMessage) showMessage(resources::LoadString(resources::str::kAlreadyRunning, inputs.language));
     return false;
   }
   lock_.emplace(std::move(lock));

@@ -17,9 +17,6 @@ namespace tessaly::shell {
 // Name of the lock that marks a running copy of the utility.
 inline constexpr std::string_view kInstanceLockName = "KW4400";
 
-// String shown by a second copy before it ends.
-inline constexpr int kAlreadyRunningString = 232;
-
 // The single-instance lock: an exclusive flock on "<folder>/<name>.lock",
 // held on an open descriptor for as long as the object lives. The kernel
 // drops the lock when the process dies however it ends, so a lock file left
@@ -112,7 +109,7 @@ class ApplicationStartup {
  public:
   using MessageBox = std::function<void(const std::string& text)>;
 
-  // Takes the lock; when another copy runs, shows string 232 through
+  // Takes the lock; when another copy runs, shows str::kAlreadyRunning through
   // `showMessage` and returns false: the program then ends. Otherwise fills
   // the settings and returns true.
   bool Start(const StartupInputs& inputs, const MessageBox& showMessage);

@@ -108,6 +108,10 @@ void CommandQueue::RequestScan() {
   if (EnqueueCommand(QueuedCommand::Scan())) RunCommandQueue();
 }
 
+void CommandQueue::EnqueueActivation(std::unique_ptr<profiles::ConnectRequest> request) {
+  if (EnqueueCommand(QueuedCommand::Activate(std::move(request)))) RunCommandQueue();
+}
+
 void CommandQueue::RunCommandQueue() {
   // A nested call (from a dialog opened while a command is processed) leaves
   // the work to the run already on the stack.

@@ -23,6 +23,7 @@
 #include "driver/oid_channel.h"
 #include "platform/registry.h"
 #include "platform/timer_service.h"
+#include "profiles/activation_sink.h"
 #include "profiles/connect_request.h"
 #include "shell/authentication_control.h"
 #include "shell/wep_error_check.h"
@@ -54,13 +55,13 @@ struct QueuedCommand {
   const profiles::ConnectRequest* Request() const;
 };
 
-class CommandQueue {
+class CommandQueue final : public profiles::ActivationSink {
  public:
   static constexpr std::chrono::milliseconds kScanFetchDelay{2100};
 
   CommandQueue(driver::OidChannel& channel, driver::CardState& card, AuthenticationControl& authentication,
                WepErrorCheck& wepCheck, platform::TimerService& timers, platform::Registry& registry);
-  ~CommandQueue();
+  ~CommandQueue() override;
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;
 
@@ -69,6 +70,7 @@ class CommandQueue {
   bool EnqueueCommand(QueuedCommand command);
   void RunCommandQueue();
   void RequestScan();
+  void EnqueueActivation(std::unique_ptr<profiles::ConnectRequest> request) override;
 
   // What timer 2 does after it stopped itself; runs the queue by default.
   // The tray controller routes it through its poll.

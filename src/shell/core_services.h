@@ -23,6 +23,7 @@
 #include "platform/timer_service.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/profile_store.h"
+#include "shell/authentication_control.h"
 #include "shell/command_queue.h"
 #include "shell/tray_controller.h"
 #include "shell/wep_error_check.h"
@@ -39,6 +40,20 @@ struct CoreOptions {
   driver::CardChooser& chooser;
   // The supplicant library; empty: dot1x::SupplicantLibraryFile().
   std::filesystem::path supplicantFile;
+};
+
+// The command queue's view of the supplicant session.
+class SessionAuthentication final : public AuthenticationControl {
+ public:
+  explicit SessionAuthentication(dot1x::SupplicantSession& session) : session_(session) {}
+  bool IsAvailable() const override { return session_.IsAvailable(); }
+  void StopAuthentication() override { session_.StopAuthentication(); }
+  void Set8021xValues() override { session_.Set8021xValues(); }
+  void Start8021xSession(const profiles::ConnectRequest& request) override { session_.Start8021xSession(request); }
+  void StartPskSession(const profiles::ConnectRequest& request) override { session_.StartPskSession(request); }
+
+ private:
+  dot1x::SupplicantSession& session_;
 };
 
 class CoreServices {
@@ -89,6 +104,7 @@ class CoreServices {
   dot1x::OidChannelCardAddress cardAddress_;
   dot1x::SupplicantSession session_;
   SessionContexts sessionContexts_;
+  SessionAuthentication sessionAuthentication_;
   WepErrorCheck wepCheck_;
   CommandQueue queue_;
   profiles::ConfigurationActivation activation_;

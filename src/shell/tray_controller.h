@@ -104,7 +104,7 @@ class TrayView {
   // A modal message box with an OK button only.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
 
-  // The main sheet: modeless, page 0 selected, caption string 102, its
+  // The main sheet: modeless, page 0 selected, caption str::kMainSheetCaption, its
   // height cut to 10 pixels below its OK button. Creating replaces a sheet
   // object whose window was closed.
   virtual bool MainSheetWindowExists() const = 0;

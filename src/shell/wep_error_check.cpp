@@ -1,9 +1,6 @@
 #include "shell/wep_error_check.h"
 
-#include <array>
-
-#include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
+#include "driver/card_queries.h"
 
 namespace tessaly::shell {
 
@@ -34,14 +31,11 @@ void WepErrorCheck::StopTimer() {
 }
 
 WepErrorCheck::Counters WepErrorCheck::ReadCounters() {
-  // Failed queries leave the cleared buffers, so the counters read as zero.
-  std::array<std::uint8_t, driver::kStatisticsRecordSize> statistics{};
-  channel_.Query(driver::OID_802_11_STATISTICS, statistics);
-  std::array<std::uint8_t, 4> received{};
-  channel_.Query(driver::OID_GEN_RCV_OK, received);
+  // Failed queries read as zero counters.
+  driver::CardQueries queries(channel_);
   Counters counters;
-  counters.transmittedFragments = driver::DecodeStatistics(statistics).transmittedFragmentCount;
-  counters.receivedFrames = ReadU32Le(received, 0);
+  counters.transmittedFragments = queries.Statistics().value_or(driver::StatisticsRecord{}).transmittedFragmentCount;
+  counters.receivedFrames = queries.ReceivedFrames().value_or(0);
   return counters;
 }
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <chrono>
 
+#include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "status/text_format.h"
-#include "survey/channel_plan.h"
 #include "survey/signal.h"
 
 namespace tessaly::status {
@@ -189,7 +189,7 @@ void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
   const driver::MacAddress bssid = queries_.Bssid().value_or(driver::MacAddress{});
 
   const std::uint32_t frequency = queries_.ChannelFrequencyKhz().value_or(0);
-  if (const auto channel = survey::ChannelOfFrequency(frequency)) {
+  if (const auto channel = driver::ChannelOfFrequency(frequency)) {
     view_.SetText(kChannel, Format("%u <--> %u KHz", *channel, frequency));
   }
 

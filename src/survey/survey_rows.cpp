@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "survey/channel_plan.h"
+#include "driver/channel_plan.h"
 #include "survey/signal.h"
 
 namespace tessaly::survey {
@@ -78,7 +78,7 @@ BssRow DescribeEntry(const BssEntry& entry, Language language) {
   row.ssid = entry.ssid;
   row.bssid = BssidText(entry.bssid);
   row.signal = std::to_string(SignalPercent(entry.rssi)) + "%";
-  if (const auto channel = ChannelOfFrequency(entry.frequency_khz)) row.channel = std::to_string(*channel);
+  if (const auto channel = driver::ChannelOfFrequency(entry.frequency_khz)) row.channel = std::to_string(*channel);
   row.encryption = EncryptionText(entry, language);
   row.authentication = AuthenticationText(entry.security, language);
   row.network_type = LoadString(NetworkTypeString(entry.infrastructure_mode), language);

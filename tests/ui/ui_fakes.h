@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/prompt_service.h"
 #include "shell/ui/help_viewer.h"
-#include "shell/ui/prompt_service.h"
 #include "status/net_interfaces.h"
 
 namespace tessaly::ui::testing {

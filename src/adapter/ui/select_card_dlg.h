@@ -9,8 +9,8 @@
 
 #include "driver/adapter_discovery.h"
 #include "platform/device_tree.h"
+#include "platform/ui/prompt_service.h"
 #include "resources/string_table.h"
-#include "shell/ui/prompt_service.h"
 
 class QComboBox;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "dot1x/supplicant_session.h"
+#include "platform/ui/prompt_service.h"
 #include "resources/string_table.h"
-#include "shell/ui/prompt_service.h"
 
 class QLineEdit;
 

@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "resources/tray_menus.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/ui_texts.h"
+#include "resources/ui/icons.h"
+#include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
 

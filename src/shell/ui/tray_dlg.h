@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ui/prompt_service.h"
 #include "resources/string_table.h"
 #include "shell/tray_controller.h"
-#include "shell/ui/prompt_service.h"
 #include "shell/ui/zv_prop_sheet.h"
 
 namespace tessaly::ui {

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/icons.h"
-#include "shell/ui/ui_texts.h"
-#include "shell/ui/widget_builders.h"
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/icons.h"
+#include "resources/ui/ui_texts.h"
 #include "status/ui/about_page_widget.h"
 #include "status/ui/link_status_page_widget.h"
 #include "status/ui/statistics_page_widget.h"

@@ -12,10 +12,10 @@
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
 #include "platform/timer_service.h"
+#include "platform/ui/prompt_service.h"
+#include "platform/ui/sheet_page.h"
 #include "resources/string_table.h"
 #include "shell/ui/help_viewer.h"
-#include "shell/ui/prompt_service.h"
-#include "shell/ui/sheet_page.h"
 #include "status/net_interfaces.h"
 
 namespace tessaly::ui {
@@ -46,7 +46,7 @@ inline constexpr int kSheetHelpButton = 9;
 
 class CZvPropSheet final : public QWidget {
  public:
-  static constexpr int kCaptionString = 102;
+  static constexpr resources::StringId kCaptionString = resources::str::kMainSheetCaption;
   static constexpr int kInitialIcon = 163;
 
   explicit CZvPropSheet(SheetServices services, QWidget* parent = nullptr);

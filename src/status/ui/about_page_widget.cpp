@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "shell/ui/icons.h"
-#include "shell/ui/ui_texts.h"
-#include "shell/ui/widget_builders.h"
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/icons.h"
+#include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
 

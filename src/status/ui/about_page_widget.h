@@ -2,8 +2,8 @@
 // The "About" page window over CAboutPage.
 #include <memory>
 
-#include "shell/ui/qt_control_view.h"
-#include "shell/ui/sheet_page.h"
+#include "platform/ui/qt_control_view.h"
+#include "platform/ui/sheet_page.h"
 #include "status/about_page.h"
 
 namespace tessaly::ui {

@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "shell/ui/ui_texts.h"
-#include "shell/ui/widget_builders.h"
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
 

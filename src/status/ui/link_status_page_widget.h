@@ -3,8 +3,8 @@
 // the logic driven by page activation.
 #include <memory>
 
-#include "shell/ui/qt_control_view.h"
-#include "shell/ui/sheet_page.h"
+#include "platform/ui/qt_control_view.h"
+#include "platform/ui/sheet_page.h"
 #include "status/link_status_page.h"
 
 namespace tessaly::ui {

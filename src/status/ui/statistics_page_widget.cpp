@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "shell/ui/ui_texts.h"
-#include "shell/ui/widget_builders.h"
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
 

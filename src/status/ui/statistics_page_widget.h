@@ -2,8 +2,8 @@
 // The "Statistics" page window over CStatisticPage.
 #include <memory>
 
-#include "shell/ui/qt_control_view.h"
-#include "shell/ui/sheet_page.h"
+#include "platform/ui/qt_control_view.h"
+#include "platform/ui/sheet_page.h"
 #include "status/statistics_page.h"
 
 namespace tessaly::ui {

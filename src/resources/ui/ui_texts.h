@@ -38,6 +38,6 @@ class TemplateTexts {
 };
 
 // A string-table text as a QString.
-QString Str(int stringId, resources::Language language);
+QString Str(resources::StringId stringId, resources::Language language);
 
 }  // namespace tessaly::ui

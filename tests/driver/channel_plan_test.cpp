@@ -1,8 +1,8 @@
-#include "survey/channel_plan.h"
+#include "driver/channel_plan.h"
 
 #include <gtest/gtest.h>
 
-namespace tessaly::survey {
+namespace tessaly::driver {
 namespace {
 
 TEST(ChannelTable, EndsAndLookups) {
@@ -64,4 +64,4 @@ TEST(AllowedChannels, RegionsAndModes) {
 }
 
 }  // namespace
-}  // namespace tessaly::survey
+}  // namespace tessaly::driver

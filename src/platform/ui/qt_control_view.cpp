@@ -1,4 +1,4 @@
-#include "shell/ui/qt_control_view.h"
+#include "platform/ui/qt_control_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

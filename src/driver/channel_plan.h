@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace tessaly::survey {
+namespace tessaly::driver {
 
 struct ChannelRow {
   std::uint32_t channel;
@@ -24,4 +24,4 @@ std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel);
 // Channel plan of a country region and wireless mode (0 B/G, 1 B, 2 A, 3 A/B/G).
 std::vector<std::uint32_t> AllowedChannels(std::uint32_t region_code, std::uint32_t wireless_mode);
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::driver

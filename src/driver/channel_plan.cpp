@@ -1,8 +1,8 @@
-#include "survey/channel_plan.h"
+#include "driver/channel_plan.h"
 
 #include <iterator>
 
-namespace tessaly::survey {
+namespace tessaly::driver {
 namespace {
 
 constexpr std::array<ChannelRow, kChannelTableSize> MakeChannelTable() {
@@ -53,4 +53,4 @@ std::vector<std::uint32_t> AllowedChannels(std::uint32_t region_code, std::uint3
   return channels;
 }
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::driver

@@ -1,4 +1,4 @@
-#include "shell/ui/ui_texts.h"
+#include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
 namespace {
@@ -59,7 +59,7 @@ QString TemplateTexts::LabelBefore(int controlId) const {
   return {};
 }
 
-QString Str(int stringId, resources::Language language) {
+QString Str(resources::StringId stringId, resources::Language language) {
   return QString::fromStdString(resources::LoadString(stringId, language));
 }
 

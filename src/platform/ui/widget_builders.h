@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/qt_control_view.h"
+#include "platform/ui/qt_control_view.h"
 
 namespace tessaly::ui {
 

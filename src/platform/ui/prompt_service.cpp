@@ -1,4 +1,4 @@
-#include "shell/ui/prompt_service.h"
+#include "platform/ui/prompt_service.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
