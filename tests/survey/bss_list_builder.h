@@ -68,7 +68,12 @@ inline std::vector<std::uint8_t> BuildBssList(const std::vector<TestBssEntry>& e
 }
 
 inline std::vector<std::uint8_t> RawElement(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> out = {id, static_cast<std::uint8_t>(data.size())};
+  // Reserved up front: growing a two-byte vector by insert trips a false
+  // -Warray-bounds in GCC 12.
+  std::vector<std::uint8_t> out;
+  out.reserve(2 + data.size());
+  out.push_back(id);
+  out.push_back(static_cast<std::uint8_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
