@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaly::platform {
@@ -39,6 +40,7 @@ class DataProtection {
   // Protection of the current system root's key file.
   static DataProtection ForCurrentUser(NoticeHandler notices = {});
 
+  void SetNoticeHandler(NoticeHandler notices) { notices_ = std::move(notices); }
   const std::filesystem::path& KeyFile() const { return keyFile_; }
   // The key as it stands, without making one.
   ProtectionKeyStatus CheckKey() const;
