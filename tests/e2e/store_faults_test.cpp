@@ -71,9 +71,8 @@ class StoreFaults : public ::testing::Test {
   std::string adapterKey_;
   std::unique_ptr<platform::Registry> registry_;
   platform::DataProtection protection_ = platform::DataProtection::ForCurrentUser();
-  const std::vector<std::string> office_ = {"N2",    "--ssid",       "OfficeWPA2", "--auth",
-                                            "wpa2-psk", "--encryption", "aes",        "--psk",
-                                            "tessaly-office"};
+  const std::vector<std::string> office_ = {"N2",           "--ssid", "OfficeWPA2", "--auth",        "wpa2-psk",
+                                            "--encryption", "aes",    "--psk",      "tessaly-office"};
 };
 
 TEST_F(StoreFaults, AddThatCannotProtectItsSecretsStoresNothingAndKeepsTheKeyFile) {
@@ -128,9 +127,9 @@ TEST_P(StoreFaultsLostKey, StoredSecretsThatCannotBeRevealedAreNotSentAndTheLoss
   // 8 secrets in the profile and 8 in the configuration in force.
   const RunResult next = Add({"Open", "--ssid", "Lobby"});
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  EXPECT_TRUE(
-      Contains(next.err, "a new protection key was created while 16 protected values exist; they can no longer be "
-                         "revealed"))
+  EXPECT_TRUE(Contains(next.err,
+                       "a new protection key was created while 16 protected values exist; they can no longer be "
+                       "revealed"))
       << next.err;
   EXPECT_EQ(Add({"Open2", "--ssid", "Lobby"}).err, "");  // told once, with the key's making
 
@@ -146,8 +145,8 @@ TEST_P(StoreFaultsLostKey, StoredSecretsThatCannotBeRevealedAreNotSentAndTheLoss
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, StoreFaultsLostKey,
-    ::testing::Values(LostKeyCase{"Wep", {"Wep", "--ssid", "Wep64", "--encryption", "wep", "--wep-key",
-                                          "1:hex:0123456789"}},
+    ::testing::Values(LostKeyCase{"Wep",
+                                  {"Wep", "--ssid", "Wep64", "--encryption", "wep", "--wep-key", "1:hex:0123456789"}},
                       LostKeyCase{"Wpa2Psk",
                                   {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes",
                                    "--psk", "tessaly-office"}}),
@@ -164,8 +163,8 @@ TEST_F(StoreFaults, ConcurrentAddsOfOneNameStoreExactlyOneWholeProfile) {
     RunResult second;
     std::thread a([&] { first = Add({name, "--ssid", "Lobby"}); });
     std::thread b([&] {
-      second = Add({otherName, "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk",
-                    "tessaly-office"});
+      second = Add(
+          {otherName, "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk", "tessaly-office"});
     });
     a.join();
     b.join();
