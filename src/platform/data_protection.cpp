@@ -131,10 +131,6 @@ ProtectionKeyStatus LoadKey(const std::filesystem::path& keyFile, const DataProt
   return status;
 }
 
-bool Usable(ProtectionKeyStatus status) {
-  return status == ProtectionKeyStatus::kReady || status == ProtectionKeyStatus::kCreated;
-}
-
 }  // namespace
 
 DataProtection::DataProtection(std::filesystem::path keyFile, NoticeHandler notices)
@@ -160,7 +156,7 @@ bool DataProtection::IsProtectedForm(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_view clearText) const {
   KeyHolder key;
-  if (!Usable(LoadKey(keyFile_, notices_, key.bytes, true))) return std::nullopt;
+  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, true))) return std::nullopt;
   if (clearText.size() > static_cast<std::size_t>(INT32_MAX) - kOverhead) return std::nullopt;
 
   std::vector<std::uint8_t> blob(kOverhead + clearText.size());
@@ -190,7 +186,7 @@ std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_vie
 std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t>& blob) const {
   if (!IsProtectedForm(blob) || blob.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   KeyHolder key;
-  if (!Usable(LoadKey(keyFile_, notices_, key.bytes, false))) return std::nullopt;  // no key, nothing to reveal
+  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, false))) return std::nullopt;  // no key, nothing to reveal
 
   const std::uint8_t* nonce = blob.data() + kFormatTag.size();
   const std::uint8_t* cipher = nonce + kNonceSize;

@@ -26,6 +26,11 @@ enum class ProtectionKeyStatus {
   kUnreadable,  // it could not be read or written
 };
 
+// Whether a key is at hand for protecting and revealing.
+inline bool KeyUsable(ProtectionKeyStatus status) {
+  return status == ProtectionKeyStatus::kReady || status == ProtectionKeyStatus::kCreated;
+}
+
 // Something the owner of the key ought to hear about.
 enum class ProtectionNotice {
   // The key file was readable or writable by others; it was set to 0600.

@@ -23,10 +23,6 @@ bool IsProtectedValue(const RegValue& value) {
   return value.type == RegType::Binary && platform::DataProtection::IsProtectedForm(value.data);
 }
 
-bool KeyUsable(platform::ProtectionKeyStatus status) {
-  return status == platform::ProtectionKeyStatus::kReady || status == platform::ProtectionKeyStatus::kCreated;
-}
-
 // Writes the profile's values in their stored order.
 class ValueWriter {
  public:
@@ -175,7 +171,7 @@ SaveOutcome ProfileStore::SaveProfile(const StationProfile& profile, SaveMode mo
   const auto path = ProfileKeyPath(profile.name);
   if (!path) return outcome;
   outcome.keyStatus = protection_.PrepareKey();
-  if (!KeyUsable(outcome.keyStatus)) {
+  if (!platform::KeyUsable(outcome.keyStatus)) {
     outcome.result = SaveResult::kProtectionUnavailable;
     return outcome;
   }
