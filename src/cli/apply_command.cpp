@@ -38,7 +38,14 @@ int RunApplyCommand(const Args& args) {
     return kExitFailed;
   }
   if (!session->BringUpCard("apply")) return kExitFailed;
-  session->activation().ApplyAdapterConfiguration(true);
+  if (session->activation().ApplyAdapterConfiguration(true) == profiles::ActivationResult::kSecretsUnrevealable) {
+    const std::string current = session->Store().ReadCurrentProfile();
+    ReportUnrevealableSecrets("apply",
+                              current.empty() ? std::string("the configuration in force")
+                                              : "the configuration in force (profile '" + current + "')",
+                              session->protection());
+    return kExitFailed;
+  }
   const int result = session->CompleteActivation("apply");
   if (result == kExitOk) std::printf("applied\n");
   return result;

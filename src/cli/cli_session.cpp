@@ -32,10 +32,46 @@ const char* AuthenticationOutcomeText(AuthenticationOutcome outcome) {
   return "unknown";
 }
 
+std::string ProtectionKeyProblem(platform::ProtectionKeyStatus status, const std::filesystem::path& keyFile) {
+  const std::string key = "the protection key " + keyFile.string();
+  switch (status) {
+    case platform::ProtectionKeyStatus::kReady:
+    case platform::ProtectionKeyStatus::kCreated:
+      return {};
+    case platform::ProtectionKeyStatus::kMissing:
+      return key + " is missing";
+    case platform::ProtectionKeyStatus::kMalformed:
+      return key +
+             " is not a valid key (it must hold exactly 32 bytes); it is left as it is so that the secrets "
+             "stored with it are not lost: put the right key back, or remove the file to start a new key";
+    case platform::ProtectionKeyStatus::kUnreadable:
+      return key + " cannot be read or created";
+  }
+  return {};
+}
+
+void ReportUnrevealableSecrets(const char* command, const std::string& profile,
+                               const platform::DataProtection& protection) {
+  const std::string problem = ProtectionKeyProblem(protection.CheckKey(), protection.KeyFile());
+  std::fprintf(stderr,
+               "tessalyctl %s: the stored secrets of %s cannot be revealed with the current protection key (%s); "
+               "nothing was sent to the card. Delete the profile and add it again with its keys and passwords.\n",
+               command, profile.c_str(), problem.empty() ? "they were stored with another key" : problem.c_str());
+}
+
 std::unique_ptr<CliSession> CliSession::Open(std::string& error) {
   std::unique_ptr<CliSession> session(new CliSession);
   session->core_ = shell::CoreServices::Open({session->loop_, session->otpPrompt_, session->chooser_, {}}, error);
   if (!session->core_) return nullptr;
+  const std::string keyFile = session->core_->protection().KeyFile().string();
+  session->core_->SetProtectionNotices([keyFile](platform::ProtectionNotice notice) {
+    if (notice == platform::ProtectionNotice::kKeyPermissionsTightened) {
+      std::fprintf(stderr,
+                   "tessalyctl: warning: the protection key %s was open to other users, who could reveal every "
+                   "stored secret with it; its mode is now 0600\n",
+                   keyFile.c_str());
+    }
+  });
   return session;
 }
 

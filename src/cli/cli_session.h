@@ -4,6 +4,7 @@
 // several, and no one-time password dialog. A command builds one, brings the
 // card up, does its work and waits for what it started.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,16 @@ enum class AuthenticationOutcome {
 };
 
 const char* AuthenticationOutcomeText(AuthenticationOutcome outcome);
+
+// Why the protection key at `keyFile` gives no key, in words; empty when the
+// key is there (and so simply not the one some secret was stored with).
+std::string ProtectionKeyProblem(platform::ProtectionKeyStatus status, const std::filesystem::path& keyFile);
+
+// Tells on stderr that the stored secrets of `profile` (a profile name, or a
+// description of the configuration in force) cannot be revealed, and that
+// nothing was sent.
+void ReportUnrevealableSecrets(const char* command, const std::string& profile,
+                               const platform::DataProtection& protection);
 
 class CliSession {
  public:

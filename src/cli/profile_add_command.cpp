@@ -361,9 +361,28 @@ int RunProfileAddCommand(const Args& args) {
   if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
     return Refuse(MessageText(resources::str::kDuplicateProfileName));
   }
-  if (!store.SaveProfile(profile)) return Refuse("could not store the profile '" + name + "'");
-  std::printf("added %s\n", name.c_str());
-  return kExitOk;
+  // The check above gives the editor's message; the save itself refuses a
+  // name someone else took since.
+  const profiles::SaveOutcome saved = store.SaveProfile(profile, profiles::SaveMode::kCreateNew);
+  if (saved.orphanedSecrets > 0) {
+    std::fprintf(stderr,
+                 "tessalyctl profile add: warning: a new protection key was created while %zu protected values "
+                 "exist; they can no longer be revealed\n",
+                 saved.orphanedSecrets);
+  }
+  switch (saved.result) {
+    case profiles::SaveResult::kSaved:
+      std::printf("added %s\n", name.c_str());
+      return kExitOk;
+    case profiles::SaveResult::kNameTaken:
+      return Refuse(MessageText(resources::str::kDuplicateProfileName));
+    case profiles::SaveResult::kProtectionUnavailable:
+      return Refuse("could not store the profile '" + name + "': its secrets cannot be protected: " +
+                    ProtectionKeyProblem(saved.keyStatus, session->protection().KeyFile()) + "; nothing was stored");
+    case profiles::SaveResult::kNotStorable:
+      break;
+  }
+  return Refuse("could not store the profile '" + name + "'");
 }
 
 }  // namespace tessaly::cli

@@ -171,13 +171,21 @@ int Activate(CliSession& session, const std::string& name) {
     std::fprintf(stderr, "tessalyctl profile activate: no profile named '%s'\n", name.c_str());
     return kExitFailed;
   }
+  // Checked before anything changes: the configuration in force stays as it was.
+  if (store.UnrevealableSecrets(*path) > 0) {
+    ReportUnrevealableSecrets("profile activate", "profile '" + *stored + "'", session.protection());
+    return kExitFailed;
+  }
   if (!store.WriteCurrentProfile(*stored) || !store.CopyValues(*path, store.AdapterKeyPath())) {
     std::fprintf(stderr, "tessalyctl profile activate: could not make '%s' the configuration in force\n",
                  stored->c_str());
     return kExitFailed;
   }
   session.activation().SetProfileActivated(true);
-  session.activation().ApplyAdapterConfiguration(false);
+  if (session.activation().ApplyAdapterConfiguration(false) == profiles::ActivationResult::kSecretsUnrevealable) {
+    ReportUnrevealableSecrets("profile activate", "profile '" + *stored + "'", session.protection());
+    return kExitFailed;
+  }
   const int result = session.CompleteActivation("profile activate");
   if (result == kExitOk) std::printf("activated %s\n", stored->c_str());
   return result;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -56,40 +57,46 @@ class Fd {
   int fd_;
 };
 
-enum class KeyRead { Ok, Missing, Bad };
+constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 
-// The key file must hold exactly the key; anything else is left alone.
-KeyRead ReadKey(const std::filesystem::path& file, Key& key) {
+// The key file must hold exactly the key; anything else is left alone. A key
+// that others may read is made private first (`tightened` then says so).
+ProtectionKeyStatus ReadKey(const std::filesystem::path& file, Key& key, bool& tightened) {
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Bad;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize)) {
-    return KeyRead::Bad;
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return ProtectionKeyStatus::kMissing;
+    return errno == ELOOP ? ProtectionKeyStatus::kMalformed : ProtectionKeyStatus::kUnreadable;
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return ProtectionKeyStatus::kUnreadable;
+  if (!S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize)) return ProtectionKeyStatus::kMalformed;
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd.get(), kPrivateMode) == 0) tightened = true;
   std::size_t got = 0;
   while (got < kKeySize) {
     const ssize_t n = ::read(fd.get(), key.data() + got, kKeySize - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return KeyRead::Bad;
+    if (n <= 0) return ProtectionKeyStatus::kUnreadable;
     got += static_cast<std::size_t>(n);
   }
-  return KeyRead::Ok;
+  return ProtectionKeyStatus::kReady;
 }
+
+enum class KeyFileMade { kCreated, kAlreadyThere, kFailed };
 
 // Writes a fresh key to a private temporary file and links it into place.
 // link() never replaces an existing file, so when two processes race, both
 // end up using the one that landed first.
-bool CreateKeyFile(const std::filesystem::path& file) {
+KeyFileMade CreateKeyFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   KeyHolder fresh;
-  if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return false;
+  if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return KeyFileMade::kFailed;
 
   std::string temp = file.string() + ".XXXXXX";
   const int raw = ::mkstemp(temp.data());  // mkstemp creates with mode 0600
-  if (raw < 0) return false;
+  if (raw < 0) return KeyFileMade::kFailed;
   Fd fd(raw);
-  bool ok = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0;
+  bool ok = ::fchmod(fd.get(), kPrivateMode) == 0;
   std::size_t put = 0;
   while (ok && put < kKeySize) {
     const ssize_t n = ::write(fd.get(), fresh.bytes.data() + put, kKeySize - put);
@@ -102,35 +109,54 @@ bool CreateKeyFile(const std::filesystem::path& file) {
   }
   ok = ok && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
-  if (ok && ::link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST) ok = false;
+  KeyFileMade result = ok ? KeyFileMade::kCreated : KeyFileMade::kFailed;
+  if (ok && ::link(temp.c_str(), file.c_str()) != 0) {
+    result = errno == EEXIST ? KeyFileMade::kAlreadyThere : KeyFileMade::kFailed;
+  }
   ::unlink(temp.c_str());
-  return ok;
+  return result;
 }
 
-bool LoadOrCreateKey(const std::filesystem::path& file, Key& key) {
-  switch (ReadKey(file, key)) {
-    case KeyRead::Ok:
-      return true;
-    case KeyRead::Bad:
-      return false;
-    case KeyRead::Missing:
-      break;
+ProtectionKeyStatus LoadKey(const std::filesystem::path& keyFile, const DataProtection::NoticeHandler& notices,
+                            Key& key, bool create) {
+  bool tightened = false;
+  ProtectionKeyStatus status = ReadKey(keyFile, key, tightened);
+  if (status == ProtectionKeyStatus::kMissing && create) {
+    const KeyFileMade made = CreateKeyFile(keyFile);
+    if (made == KeyFileMade::kFailed) return ProtectionKeyStatus::kUnreadable;
+    status = ReadKey(keyFile, key, tightened);
+    if (status == ProtectionKeyStatus::kReady && made == KeyFileMade::kCreated) status = ProtectionKeyStatus::kCreated;
   }
-  if (!CreateKeyFile(file)) return false;
-  return ReadKey(file, key) == KeyRead::Ok;
+  if (tightened && notices) notices(ProtectionNotice::kKeyPermissionsTightened);
+  return status;
 }
 
 }  // namespace
 
-DataProtection::DataProtection(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
+DataProtection::DataProtection(std::filesystem::path keyFile, NoticeHandler notices)
+    : keyFile_(std::move(keyFile)), notices_(std::move(notices)) {}
 
-DataProtection DataProtection::ForCurrentUser() {
-  return DataProtection(ProtectKeyFile());
+DataProtection DataProtection::ForCurrentUser(NoticeHandler notices) {
+  return DataProtection(ProtectKeyFile(), std::move(notices));
+}
+
+ProtectionKeyStatus DataProtection::CheckKey() const {
+  KeyHolder key;
+  return LoadKey(keyFile_, notices_, key.bytes, false);
+}
+
+ProtectionKeyStatus DataProtection::PrepareKey() const {
+  KeyHolder key;
+  return LoadKey(keyFile_, notices_, key.bytes, true);
+}
+
+bool DataProtection::IsProtectedForm(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kOverhead && std::equal(kFormatTag.begin(), kFormatTag.end(), bytes.begin());
 }
 
 std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_view clearText) const {
   KeyHolder key;
-  if (!LoadOrCreateKey(keyFile_, key.bytes)) return std::nullopt;
+  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, true))) return std::nullopt;
   if (clearText.size() > static_cast<std::size_t>(INT32_MAX) - kOverhead) return std::nullopt;
 
   std::vector<std::uint8_t> blob(kOverhead + clearText.size());
@@ -158,10 +184,9 @@ std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_vie
 }
 
 std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t>& blob) const {
-  if (blob.size() < kOverhead || blob.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-  if (std::memcmp(blob.data(), kFormatTag.data(), kFormatTag.size()) != 0) return std::nullopt;
+  if (!IsProtectedForm(blob) || blob.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   KeyHolder key;
-  if (ReadKey(keyFile_, key.bytes) != KeyRead::Ok) return std::nullopt;  // no key, nothing to reveal
+  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, false))) return std::nullopt;  // no key, nothing to reveal
 
   const std::uint8_t* nonce = blob.data() + kFormatTag.size();
   const std::uint8_t* cipher = nonce + kNonceSize;

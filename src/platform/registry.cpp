@@ -344,6 +344,22 @@ class SqliteRegistry final : public Registry {
     return tx.Commit();
   }
 
+  KeyWriteResult WriteKey(RegRoot root, std::string_view path, std::span<const RegValue> values,
+                          KeyCreation creation) override {
+    if (path.empty()) return KeyWriteResult::kFailed;  // a root is no key to create
+    // The write lock is taken first, so the existence check and the writes
+    // see no other writer in between.
+    Transaction tx(*this, true);
+    if (!tx.ok()) return KeyWriteResult::kFailed;
+    if (creation == KeyCreation::kCreateNew && Resolve(root, path, false) != kNoKey) return KeyWriteResult::kKeyExists;
+    const std::int64_t key = Resolve(root, path, true);
+    if (key == kNoKey) return KeyWriteResult::kFailed;
+    for (const RegValue& value : values) {
+      if (!Upsert(key, value)) return KeyWriteResult::kFailed;
+    }
+    return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
+  }
+
  private:
   // Begin on construction, roll back on destruction unless committed.
   class Transaction {

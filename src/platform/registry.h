@@ -22,6 +22,10 @@ enum class RegRoot { LocalMachine, CurrentUser };
 
 enum class RegType : std::uint32_t { Sz = 1, Binary = 3, Dword = 4, MultiSz = 7 };
 
+// How WriteKey treats a key that is already there.
+enum class KeyCreation { kOpenOrCreate, kCreateNew };
+enum class KeyWriteResult { kWritten, kKeyExists, kFailed };
+
 struct RegValue {
   std::string name;
   RegType type = RegType::Sz;
@@ -57,6 +61,12 @@ class Registry {
   // All or nothing, in one transaction.
   virtual bool WriteValues(RegRoot root, std::string_view path, std::span<const RegValue> values) = 0;
   virtual bool CopyValues(RegRoot sourceRoot, std::string_view source, RegRoot destRoot, std::string_view dest) = 0;
+  // Creates the key (with parents) and writes the values, all in one
+  // transaction. With kCreateNew a key that exists already (any letter case)
+  // is left alone and kKeyExists reported, so of two writers racing to make
+  // the same key exactly one succeeds.
+  virtual KeyWriteResult WriteKey(RegRoot root, std::string_view path, std::span<const RegValue> values,
+                                  KeyCreation creation) = 0;
 
   // Conveniences over GetValue/SetValue.
   std::optional<std::string> GetText(RegRoot root, std::string_view path, std::string_view name);

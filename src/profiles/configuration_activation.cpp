@@ -65,18 +65,20 @@ RateSet RateSetFor(std::uint32_t wirelessMode, std::optional<std::uint32_t> tran
 class ConfigurationActivation::KeyReader {
  public:
   KeyReader(platform::Registry& registry, std::string path, const platform::DataProtection& protection)
-      : registry_(registry), path_(std::move(path)), store_(registry, protection, path_) {}
+      : registry_(registry), path_(std::move(path)), protection_(protection) {}
 
   // A profile value's text; a secret revealed (protected, or clear text from
-  // an older installation; one that cannot be revealed counts as absent).
+  // an older installation). A protected secret that cannot be revealed is
+  // absent here and remembered: the request must not go out without it.
   std::optional<std::string> Text(ProfileValue which) const {
     const ProfileField& field = FieldOf(which);
     const auto value = registry_.GetValue(RegRoot::LocalMachine, path_, field.name);
     if (!value) return std::nullopt;
     if (field.IsSecret()) {
-      auto text = store_.RevealSecret(*value);
-      if (!text) return std::nullopt;
-      return Bounded(std::move(*text));
+      StoredSecret secret = ReadStoredSecret(*value, protection_);
+      if (secret.state == SecretState::kUnrevealable) secretsUnrevealable_ = true;
+      if (secret.state != SecretState::kRevealed) return std::nullopt;
+      return Bounded(std::move(secret.text));
     }
     if (value->type != RegType::Sz) return std::nullopt;
     return Bounded(value->AsText());
@@ -101,6 +103,8 @@ class ConfigurationActivation::KeyReader {
     return Number(name);
   }
 
+  bool SecretsUnrevealable() const { return secretsUnrevealable_; }
+
  private:
   static std::optional<std::string> Bounded(std::string text) {
     // Longer than the reader's buffer: unreadable, the field keeps its value.
@@ -110,7 +114,8 @@ class ConfigurationActivation::KeyReader {
 
   platform::Registry& registry_;
   std::string path_;
-  ProfileStore store_;
+  const platform::DataProtection& protection_;
+  mutable bool secretsUnrevealable_ = false;
 };
 
 ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
@@ -124,15 +129,22 @@ ConfigurationActivation::ConfigurationActivation(platform::Registry& registry,
       queue_(queue),
       supplicantAvailable_(std::move(supplicantAvailable)) {}
 
-void ConfigurationActivation::ApplyAdapterConfiguration(bool applyAdapterSettings) {
-  auto request = BuildRequest(applyAdapterSettings);
-  if (!request) return;
+ActivationResult ConfigurationActivation::ApplyAdapterConfiguration(bool applyAdapterSettings) {
+  ActivationResult result = ActivationResult::kEnqueued;
+  auto request = BuildRequest(applyAdapterSettings, &result);
+  if (!request) return result;
   queue_.EnqueueActivation(std::move(request));
+  return ActivationResult::kEnqueued;
 }
 
-std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool applyAdapterSettings) {
+std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool applyAdapterSettings,
+                                                                      ActivationResult* result) {
+  ActivationResult ignored = ActivationResult::kEnqueued;
+  ActivationResult& outcome = result ? *result : ignored;
+  outcome = ActivationResult::kEnqueued;
   profileActivated_ = true;
   if (card_.adapterKeyPath.empty() || !registry_.KeyExists(RegRoot::LocalMachine, card_.adapterKeyPath)) {
+    outcome = ActivationResult::kNoAdapterKey;
     return nullptr;
   }
   const KeyReader key(registry_, card_.adapterKeyPath, protection_);
@@ -176,6 +188,10 @@ std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool apply
   if (auto power = key.Number(ProfileValue::TxPower)) request->txPower = *power;
   ReadRadioMode(key, *request);
   request->disassociateFirst = 0;
+  if (key.SecretsUnrevealable()) {
+    outcome = ActivationResult::kSecretsUnrevealable;
+    return nullptr;
+  }
   return request;
 }
 

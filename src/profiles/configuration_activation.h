@@ -24,6 +24,16 @@ namespace tessaly::profiles {
 std::array<std::uint8_t, driver::kDesiredRatesSize> RateSetFor(std::uint32_t wirelessMode,
                                                                std::optional<std::uint32_t> transRate);
 
+// How an activation went. Nothing reaches the card unless it was enqueued.
+enum class ActivationResult {
+  kEnqueued,
+  kNoAdapterKey,
+  // A secret the configuration needs is stored protected and cannot be
+  // revealed with the current protection key (the key was lost or replaced).
+  // Sending it without would configure the card half-way.
+  kSecretsUnrevealable,
+};
+
 class ConfigurationActivation {
  public:
   using AvailabilityQuery = std::function<bool()>;
@@ -34,12 +44,13 @@ class ConfigurationActivation {
 
   // Builds the request from the adapter key and enqueues it as an
   // activation, running the queue when it was idle. With the flag the
-  // request also carries the adapter-wide settings.
-  void ApplyAdapterConfiguration(bool applyAdapterSettings);
+  // request also carries the adapter-wide settings. Reports, never shows.
+  ActivationResult ApplyAdapterConfiguration(bool applyAdapterSettings);
 
   // The request ApplyAdapterConfiguration would enqueue; nullptr when the
-  // adapter key cannot be opened. Sets CurrentWirelessMode with the flag.
-  std::unique_ptr<ConnectRequest> BuildRequest(bool applyAdapterSettings);
+  // adapter key cannot be opened or a needed secret cannot be revealed
+  // (`result`, when given, says which). Sets CurrentWirelessMode with the flag.
+  std::unique_ptr<ConnectRequest> BuildRequest(bool applyAdapterSettings, ActivationResult* result = nullptr);
 
   // True while the card's configuration came from the adapter key. Set by
   // every activation; the site survey clears it when it joins directly.

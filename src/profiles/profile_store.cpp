@@ -14,14 +14,13 @@ constexpr RegRoot kRoot = RegRoot::LocalMachine;
 constexpr std::string_view kCurProfile = "CurProfile";
 
 std::optional<std::string> Reveal(const RegValue& stored, const platform::DataProtection& protection) {
-  switch (stored.type) {
-    case RegType::Binary:
-      return protection.Reveal(stored.data);
-    case RegType::Sz:
-      return stored.AsText();  // clear text of an older installation
-    default:
-      return std::nullopt;
-  }
+  StoredSecret secret = ReadStoredSecret(stored, protection);
+  if (secret.state != SecretState::kRevealed) return std::nullopt;
+  return std::move(secret.text);
+}
+
+bool IsProtectedValue(const RegValue& value) {
+  return value.type == RegType::Binary && platform::DataProtection::IsProtectedForm(value.data);
 }
 
 // Writes the profile's values in their stored order.
@@ -84,6 +83,14 @@ class ValueReader {
 };
 
 }  // namespace
+
+StoredSecret ReadStoredSecret(const RegValue& stored, const platform::DataProtection& protection) {
+  if (stored.type == RegType::Sz) return {SecretState::kRevealed, stored.AsText()};  // an older installation's
+  if (!IsProtectedValue(stored)) return {};
+  auto text = protection.Reveal(stored.data);
+  if (!text) return {SecretState::kUnrevealable, {}};
+  return {SecretState::kRevealed, std::move(*text)};
+}
 
 bool IsStorableProfileName(std::string_view name) {
   return !name.empty() && name.find('\\') == std::string_view::npos;
@@ -159,16 +166,37 @@ bool ProfileStore::LoadProfile(std::string_view name, StationProfile& profile) c
   return true;
 }
 
-bool ProfileStore::SaveProfile(const StationProfile& profile) const {
-  auto path = ProfileKeyPath(profile.name);
-  if (!path || !registry_.CreateKey(kRoot, *path)) return false;
+SaveOutcome ProfileStore::SaveProfile(const StationProfile& profile, SaveMode mode) const {
+  SaveOutcome outcome;
+  const auto path = ProfileKeyPath(profile.name);
+  if (!path) return outcome;
+  outcome.keyStatus = protection_.PrepareKey();
+  if (!platform::KeyUsable(outcome.keyStatus)) {
+    outcome.result = SaveResult::kProtectionUnavailable;
+    return outcome;
+  }
+  if (outcome.keyStatus == platform::ProtectionKeyStatus::kCreated) outcome.orphanedSecrets = CountProtectedValues();
+
   bool allProtected = true;
   const std::vector<RegValue> values = EncodeProfileValues(profile, protection_, &allProtected);
-  if (registry_.WriteValues(kRoot, *path, values)) return allProtected;
-  // The store refused the batch: write what it still takes, one by one.
-  bool allWritten = true;
-  for (const RegValue& value : values) allWritten = registry_.SetValue(kRoot, *path, value) && allWritten;
-  return allWritten && allProtected;
+  if (!allProtected) {
+    outcome.result = SaveResult::kProtectionUnavailable;
+    return outcome;
+  }
+  const auto creation =
+      mode == SaveMode::kCreateNew ? platform::KeyCreation::kCreateNew : platform::KeyCreation::kOpenOrCreate;
+  switch (registry_.WriteKey(kRoot, *path, values, creation)) {
+    case platform::KeyWriteResult::kWritten:
+      outcome.result = SaveResult::kSaved;
+      break;
+    case platform::KeyWriteResult::kKeyExists:
+      outcome.result = SaveResult::kNameTaken;
+      break;
+    case platform::KeyWriteResult::kFailed:
+      outcome.result = SaveResult::kNotStorable;
+      break;
+  }
+  return outcome;
 }
 
 bool ProfileStore::DeleteProfile(std::string_view name) const {
@@ -198,6 +226,29 @@ std::optional<std::vector<std::uint8_t>> ProfileStore::ProtectSecret(std::string
 
 std::optional<std::string> ProfileStore::RevealSecret(const RegValue& stored) const {
   return Reveal(stored, protection_);
+}
+
+std::size_t ProfileStore::UnrevealableSecrets(std::string_view keyPath) const {
+  std::size_t count = 0;
+  for (const RegValue& value : registry_.Values(kRoot, keyPath).value_or(std::vector<RegValue>{})) {
+    const ProfileField* field = FindProfileField(value.name);
+    if (field && field->IsSecret() && ReadStoredSecret(value, protection_).state == SecretState::kUnrevealable) ++count;
+  }
+  return count;
+}
+
+std::size_t ProfileStore::CountProtectedValues() const {
+  std::vector<std::string> keys = {adapterKeyPath_, DefaultKeyPath()};
+  for (const std::string& name : ListProfiles()) {
+    if (auto path = ProfileKeyPath(name)) keys.push_back(*path);
+  }
+  std::size_t count = 0;
+  for (const std::string& key : keys) {
+    for (const RegValue& value : registry_.Values(kRoot, key).value_or(std::vector<RegValue>{})) {
+      if (IsProtectedValue(value)) ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace tessaly::profiles

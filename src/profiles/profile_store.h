@@ -21,6 +21,39 @@ namespace tessaly::profiles {
 
 enum class ProfilePresence { Exists, Absent, Unavailable };
 
+// Adding a profile must not take over one of the same name (any case) that
+// someone else stored meanwhile; the editor's OK overwrites its own.
+enum class SaveMode { kOverwrite, kCreateNew };
+
+enum class SaveResult {
+  kSaved,
+  kNameTaken,              // kCreateNew, and a profile of that name exists
+  kProtectionUnavailable,  // a secret could not be protected; see keyStatus
+  kNotStorable,            // the name is not storable, or the registry refused
+};
+
+// What a save did. Nothing is written unless the result is kSaved.
+struct SaveOutcome {
+  SaveResult result = SaveResult::kNotStorable;
+  platform::ProtectionKeyStatus keyStatus = platform::ProtectionKeyStatus::kReady;
+  // A new protection key was made for this save while this many protected
+  // values were stored already: they can no longer be revealed.
+  std::size_t orphanedSecrets = 0;
+
+  bool ok() const { return result == SaveResult::kSaved; }
+  explicit operator bool() const { return ok(); }
+};
+
+// A stored secret: REG_BINARY in protected form is revealed, REG_SZ is clear
+// text of an older installation. A value in neither form is damaged and
+// counts as absent; only a protected one that fails is kUnrevealable.
+enum class SecretState { kRevealed, kAbsent, kUnrevealable };
+struct StoredSecret {
+  SecretState state = SecretState::kAbsent;
+  std::string text;  // kRevealed only
+};
+StoredSecret ReadStoredSecret(const platform::RegValue& stored, const platform::DataProtection& protection);
+
 // A profile name addresses exactly one subkey: it is not empty and holds no
 // backslash (which would reach a nested key).
 bool IsStorableProfileName(std::string_view name);
@@ -54,9 +87,10 @@ class ProfileStore {
   // Fills `profile` (which holds the caller's initial values); false when the
   // profile key cannot be opened, and then nothing changed.
   bool LoadProfile(std::string_view name, StationProfile& profile) const;
-  // Creates the key when needed and writes all 44 values in one step; false
-  // when the name is not storable or the values could not be written.
-  bool SaveProfile(const StationProfile& profile) const;
+  // The whole profile or nothing: every secret is protected first, then the
+  // key is created (or, with kOverwrite, opened) and all 44 values written
+  // in one registry transaction.
+  SaveOutcome SaveProfile(const StationProfile& profile, SaveMode mode = SaveMode::kOverwrite) const;
   // Removes the profile with everything below it; false when the profiles
   // key cannot be opened or the name is not storable.
   bool DeleteProfile(std::string_view name) const;
@@ -73,6 +107,12 @@ class ProfileStore {
   // REG_BINARY is revealed, REG_SZ taken as clear text from an older
   // installation; anything that cannot be revealed is absent.
   std::optional<std::string> RevealSecret(const platform::RegValue& stored) const;
+  // Secret values of the key at `keyPath` stored protected that cannot be
+  // revealed with the current protection key.
+  std::size_t UnrevealableSecrets(std::string_view keyPath) const;
+  // Values in protected form kept for this card: the configuration in force,
+  // Default and every profile.
+  std::size_t CountProtectedValues() const;
 
  private:
   platform::Registry& registry_;

@@ -57,6 +57,12 @@ std::string FixedMessageText(FixedMessage message, Language language) {
       return "     %s  0x%08x .\n ";
     case FixedMessage::EepromMismatch:
       return chinese ? "資訊 : EEPROM 版本不符。\n " : "Information : EEPROM version doesn't match.\n ";
+    case FixedMessage::SecretsUnrevealable:
+      return chinese ? "目前設定所儲存的密碼與金鑰無法以目前的保護金鑰解開，因此設定未送至網卡。"
+                       "請刪除此設定檔，並重新輸入金鑰與密碼後再新增。"
+                     : "The passwords and keys stored with the configuration in force cannot be revealed with the "
+                       "current protection key, so the configuration was not sent to the card. Delete the profile "
+                       "and add it again with its keys and passwords.";
   }
   return {};
 }

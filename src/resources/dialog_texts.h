@@ -33,10 +33,11 @@ inline constexpr int kOneTimePasswordDialog = 236;
 const DialogTemplate* FindDialogTemplate(int id);
 
 enum class FixedMessage {
-  MustInputIdentity,   // one-time password dialog, empty identity
-  MustInputPassword,   // one-time password dialog, empty password
-  InternalCodeFormat,  // card start-up: printf format taking str::kInternalCodeLabel and the code
-  EepromMismatch,      // appended to the above when bit 0 of the code is set
+  MustInputIdentity,    // one-time password dialog, empty identity
+  MustInputPassword,    // one-time password dialog, empty password
+  InternalCodeFormat,   // card start-up: printf format taking str::kInternalCodeLabel and the code
+  EepromMismatch,       // appended to the above when bit 0 of the code is set
+  SecretsUnrevealable,  // the configuration in force holds secrets the protection key cannot reveal
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

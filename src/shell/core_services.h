@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dot1x/supplicant_loader.h"
 #include "dot1x/supplicant_session.h"
@@ -71,6 +72,10 @@ class CoreServices {
 
   platform::Registry& registry() { return *registry_; }
   const platform::DataProtection& protection() const { return protection_; }
+  // Who hears what the protection has to say about its key file.
+  void SetProtectionNotices(platform::DataProtection::NoticeHandler notices) {
+    protection_.SetNoticeHandler(std::move(notices));
+  }
   const platform::DeviceTree& devices() const { return devices_; }
   platform::SocketTransport& transport() { return transport_; }
   platform::TimerService& timers() { return timers_; }
@@ -94,7 +99,7 @@ class CoreServices {
 
  private:
   std::unique_ptr<platform::Registry> registry_;
-  const platform::DataProtection protection_;
+  platform::DataProtection protection_;
   const platform::DeviceTree devices_;
   platform::SocketTransport transport_;
   platform::TimerService& timers_;

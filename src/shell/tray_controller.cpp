@@ -219,7 +219,7 @@ void TrayController::OnMenuCommand(int command) {
       zeroConfig_.UseZeroConfig();
       break;
     case menus::kCommandUseThisUtility:
-      zeroConfig_.UseThisUtility();
+      ReportActivation(zeroConfig_.UseThisUtility());
       break;
     case menus::kCommandSwitchToAp:
       // While busy the exit cannot happen, and the mode swap must not take
@@ -267,6 +267,15 @@ void TrayController::EnqueueLastActivation(bool clearAdapterSettings) {
   if (queue_.EnqueueCommand(QueuedCommand::Activate(std::move(copy)))) queue_.RunCommandQueue();
 }
 
+void TrayController::ReportActivation(profiles::ActivationResult result) {
+  if (result == profiles::ActivationResult::kEnqueued) secretsMessageShown_ = false;
+  if (result != profiles::ActivationResult::kSecretsUnrevealable || secretsMessageShown_) return;
+  secretsMessageShown_ = true;
+  BusyScope busy(busy_);
+  view_.ShowMessage(resources::FixedMessageText(resources::FixedMessage::SecretsUnrevealable, language_),
+                    MessageIcon::kError);
+}
+
 void TrayController::StartCard(bool openSheet) {
   if (const auto advanced = queries_.AdvancedConfig(); advanced && advanced->internalError != 0) {
     view_.ShowMessage(InternalErrorMessage(advanced->internalError, language_), MessageIcon::kNone);
@@ -289,7 +298,7 @@ void TrayController::StartCard(bool openSheet) {
     supplicant_.SelectAdapter();
     RequestScan();
     if (!queue_.LastActivation()) {
-      activation_.ApplyAdapterConfiguration(true);
+      ReportActivation(activation_.ApplyAdapterConfiguration(true));
     } else {
       EnqueueLastActivation(false);
     }

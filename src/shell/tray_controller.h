@@ -32,7 +32,8 @@
 
 namespace tessaly::profiles {
 class ConfigurationActivation;
-}
+enum class ActivationResult;
+}  // namespace tessaly::profiles
 
 namespace tessaly::shell {
 
@@ -205,6 +206,9 @@ class TrayController {
   void ShowTrayMenu();
   void RequestScan() { queue_.RequestScan(); }
   void EnqueueLastActivation(bool clearAdapterSettings);
+  // Tells the user, once until an activation goes out again, that the
+  // configuration in force could not be sent for its unrevealable secrets.
+  void ReportActivation(profiles::ActivationResult result);
   void LinkDownTick();
   void LinkUp(int timerId);
 
@@ -233,6 +237,7 @@ class TrayController {
   platform::TimerId pollTimerId_ = 0;
   // Timer 2 fired while busy: its scan result is fetched by the next poll.
   bool scanFetchMissed_ = false;
+  bool secretsMessageShown_ = false;
   bool destroyed_ = false;
 };
 

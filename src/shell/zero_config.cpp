@@ -156,11 +156,11 @@ void ZeroConfigSwitch::UseZeroConfig() {
   if (supplicant_.HasAdapterContext()) supplicant_.ReleaseAdapter();
 }
 
-void ZeroConfigSwitch::UseThisUtility() {
+profiles::ActivationResult ZeroConfigSwitch::UseThisUtility() {
   if (!supplicant_.HasGlobalContext()) supplicant_.OpenGlobal();
   StopZeroConfigService();
   card_.zeroConfigState = driver::kZeroConfigAbsent;
-  activation_.ApplyAdapterConfiguration(true);
+  return activation_.ApplyAdapterConfiguration(true);
 }
 
 }  // namespace tessaly::shell

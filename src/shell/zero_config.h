@@ -22,7 +22,8 @@ class SupplicantSession;
 }
 namespace tessaly::profiles {
 class ConfigurationActivation;
-}
+enum class ActivationResult;
+}  // namespace tessaly::profiles
 
 namespace tessaly::shell {
 
@@ -128,8 +129,9 @@ class ZeroConfigSwitch {
   // with it, and leaves the card alone from now on.
   void UseZeroConfig();
   // Command 32780: stops the service and configures the card again from the
-  // adapter key. The card's flags stay as they are.
-  void UseThisUtility();
+  // adapter key. The card's flags stay as they are. How that activation went
+  // is the caller's to report.
+  profiles::ActivationResult UseThisUtility();
   // Sends the stop control unless the service is already stopped.
   void StopZeroConfigService();
 

@@ -8,6 +8,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <optional>
+#include <span>
+#include <thread>
 
 #include "platform/data_protection.h"
 #include "platform/system_root.h"
@@ -163,6 +167,74 @@ TEST_F(RegistryTest, WriteValuesIsAllOrNothing) {
   EXPECT_EQ(reg_->GetValue(HKLM, "K", "second"), std::nullopt);
   EXPECT_FALSE(reg_->WriteValues(HKLM, "Missing", std::span<const RegValue>(batch, 2)));
   EXPECT_FALSE(reg_->KeyExists(HKLM, "Missing"));
+}
+
+TEST_F(RegistryTest, WriteKeyCreatesAndWritesInOneStep) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "P\\Taken"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P\\Taken", "SSID", "old"));
+  const RegValue good[] = {RegValue::Text("SSID", "new"), RegValue::Text("Channel", "6")};
+  const RegValue bad[] = {RegValue::Text("SSID", "new"), RegValue{"bad", static_cast<RegType>(99), {}}};
+  struct Case {
+    const char* path;
+    std::span<const RegValue> values;
+    KeyCreation creation;
+    KeyWriteResult result;
+    std::optional<std::string> ssidAfter;  // nullopt: the key is not there afterwards
+  };
+  const Case cases[] = {
+      {"P\\Fresh\\Deep", good, KeyCreation::kCreateNew, KeyWriteResult::kWritten, "new"},
+      {"P\\TAKEN", good, KeyCreation::kCreateNew, KeyWriteResult::kKeyExists, "old"},
+      {"P\\taken", good, KeyCreation::kOpenOrCreate, KeyWriteResult::kWritten, "new"},
+      {"P\\Half", bad, KeyCreation::kCreateNew, KeyWriteResult::kFailed, std::nullopt},  // nor its key
+      {"P\\Half", bad, KeyCreation::kOpenOrCreate, KeyWriteResult::kFailed, std::nullopt},
+      {"P\\\\Empty", good, KeyCreation::kOpenOrCreate, KeyWriteResult::kFailed, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reg_->WriteKey(HKLM, c.path, c.values, c.creation), c.result) << c.path;
+    EXPECT_EQ(reg_->KeyExists(HKLM, c.path), c.ssidAfter.has_value()) << c.path;
+    if (c.ssidAfter) {
+      EXPECT_EQ(reg_->GetText(HKLM, c.path, "SSID"), c.ssidAfter) << c.path;
+    }
+  }
+  EXPECT_EQ(reg_->Subkeys(HKLM, "P"), (std::vector<std::string>{"Fresh", "Taken"}));
+  EXPECT_EQ(reg_->WriteKey(HKLM, "", good, KeyCreation::kOpenOrCreate), KeyWriteResult::kFailed);  // a root
+  EXPECT_EQ(reg_->GetValue(HKLM, "", "SSID"), std::nullopt);
+}
+
+// Two connections (as two processes have) race to create one key, names
+// differing in case half of the time: exactly one gets it, whole.
+TEST_F(RegistryTest, RacingExclusiveCreatorsGetTheKeyOnceAndWhole) {
+  ASSERT_TRUE(reg_);
+  auto other = OpenSystemRegistry();
+  ASSERT_TRUE(other);
+  constexpr int kRounds = 20;
+  constexpr int kValues = 44;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "Race\\p" + std::to_string(round);
+    const std::string otherName = (round % 2 == 1 ? "Race\\P" : "Race\\p") + std::to_string(round);
+    std::latch start(2);
+    auto create = [&](Registry& reg, const std::string& path, const std::string& writer) {
+      std::vector<RegValue> values;
+      for (int i = 0; i < kValues; ++i) values.push_back(RegValue::Text("V" + std::to_string(i), writer));
+      start.arrive_and_wait();
+      return reg.WriteKey(HKLM, path, values, KeyCreation::kCreateNew);
+    };
+    KeyWriteResult first{};
+    KeyWriteResult second{};
+    std::thread a([&] { first = create(*reg_, name, "a"); });
+    std::thread b([&] { second = create(*other, otherName, "b"); });
+    a.join();
+    b.join();
+    ASSERT_EQ((first == KeyWriteResult::kWritten) + (second == KeyWriteResult::kWritten), 1) << name;
+    EXPECT_EQ(first == KeyWriteResult::kWritten ? second : first, KeyWriteResult::kKeyExists) << name;
+    auto values = reg_->Values(HKLM, name);
+    ASSERT_TRUE(values) << name;
+    ASSERT_EQ(values->size(), static_cast<std::size_t>(kValues)) << name;
+    const std::string winner = first == KeyWriteResult::kWritten ? "a" : "b";
+    for (const RegValue& value : *values) EXPECT_EQ(value.AsText(), winner) << name;
+  }
+  EXPECT_EQ(reg_->Subkeys(HKLM, "Race")->size(), static_cast<std::size_t>(kRounds));
 }
 
 TEST_F(RegistryTest, CopyValuesReplacesAndKeepsOthersInOneStep) {

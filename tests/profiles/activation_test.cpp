@@ -48,8 +48,8 @@ class ActivationTest : public ::testing::Test {
     ASSERT_TRUE(blob);
     ASSERT_TRUE(registry->SetValue(RegRoot::LocalMachine, kAdapterKey, RegValue::Binary(name, *blob)));
   }
-  std::unique_ptr<ConnectRequest> Build(bool applyAdapterSettings = false) {
-    return activation.BuildRequest(applyAdapterSettings);
+  std::unique_ptr<ConnectRequest> Build(bool applyAdapterSettings = false, ActivationResult* result = nullptr) {
+    return activation.BuildRequest(applyAdapterSettings, result);
   }
 
   tessaly::testing::TestRoot root;
@@ -69,11 +69,70 @@ class ActivationTest : public ::testing::Test {
 
 TEST_F(ActivationTest, MissingAdapterKeySendsNothing) {
   card.adapterKeyPath = "System\\Nowhere";
-  activation.ApplyAdapterConfiguration(true);
+  EXPECT_EQ(activation.ApplyAdapterConfiguration(true), ActivationResult::kNoAdapterKey);
   EXPECT_TRUE(activation.ProfileActivated());
   EXPECT_TRUE(transport.sets.empty());
   EXPECT_EQ(queue.Size(), 0u);
   EXPECT_EQ(queue.LastActivation(), nullptr);
+}
+
+// A secret the configuration needs that is stored protected but cannot be
+// revealed (lost or replaced key) stops the activation: nothing is sent. A
+// secret that was never stored, or one the configuration does not use, does not.
+TEST_F(ActivationTest, NeededSecretThatCannotBeRevealedSendsNothing) {
+  const platform::DataProtection lostKey(root / "lost.key");
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> texts;
+    const char* lostSecret;  // stored under the lost key; nullptr: none
+    bool supplicant;
+    ActivationResult result;
+  };
+  const Case cases[] = {
+      {"WEP key", {{"Encryption", "0"}, {"WEPKey1", ""}}, "WEPKey2", false, ActivationResult::kSecretsUnrevealable},
+      {"shared WEP",
+       {{"AuthenType", "1"}, {"Encryption", "1"}},
+       "WEPKey1",
+       false,
+       ActivationResult::kSecretsUnrevealable},
+      {"WPA2-PSK", {{"AuthenType", "7"}, {"Encryption", "6"}}, "WPAPSK", false, ActivationResult::kSecretsUnrevealable},
+      {"WPA-None",
+       {{"AuthenType", "5"}, {"NetworkType", "0"}},
+       "WPAPSK",
+       false,
+       ActivationResult::kSecretsUnrevealable},
+      {"LEAP", {{"LeapEnabled", "1"}}, "LeapPassword", false, ActivationResult::kSecretsUnrevealable},
+      {"802.1X",
+       {{"AuthenType", "6"}, {"Encryption", "6"}},
+       "TunnelPassword",
+       true,
+       ActivationResult::kSecretsUnrevealable},
+      {"802.1X without supplicant", {{"AuthenType", "6"}}, "TunnelPassword", false, ActivationResult::kEnqueued},
+      {"open with unused WEP key", {{"Encryption", "1"}}, "WEPKey1", false, ActivationResult::kEnqueued},
+      {"WPA2-PSK never stored", {{"AuthenType", "7"}}, nullptr, false, ActivationResult::kEnqueued},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(registry->DeleteKeyTree(RegRoot::LocalMachine, kAdapterKey));
+    ASSERT_TRUE(registry->CreateKey(RegRoot::LocalMachine, kAdapterKey));
+    queue.Clear();
+    transport.sets.clear();
+    Put("SSID", c.label);
+    for (const auto& [name, text] : c.texts) Put(name, text);
+    PutSecret("WEPKey1", "0123456789");  // revealable: not what stops it
+    if (c.lostSecret) {
+      ASSERT_TRUE(registry->SetValue(RegRoot::LocalMachine, kAdapterKey,
+                                     RegValue::Binary(c.lostSecret, *lostKey.Protect("lost secret"))));
+    }
+    supplicantAvailable = c.supplicant;
+
+    ActivationResult built = ActivationResult::kNoAdapterKey;
+    EXPECT_EQ(Build(false, &built) != nullptr, c.result == ActivationResult::kEnqueued) << c.label;
+    EXPECT_EQ(built, c.result) << c.label;
+    EXPECT_EQ(activation.ApplyAdapterConfiguration(false), c.result) << c.label;
+    EXPECT_EQ(transport.sets.empty(), c.result != ActivationResult::kEnqueued) << c.label;
+    const bool sentThis = queue.LastActivation() && SsidText(queue.LastActivation()->ssid) == c.label;
+    EXPECT_EQ(sentThis, c.result == ActivationResult::kEnqueued) << c.label;
+  }
 }
 
 TEST_F(ActivationTest, ApplyEnqueuesAndRunsTheRequest) {

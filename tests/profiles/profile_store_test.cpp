@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <latch>
 #include <set>
+#include <thread>
+#include <tuple>
 
 #include "platform/system_root.h"
 #include "support/test_root.h"
@@ -38,6 +46,14 @@ class ProfileStoreTest : public ::testing::Test {
     if (!value) return "<absent>";
     if (value->type != RegType::Binary) return "<not protected>";
     return protection_.Reveal(value->data).value_or("<unrevealable>");
+  }
+
+  // Every value of a key as (name, type, bytes).
+  std::vector<std::tuple<std::string, RegType, std::vector<std::uint8_t>>> Rows(const std::string& path) {
+    std::vector<std::tuple<std::string, RegType, std::vector<std::uint8_t>>> rows;
+    for (const RegValue& v : reg_->Values(HKLM, path).value_or(std::vector<RegValue>{}))
+      rows.emplace_back(v.name, v.type, v.data);
+    return rows;
   }
 
   testing::TestRoot root_;
@@ -315,6 +331,159 @@ TEST_F(ProfileStoreTest, DeleteAndCurrentProfile) {
   EXPECT_TRUE(store_.ListProfiles().empty());
   EXPECT_EQ(store_.ReadCurrentProfile(), "Office");  // deleting does not clear the active name
   EXPECT_TRUE(store_.DeleteProfile("Office"));       // already gone, the profiles key is there
+}
+
+// A save that cannot protect every secret writes nothing at all: not a new
+// profile's key, not one value over an existing profile. Afterwards the name
+// is free (or the old profile whole), and the key file is left as it was.
+TEST_F(ProfileStoreTest, FailedSaveLeavesNothingHalfWritten) {
+  StationProfile old = FullProfile();
+  old.name = "Kept";
+  ASSERT_TRUE(store_.SaveProfile(old));
+  const auto keptValues = Rows(*store_.ProfileKeyPath("Kept"));
+  const std::filesystem::path keyFile = platform::ProtectKeyFile();
+  std::string goodKey;
+  {
+    std::ifstream in(keyFile, std::ios::binary);
+    goodKey.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  struct Case {
+    const char* label;
+    void (*damage)(const std::filesystem::path& keyFile);
+    platform::ProtectionKeyStatus status;
+  };
+  const Case cases[] = {
+      {"garbage key", [](const std::filesystem::path& f) { std::ofstream(f, std::ios::trunc) << "garbage\n"; },
+       platform::ProtectionKeyStatus::kMalformed},
+      {"key is a folder",
+       [](const std::filesystem::path& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directory(f);
+       },
+       platform::ProtectionKeyStatus::kMalformed},
+  };
+  for (const Case& c : cases) {
+    c.damage(keyFile);
+    for (const char* name : {"N2", "kept"}) {
+      StationProfile p = FullProfile();
+      p.name = name;
+      const SaveOutcome outcome = store_.SaveProfile(p, SaveMode::kOverwrite);
+      EXPECT_EQ(outcome.result, SaveResult::kProtectionUnavailable) << c.label << " " << name;
+      EXPECT_EQ(outcome.keyStatus, c.status) << c.label << " " << name;
+    }
+    EXPECT_EQ(store_.ListProfiles(), std::vector<std::string>{"Kept"}) << c.label;
+    EXPECT_EQ(Rows(*store_.ProfileKeyPath("Kept")), keptValues) << c.label;
+
+    std::filesystem::remove(keyFile);
+    std::ofstream(keyFile, std::ios::binary) << goodKey;
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0600), 0);
+    StationProfile again = FullProfile();
+    again.name = "N2";
+    EXPECT_EQ(store_.SaveProfile(again, SaveMode::kCreateNew).result, SaveResult::kSaved) << c.label;
+    EXPECT_EQ(reg_->Values(HKLM, *store_.ProfileKeyPath("N2"))->size(), kProfileValueCount) << c.label;
+    ASSERT_TRUE(store_.DeleteProfile("N2"));
+  }
+}
+
+TEST_F(ProfileStoreTest, CreateNewRefusesATakenNameInAnyCase) {
+  ASSERT_TRUE(store_.SaveProfile(FullProfile(), SaveMode::kCreateNew));
+  StationProfile other;
+  other.name = "OFFICE";
+  other.ssid = "elsewhere";
+  EXPECT_EQ(store_.SaveProfile(other, SaveMode::kCreateNew).result, SaveResult::kNameTaken);
+  EXPECT_EQ(reg_->GetText(HKLM, *store_.ProfileKeyPath("Office"), "SSID"), "corp-net");
+  EXPECT_EQ(store_.SaveProfile(other, SaveMode::kOverwrite).result, SaveResult::kSaved);
+  EXPECT_EQ(reg_->GetText(HKLM, *store_.ProfileKeyPath("Office"), "SSID"), "elsewhere");
+  EXPECT_EQ(store_.ListProfiles(), std::vector<std::string>{"Office"});
+}
+
+// Two stores on two connections (as two processes have) add one name, in
+// the same or another letter case, at the same moment.
+TEST_F(ProfileStoreTest, ConcurrentAddsOfOneNameStoreExactlyOneWholeProfile) {
+  auto otherReg = platform::OpenSystemRegistry();
+  ASSERT_TRUE(otherReg);
+  const ProfileStore otherStore(*otherReg, protection_, kAdapter);
+  ASSERT_TRUE(protection_.PrepareKey() == platform::ProtectionKeyStatus::kCreated);
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    StationProfile mine = FullProfile();
+    mine.name = "p" + std::to_string(round);
+    mine.ssid = "mine";
+    StationProfile theirs = FullProfile();
+    theirs.name = (round % 2 == 1 ? "P" : "p") + std::to_string(round);
+    theirs.ssid = "theirs";
+    theirs.wpaPsk = "their passphrase";
+    std::latch start(2);
+    SaveResult first{};
+    SaveResult second{};
+    std::thread a([&] {
+      start.arrive_and_wait();
+      first = store_.SaveProfile(mine, SaveMode::kCreateNew).result;
+    });
+    std::thread b([&] {
+      start.arrive_and_wait();
+      second = otherStore.SaveProfile(theirs, SaveMode::kCreateNew).result;
+    });
+    a.join();
+    b.join();
+    ASSERT_EQ((first == SaveResult::kSaved) + (second == SaveResult::kSaved), 1) << mine.name;
+    EXPECT_EQ(first == SaveResult::kSaved ? second : first, SaveResult::kNameTaken) << mine.name;
+
+    StationProfile loaded;
+    ASSERT_TRUE(store_.LoadProfile(mine.name, loaded));
+    EXPECT_EQ(reg_->Values(HKLM, *store_.ProfileKeyPath(mine.name))->size(), kProfileValueCount);
+    const StationProfile& winner = first == SaveResult::kSaved ? mine : theirs;
+    loaded.name = winner.name;
+    EXPECT_EQ(loaded, winner) << mine.name;
+  }
+  EXPECT_EQ(store_.ListProfiles().size(), static_cast<std::size_t>(kRounds));
+}
+
+// A key made while protected values are stored cannot reveal them; the save
+// that made it says how many there are, once.
+TEST_F(ProfileStoreTest, NewKeyOverStoredSecretsIsReportedWithTheirCount) {
+  const std::size_t secretsPerProfile = 8;
+  EXPECT_EQ(store_.SaveProfile(FullProfile()).orphanedSecrets, 0u);  // the first key: nothing before it
+  ASSERT_TRUE(reg_->CreateKey(HKLM, store_.DefaultKeyPath()));
+  ASSERT_TRUE(store_.CopyValues(*store_.ProfileKeyPath("Office"), kAdapter));
+  ASSERT_TRUE(reg_->SetText(HKLM, store_.DefaultKeyPath(), "WPAPSK", "clear text, not protected"));
+  EXPECT_EQ(store_.CountProtectedValues(), 2 * secretsPerProfile);
+  EXPECT_EQ(store_.UnrevealableSecrets(kAdapter), 0u);
+
+  std::filesystem::remove(platform::ProtectKeyFile());
+  EXPECT_EQ(store_.UnrevealableSecrets(kAdapter), secretsPerProfile);
+  StationProfile next;
+  next.name = "Next";
+  const SaveOutcome made = store_.SaveProfile(next);
+  EXPECT_TRUE(made.ok());
+  EXPECT_EQ(made.keyStatus, platform::ProtectionKeyStatus::kCreated);
+  EXPECT_EQ(made.orphanedSecrets, 2 * secretsPerProfile);
+  EXPECT_EQ(store_.UnrevealableSecrets(*store_.ProfileKeyPath("Office")), secretsPerProfile);
+  EXPECT_EQ(store_.UnrevealableSecrets(*store_.ProfileKeyPath("Next")), 0u);
+  EXPECT_EQ(store_.SaveProfile(next).orphanedSecrets, 0u);
+}
+
+TEST_F(ProfileStoreTest, StoredSecretStates) {
+  const platform::DataProtection otherKey(root_ / "other.key");
+  struct Case {
+    const char* label;
+    RegValue stored;
+    SecretState state;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"protected", RegValue::Binary("WPAPSK", *protection_.Protect("pass")), SecretState::kRevealed, "pass"},
+      {"protected empty", RegValue::Binary("WPAPSK", *protection_.Protect("")), SecretState::kRevealed, ""},
+      {"clear text", RegValue::Text("WPAPSK", "older"), SecretState::kRevealed, "older"},
+      {"another key's", RegValue::Binary("WPAPSK", *otherKey.Protect("pass")), SecretState::kUnrevealable, ""},
+      {"damaged bytes", RegValue::Binary("WPAPSK", {1, 2, 3, 4, 5}), SecretState::kAbsent, ""},
+      {"a number", RegValue::Dword("WPAPSK", 7), SecretState::kAbsent, ""},
+  };
+  for (const Case& c : cases) {
+    const StoredSecret secret = ReadStoredSecret(c.stored, protection_);
+    EXPECT_EQ(secret.state, c.state) << c.label;
+    EXPECT_EQ(secret.text, c.text) << c.label;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
 #include "profiles/configuration_activation.h"
+#include "resources/dialog_texts.h"
 #include "resources/tray_menus.h"
 #include "shell/command_queue.h"
 #include "shell/fake_authentication.h"
@@ -360,6 +361,52 @@ TEST_F(TrayControllerTest, StartupWithCardScansActivatesAndAddsTheIcon) {
   EXPECT_EQ(card.CountSets(OID_802_11_SSID), 1u);
   EXPECT_EQ(card.CountSets(OID_CARD_WIRELESS_MODE), 1u);
   EXPECT_TRUE(registry->KeyExists(RegRoot::LocalMachine, std::string(kAdapterKey) + "\\ApDefault"));
+}
+
+// A configuration in force whose secrets the protection key cannot reveal
+// is not sent at all; the user hears of it once, not at every card start.
+TEST_F(TrayControllerTest, UnrevealableSecretsAreNotSentAndShownOnce) {
+  const platform::DataProtection lostKey(root / "lost.key");
+  registry->SetText(RegRoot::LocalMachine, kAdapterKey, "Encryption", "0");
+  registry->SetValue(RegRoot::LocalMachine, kAdapterKey,
+                     platform::RegValue::Binary("WEPKey1", *lostKey.Protect("0123456789")));
+  const std::string expected =
+      resources::FixedMessageText(resources::FixedMessage::SecretsUnrevealable, resources::Language::English);
+  Start();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, expected);
+  EXPECT_EQ(view.messages[0].icon, MessageIcon::kError);
+  EXPECT_FALSE(tray->Busy());
+  clock.Advance(CommandQueue::kScanFetchDelay);
+  EXPECT_EQ(queue.LastActivation(), nullptr);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 0u);
+  EXPECT_EQ(card.CountSets(OID_802_11_ADD_KEY), 0u);
+  EXPECT_EQ(card.CountSets(OID_802_11_REMOVE_KEY), 0u);
+
+  // The card comes back: still not sent, not told again.
+  card.present = false;
+  finder.cardThere = false;
+  Polls(1);
+  card.present = true;
+  finder.cardThere = true;
+  Polls(1);
+  clock.Advance(CommandQueue::kScanFetchDelay);
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 0u);
+
+  // Once a configuration went out, a new failure is news again.
+  registry->SetValue(RegRoot::LocalMachine, kAdapterKey,
+                     platform::RegValue::Binary("WEPKey1", *protection.Protect("0123456789")));
+  tray->OnMenuCommand(resources::kCommandUseThisUtility);
+  clock.Advance(CommandQueue::kScanFetchDelay);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 1u);
+  EXPECT_EQ(view.messages.size(), 1u);
+  registry->SetValue(RegRoot::LocalMachine, kAdapterKey,
+                     platform::RegValue::Binary("WEPKey1", *lostKey.Protect("0123456789")));
+  tray->OnMenuCommand(resources::kCommandUseThisUtility);
+  ASSERT_EQ(view.messages.size(), 2u);
+  EXPECT_EQ(view.messages[1].text, expected);
+  EXPECT_EQ(card.CountSets(OID_802_11_SSID), 1u);
 }
 
 TEST_F(TrayControllerTest, StartupWithoutCardAndRefusedTrayIcon) {
