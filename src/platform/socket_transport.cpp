@@ -87,13 +87,11 @@ bool ReadAtLeast(int fd, MutableBytes buffer, std::size_t& got, std::size_t need
     const ssize_t n = ::recv(fd, buffer.data() + got, buffer.size() - got, MSG_DONTWAIT);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return false;  // peer closed before the frame was complete
-    } else if (errno == EINTR) {
       continue;
-    } else if (!WouldBlock(errno) || !WaitFor(fd, POLLIN, deadline, wakeFd)) {
-      return false;
     }
+    // n == 0: the peer closed before the frame was complete.
+    const bool retry = n < 0 && (errno == EINTR || (WouldBlock(errno) && WaitFor(fd, POLLIN, deadline, wakeFd)));
+    if (!retry) return false;
   }
   return true;
 }
