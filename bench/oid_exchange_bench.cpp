@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,7 +36,7 @@ constexpr std::size_t kBareAnswerSize = kAnswerHeaderSize + kQueryBytes;
 // CPU costs more than the exchange itself; the one-core variant keeps both
 // ends on one CPU, as a busy machine does, and shows the transport's own cost.
 // Pins the calling thread to the CPU it runs on while it lives, then gives
-// back the affinity it had.
+// back the affinity it had. Threads started meanwhile inherit the pin.
 class OneCpuPin {
  public:
   OneCpuPin() {
@@ -46,6 +48,16 @@ class OneCpuPin {
   }
   ~OneCpuPin() {
     if (saved_) ::sched_setaffinity(0, sizeof previous_, &previous_);
+  }
+
+  // Gives every thread of the process the affinity the pinned thread had.
+  void ReleaseAllThreads() const {
+    if (!saved_) return;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      const pid_t tid = static_cast<pid_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+      if (tid > 0) ::sched_setaffinity(tid, sizeof previous_, &previous_);
+    }
   }
   OneCpuPin(const OneCpuPin&) = delete;
   OneCpuPin& operator=(const OneCpuPin&) = delete;
@@ -149,9 +161,10 @@ double MedianMicroseconds(std::vector<Clock::duration>& samples) {
 // from elsewhere on the machine falls on both alike; the counters are the
 // medians of each and their ratio.
 void BM_OidQueryExchange(benchmark::State& state) {
-  // The server threads inherit the affinity of the thread that starts them.
-  std::optional<OneCpuPin> pin;
-  if (state.range(0) == 1) pin.emplace();
+  // Both servers start on the client's CPU (threads inherit the affinity of
+  // the thread that starts them), so neither starts nearer the client than
+  // the other; unpinned, all threads are then let go.
+  OneCpuPin pin;
   const tessaly::testing::TestRoot folder;
   if (folder.path().empty()) {
     state.SkipWithError("no temporary folder");
@@ -169,6 +182,7 @@ void BM_OidQueryExchange(benchmark::State& state) {
     state.SkipWithError("server did not start");
     return;
   }
+  if (state.range(0) == 0) pin.ReleaseAllThreads();
   SocketTransport transport;
   std::vector<std::uint8_t> buffer(kQueryBytes, 0);
   std::vector<Clock::duration> floor;
