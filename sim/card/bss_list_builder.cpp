@@ -1,5 +1,8 @@
 #include "card/bss_list_builder.h"
 
+#include <algorithm>
+#include <span>
+
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 
@@ -70,8 +73,10 @@ std::vector<std::uint8_t> BuildVariableElements(const ScenarioNetwork& network) 
   PutElement(out, kElementSsid, ssid);
 
   const std::vector<std::uint8_t> rates = RatesOf(network);
-  const std::size_t first = rates.size() < 8 ? rates.size() : 8;
-  PutElement(out, kElementRates, std::vector<std::uint8_t>(rates.begin(), rates.begin() + first));
+  // Eight rates fit the rates element; the rest go to the extended one.
+  const std::span<const std::uint8_t> basicRates = std::span(rates).first(std::min<std::size_t>(rates.size(), 8));
+  const std::span<const std::uint8_t> extendedRates = std::span(rates).subspan(basicRates.size());
+  PutElement(out, kElementRates, std::vector<std::uint8_t>(basicRates.begin(), basicRates.end()));
   PutElement(out, kElementDsParameter, {static_cast<std::uint8_t>(network.channel)});
   if (network.adHoc) PutElement(out, kElementIbssParameter, {0x00, 0x00});  // ATIM window
   if (!Is5GHz(network) && network.rateMbps > 11) PutElement(out, kElementErp, {0x00});
@@ -80,8 +85,8 @@ std::vector<std::uint8_t> BuildVariableElements(const ScenarioNetwork& network) 
     PutU16(rsn, 0);  // RSN capabilities
     PutElement(out, kElementRsn, rsn);
   }
-  if (rates.size() > first) {
-    PutElement(out, kElementExtendedRates, std::vector<std::uint8_t>(rates.begin() + first, rates.end()));
+  if (!extendedRates.empty()) {
+    PutElement(out, kElementExtendedRates, std::vector<std::uint8_t>(extendedRates.begin(), extendedRates.end()));
   }
   if (network.UsesWpaElement()) {
     std::vector<std::uint8_t> wpa(kWpaOui, kWpaOui + 3);

@@ -141,7 +141,8 @@ void SimCard::FinishScan(std::uint64_t atMs) {
     const int index = static_cast<int>(i);
     if (!Visible(index, atMs)) continue;
     // Each BSS's timestamp runs from its own start, offset by its hash.
-    const std::uint64_t tsf = atMs * 1000 + (Fnv1a(scenario_.card.seed, scenario_.networks[i].bssid) % 1000000u) * 1000;
+    const std::uint64_t tsf =
+        atMs * 1000 + std::uint64_t{Fnv1a(scenario_.card.seed, scenario_.networks[i].bssid) % 1000000u} * 1000;
     seen.push_back({&scenario_.networks[i], RssiOf(index, atMs), tsf});
   }
   state_.scanList = BuildBssList(seen);

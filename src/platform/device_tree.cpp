@@ -20,7 +20,7 @@ namespace tessaly::platform {
 
 namespace {
 
-constexpr std::uintmax_t kMaxFileSize = 64 * 1024;
+constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{64} * 1024;
 
 bool ValidId(const std::string& id) {
   return !id.empty() && id.size() <= 255 && id.front() != '.' && id.find('/') == std::string::npos &&

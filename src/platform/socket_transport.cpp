@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -19,10 +22,14 @@ using Clock = std::chrono::steady_clock;
 
 // A peer that stops answering must not hang the caller: the client gives the
 // card this long for a whole exchange, the server gives a client this long to
-// deliver its request.
+// deliver its request and as long again to take the answer.
 constexpr auto kClientTimeout = std::chrono::milliseconds(2000);
 constexpr auto kServerReadTimeout = std::chrono::milliseconds(1000);
 constexpr auto kServerWriteTimeout = std::chrono::milliseconds(1000);
+
+// Most payloads are a few bytes: the server's first read takes a request
+// header and up to this much payload in one call.
+constexpr std::size_t kFirstReadPayload = 256;
 
 class UniqueFd {
  public:
@@ -51,70 +58,130 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-void SetTimeout(int fd, int option, std::chrono::milliseconds timeout) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof(tv));
+bool WouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-bool SendAll(int fd, Bytes data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    // MSG_NOSIGNAL: a peer that closed early gives EPIPE, not SIGPIPE.
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads exactly `out.size()` bytes before `deadline`. When `wakeFd` is given,
-// a byte on it aborts the read (the server is stopping).
-bool ReadExact(int fd, MutableBytes out, Clock::time_point deadline, int wakeFd = -1) {
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+// Waits until `fd` shows one of `events` (or hangs up) before `deadline`.
+// False on timeout, on error, or when a byte arrives on `wakeFd` (the server
+// is stopping). Every descriptor here is used without blocking: the deadline
+// lives in this one wait, never in a socket option.
+bool WaitFor(int fd, short events, Clock::time_point deadline, int wakeFd) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    return !(wakeFd >= 0 && (fds[1].revents & POLLIN));
+  }
+}
+
+// Reads into `buffer` from `got` on until at least `need` bytes are there,
+// taking whatever is already queued in one call and waiting only when nothing
+// is. False when the peer closes early, on error, timeout or wake.
+bool ReadAtLeast(int fd, MutableBytes buffer, std::size_t& got, std::size_t need, Clock::time_point deadline,
+                 int wakeFd) {
+  while (got < need) {
+    const ssize_t n = ::recv(fd, buffer.data() + got, buffer.size() - got, MSG_DONTWAIT);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
     }
-    if (ready == 0) return false;
-    if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return false;
-    const ssize_t n = ::recv(fd, out.data() + got, out.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return false;
-    }
-    if (n == 0) return false;  // peer closed before the frame was complete
-    got += static_cast<std::size_t>(n);
+    // n == 0: the peer closed before the frame was complete.
+    const bool retry = n < 0 && (errno == EINTR || (WouldBlock(errno) && WaitFor(fd, POLLIN, deadline, wakeFd)));
+    if (!retry) return false;
   }
   return true;
 }
 
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+// Sends a header and a payload as one frame, in one call unless the socket
+// is full. MSG_NOSIGNAL: a peer that closed early gives EPIPE, not SIGPIPE.
+bool SendFrame(int fd, Bytes header, Bytes payload, Clock::time_point deadline, int wakeFd) {
+  std::array<iovec, 2> parts = {iovec{const_cast<std::uint8_t*>(header.data()), header.size()},
+                                iovec{const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+  std::size_t first = 0;
+  for (;;) {
+    while (first < parts.size() && parts[first].iov_len == 0) ++first;
+    if (first == parts.size()) return true;
+    msghdr message{};
+    message.msg_iov = parts.data() + first;
+    message.msg_iovlen = parts.size() - first;
+    const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (WouldBlock(errno) && WaitFor(fd, POLLOUT, deadline, wakeFd)) continue;
+      return false;
+    }
+    for (auto sent = static_cast<std::size_t>(n); sent > 0;) {
+      const std::size_t step = std::min(sent, parts[first].iov_len);
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + step;
+      parts[first].iov_len -= step;
+      sent -= step;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+}
+
+std::array<std::uint8_t, kRequestHeaderSize> RequestHeader(std::uint32_t oid, std::size_t length) {
+  std::array<std::uint8_t, kRequestHeaderSize> header{};
+  WriteU32Le(header, 0, oid);
+  WriteU32Le(header, 4, static_cast<std::uint32_t>(length));
+  return header;
+}
+
+std::array<std::uint8_t, kAnswerHeaderSize> AnswerHeader(const AnswerFrame& frame) {
+  std::array<std::uint8_t, kAnswerHeaderSize> header{};
+  WriteU32Le(header, 0, frame.success ? 0 : 1);
+  WriteU32Le(header, 4, frame.bytesReturned);
+  WriteU32Le(header, 8, static_cast<std::uint32_t>(frame.payload.size()));
+  return header;
+}
+
+std::vector<std::uint8_t> Join(Bytes header, Bytes payload) {
+  std::vector<std::uint8_t> out;
+  out.reserve(header.size() + payload.size());
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
 }
 
 // Reads one request frame from a connected client; false on anything
-// malformed, oversized, truncated or too slow.
+// malformed, oversized, truncated or too slow. The client sends its frame
+// right after connecting, so it is usually queued already when this runs.
 bool ReadRequest(int fd, int wakeFd, RequestFrame& out) {
   const auto deadline = Clock::now() + kServerReadTimeout;
-  std::uint8_t header[kRequestHeaderSize];
-  if (!ReadExact(fd, header, deadline, wakeFd)) return false;
-  const std::uint32_t length = ReadU32Le(header, 4);
+  std::array<std::uint8_t, kRequestHeaderSize + kFirstReadPayload> first;
+  std::size_t got = 0;
+  if (!ReadAtLeast(fd, first, got, kRequestHeaderSize, deadline, wakeFd)) return false;
+  const std::uint32_t length = ReadU32Le(first, 4);
   if (length > kMaxFramePayload) return false;
   std::vector<std::uint8_t> payload(length);
-  if (!ReadExact(fd, payload, deadline, wakeFd)) return false;
-  out.oid = ReadU32Le(header, 0);
+  // Bytes past the frame, if a client sent any, are ignored.
+  std::size_t have = std::min<std::size_t>(got - kRequestHeaderSize, length);
+  std::copy_n(first.begin() + kRequestHeaderSize, have, payload.begin());
+  if (!ReadAtLeast(fd, payload, have, length, deadline, wakeFd)) return false;
+  out.oid = ReadU32Le(first, 0);
   out.payload = std::move(payload);
   return true;
+}
+
+// A card whose backlog is full makes a non-blocking connect fail at once.
+// Wait for room as a blocking connect does, but no longer than an exchange
+// may take; the socket is non-blocking again afterwards.
+bool ConnectWhenRoom(int fd, const sockaddr_un& address) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  timeval timeout{};
+  timeout.tv_sec = static_cast<time_t>(kClientTimeout.count() / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>((kClientTimeout.count() % 1000) * 1000);
+  if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0) return false;
+  int rc;
+  do {
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 && ::fcntl(fd, F_SETFL, flags) == 0;
 }
 
 class SocketConnection final : public DeviceConnection {
@@ -126,21 +193,24 @@ class SocketConnection final : public DeviceConnection {
     if (used_) return false;
     used_ = true;
     if (payload.size() > kMaxFramePayload) return false;
-    const std::vector<std::uint8_t> request =
-        EncodeRequest({oid, std::vector<std::uint8_t>(payload.begin(), payload.end())});
-    if (request.empty() || !SendAll(fd_.get(), request)) return false;
-
     const auto deadline = Clock::now() + kClientTimeout;
-    std::uint8_t header[kAnswerHeaderSize];
-    if (!ReadExact(fd_.get(), header, deadline)) return false;
-    const std::uint32_t length = ReadU32Le(header, 8);
-    if (length > kMaxFramePayload) return false;
-    std::vector<std::uint8_t> answer(length);
-    if (!ReadExact(fd_.get(), answer, deadline)) return false;
+    if (!SendFrame(fd_.get(), RequestHeader(oid, payload.size()), payload, deadline, -1)) return false;
 
-    bytesReturned = ReadU32Le(header, 4);
-    if (ReadU32Le(header, 0) != 0) return false;
-    std::copy_n(answer.begin(), std::min(answer.size(), payload.size()), payload.begin());
+    // The answer cannot be there before the card has run: wait first, then
+    // take the header and the payload the caller expects in one read.
+    if (!WaitFor(fd_.get(), POLLIN, deadline, -1)) return false;
+    std::vector<std::uint8_t> frame(kAnswerHeaderSize + payload.size());
+    std::size_t got = 0;
+    if (!ReadAtLeast(fd_.get(), frame, got, kAnswerHeaderSize, deadline, -1)) return false;
+    const std::uint32_t length = ReadU32Le(frame, 8);
+    if (length > kMaxFramePayload) return false;
+    const std::size_t total = kAnswerHeaderSize + length;
+    if (frame.size() < total) frame.resize(total);
+    if (!ReadAtLeast(fd_.get(), MutableBytes(frame).first(total), got, total, deadline, -1)) return false;
+
+    bytesReturned = ReadU32Le(frame, 4);
+    if (ReadU32Le(frame, 0) != 0) return false;
+    std::copy_n(frame.begin() + kAnswerHeaderSize, std::min<std::size_t>(length, payload.size()), payload.begin());
     return true;
   }
 
@@ -153,23 +223,12 @@ class SocketConnection final : public DeviceConnection {
 
 std::vector<std::uint8_t> EncodeRequest(const RequestFrame& frame) {
   if (frame.payload.size() > kMaxFramePayload) return {};
-  std::vector<std::uint8_t> out;
-  out.reserve(kRequestHeaderSize + frame.payload.size());
-  AppendU32(out, frame.oid);
-  AppendU32(out, static_cast<std::uint32_t>(frame.payload.size()));
-  out.insert(out.end(), frame.payload.begin(), frame.payload.end());
-  return out;
+  return Join(RequestHeader(frame.oid, frame.payload.size()), frame.payload);
 }
 
 std::vector<std::uint8_t> EncodeAnswer(const AnswerFrame& frame) {
   if (frame.payload.size() > kMaxFramePayload) return {};
-  std::vector<std::uint8_t> out;
-  out.reserve(kAnswerHeaderSize + frame.payload.size());
-  AppendU32(out, frame.success ? 0 : 1);
-  AppendU32(out, frame.bytesReturned);
-  AppendU32(out, static_cast<std::uint32_t>(frame.payload.size()));
-  out.insert(out.end(), frame.payload.begin(), frame.payload.end());
-  return out;
+  return Join(AnswerHeader(frame), frame.payload);
 }
 
 bool DecodeRequest(Bytes frame, RequestFrame& out) {
@@ -194,15 +253,13 @@ bool DecodeAnswer(Bytes frame, AnswerFrame& out) {
 std::unique_ptr<DeviceConnection> SocketTransport::Open(const std::string& devicePath) {
   sockaddr_un address;
   if (!FillUnixAddress(devicePath, address)) return nullptr;
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.valid()) return nullptr;
-  // Bounds a connect against a full backlog as well as the exchange itself.
-  SetTimeout(fd.get(), SO_SNDTIMEO, kClientTimeout);
   int rc;
   do {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return nullptr;
+  if (rc != 0 && !(WouldBlock(errno) && ConnectWhenRoom(fd.get(), address))) return nullptr;
   return std::make_unique<SocketConnection>(std::move(fd));
 }
 
@@ -223,15 +280,13 @@ void SocketServer::Stop() {
 }
 
 void SocketServer::ServeOne(int client, int stopFd) {
-  SetTimeout(client, SO_SNDTIMEO, kServerWriteTimeout);
   RequestFrame request;
   // A malformed, oversized, truncated or stalled request is dropped without
   // reaching the handler.
   if (!ReadRequest(client, stopFd, request)) return;
   AnswerFrame answer = handler_(request);
-  std::vector<std::uint8_t> frame = EncodeAnswer(answer);
-  if (frame.empty()) frame = EncodeAnswer(AnswerFrame{});  // oversized answer: report failure
-  SendAll(client, frame);
+  if (answer.payload.size() > kMaxFramePayload) answer = AnswerFrame{};  // oversized answer: report failure
+  SendFrame(client, AnswerHeader(answer), answer.payload, Clock::now() + kServerWriteTimeout, stopFd);
 }
 
 }  // namespace tessaly::platform

@@ -6,11 +6,9 @@
 //   answer:  u32 status (0 success), u32 bytes returned, u32 length, payload[length]
 // No payload may exceed kMaxFramePayload; anything larger or malformed is
 // refused and the connection dropped.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,15 @@ ByteVec ReadToEnd(int fd) {
   return out;
 }
 
-// A card that answers queries of 0x1234 with 4 bytes and records every set.
+// A payload of the largest size a frame may carry, no two neighbours equal.
+ByteVec FullFrame() {
+  ByteVec out(kMaxFramePayload);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i % 251);
+  return out;
+}
+
+// A card that answers queries of 0x1234 with 4 bytes and of 0x5678 with a
+// full frame, and records every set.
 class EchoCard {
  public:
   AnswerFrame Handle(const RequestFrame& request) {
@@ -67,6 +76,7 @@ class EchoCard {
     ++calls_;
     requests_.push_back(request);
     if (request.oid == 0x00001234) return {true, 4, {0xDE, 0xAD, 0xBE, 0xEF}};
+    if (request.oid == 0x00005678) return {true, kMaxFramePayload, FullFrame()};
     if (request.oid & 0x00800000) return {true, static_cast<std::uint32_t>(request.payload.size()), {}};
     return {false, 0, {}};
   }
@@ -118,6 +128,23 @@ TEST_F(SocketTransportTest, AnswersAQueryAndASet) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].oid, 0x0DF10118u);
   EXPECT_EQ(seen[1].payload, (ByteVec{1, 2, 3}));
+}
+
+TEST_F(SocketTransportTest, CarriesFullSizedFramesButNoLarger) {
+  ByteVec value = FullFrame();
+  std::uint32_t bytesReturned = 0;
+  ASSERT_TRUE(QueryCard(0x0DF10118, value, bytesReturned));
+  EXPECT_EQ(bytesReturned, kMaxFramePayload);
+  ASSERT_EQ(card_.requests().size(), 1u);
+  EXPECT_EQ(card_.requests()[0].payload, FullFrame());
+
+  ByteVec buffer(kMaxFramePayload, 0);
+  ASSERT_TRUE(QueryCard(0x00005678, buffer, bytesReturned));
+  EXPECT_EQ(buffer, FullFrame());
+
+  ByteVec tooLarge(kMaxFramePayload + 1, 3);
+  EXPECT_FALSE(QueryCard(0x0DF10118, tooLarge, bytesReturned));
+  EXPECT_EQ(card_.calls(), 2);
 }
 
 TEST_F(SocketTransportTest, RefusedRequestLeavesTheBufferAlone) {
@@ -206,6 +233,33 @@ TEST(SocketTransportOpen, MissingEmptyOrOverlongPathsFail) {
   EXPECT_EQ(transport.Open((root / "absent.sock").string()), nullptr);
   EXPECT_EQ(transport.Open(""), nullptr);
   EXPECT_EQ(transport.Open((root / std::string(200, 'x')).string()), nullptr);
+}
+
+// A card that is alive but too busy to accept: its backlog holds one
+// connection. A later open waits for room, but never longer than an exchange
+// may take.
+TEST(SocketTransportOpen, FullBacklogWaitsForRoomButNotForever) {
+  testing::TestRoot root;
+  const std::string path = (root / "busy.sock").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  SocketTransport transport;
+  auto queued = transport.Open(path);
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(transport.Open(path), nullptr);  // gives up instead of hanging
+
+  std::thread card([listener] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int client = ::accept(listener, nullptr, nullptr);
+    if (client >= 0) ::close(client);
+  });
+  EXPECT_NE(transport.Open(path), nullptr);  // the accept made room
+  card.join();
+  ::close(listener);
 }
 
 TEST(SocketServerStart, ReplacesAStaleSocketButNotALiveOneOrAFile) {

@@ -72,7 +72,8 @@ std::vector<Entry> ReadList(const std::vector<std::uint8_t>& list) {
       const std::uint8_t id = entry[el];
       const std::uint8_t size = entry[el + 1];
       EXPECT_LE(el + 2 + size, 116 + e.ieLength) << "element " << int(id);
-      e.elements.push_back({id, std::vector<std::uint8_t>(entry.begin() + el + 2, entry.begin() + el + 2 + size)});
+      const auto body = entry.subspan(el + 2, size);
+      e.elements.push_back({id, std::vector<std::uint8_t>(body.begin(), body.end())});
       el += 2 + size;
     }
     entries.push_back(e);

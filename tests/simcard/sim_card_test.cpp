@@ -315,7 +315,7 @@ TEST(SimCard, AdvancedConfigWriteKeepsTheCardsOwnFields) {
   scenario.card.internalError = kInternalErrorEepromMismatch;
   CardHarness h(scenario);
   Bytes8 written(32, 0);
-  for (std::uint32_t i = 0; i < 8; ++i) WriteU32Le(written, i * 4, 0xA0 + i);
+  for (std::uint32_t i = 0; i < 8; ++i) WriteU32Le(written, std::size_t{i} * 4, 0xA0 + i);
   ASSERT_TRUE(h.Set(OID_CARD_ADVANCED_CONFIG, written));
   const AdvancedConfigRecord back = DecodeAdvancedConfig(*h.Query(OID_CARD_ADVANCED_CONFIG, 32));
   EXPECT_EQ(back.txBurst, 0xA0u);
