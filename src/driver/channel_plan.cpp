@@ -16,7 +16,7 @@ constexpr std::array<ChannelRow, kChannelTableSize> MakeChannelTable() {
   return table;
 }
 constexpr std::array<ChannelRow, kChannelTableSize> kChannelTable = MakeChannelTable();
-static_assert(kChannelTable.back().channel == 161 && kChannelTable.back().frequency_khz == 5805000);
+static_assert(kChannelTable.back().channel == 161 && kChannelTable.back().frequencyKhz == 5805000);
 
 }  // namespace
 
@@ -24,16 +24,16 @@ const std::array<ChannelRow, kChannelTableSize>& ChannelTable() {
   return kChannelTable;
 }
 
-std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequency_khz) {
+std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequencyKhz) {
   for (const ChannelRow& row : kChannelTable) {
-    if (row.frequency_khz == frequency_khz) return row.channel;
+    if (row.frequencyKhz == frequencyKhz) return row.channel;
   }
   return std::nullopt;
 }
 
 std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel) {
   for (const ChannelRow& row : kChannelTable) {
-    if (row.channel == channel) return row.frequency_khz;
+    if (row.channel == channel) return row.frequencyKhz;
   }
   return std::nullopt;
 }

@@ -12,13 +12,13 @@ namespace tessaly::driver {
 
 struct ChannelRow {
   std::uint32_t channel;
-  std::uint32_t frequency_khz;
+  std::uint32_t frequencyKhz;
 };
 inline constexpr std::size_t kChannelTableSize = 41;
 // Channels 1-14, then the 5 GHz channels; the first row is the fallback.
 const std::array<ChannelRow, kChannelTableSize>& ChannelTable();
 // Exact matches only, first row first.
-std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequency_khz);
+std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequencyKhz);
 std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel);
 
 // Channel plan of a country region and wireless mode (0 B/G, 1 B, 2 A, 3 A/B/G).

@@ -191,7 +191,7 @@ CheckResult CheckProfile(const StationProfile& p) {
     std::array<security::WepKeySlot, security::kWepSlotCount> slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       slots[i].form = static_cast<int>(p.wepKeyType[i]);
-      (slots[i].form == security::kWepFormAscii ? slots[i].ascii_text : slots[i].hex_text) = p.wepKey[i];
+      (slots[i].form == security::kWepFormAscii ? slots[i].asciiText : slots[i].hexText) = p.wepKey[i];
     }
     if (const auto id = security::ValidateWepKeys(slots, static_cast<int>(p.wepKeyUse) - 1)) {
       return Fail(ProfileCheck::WepKeys, *id);

@@ -23,7 +23,7 @@ resources::StringId MessageForForm(int form) {
 }
 
 const std::string& TextOfForm(const WepKeySlot& slot) {
-  return slot.form == kWepFormAscii ? slot.ascii_text : slot.hex_text;
+  return slot.form == kWepFormAscii ? slot.asciiText : slot.hexText;
 }
 
 bool IsHexDigit(char c) {
@@ -38,8 +38,8 @@ unsigned HexDigitValue(char c) {
   return 255;
 }
 
-bool ValidSlotIndex(int slot_index) {
-  return slot_index >= 0 && slot_index < static_cast<int>(kWepSlotCount);
+bool ValidSlotIndex(int slotIndex) {
+  return slotIndex >= 0 && slotIndex < static_cast<int>(kWepSlotCount);
 }
 
 void WriteBroadcastBssid(MutableBytes record, std::size_t offset) {
@@ -47,38 +47,38 @@ void WriteBroadcastBssid(MutableBytes record, std::size_t offset) {
 }
 
 // NDIS_802_11_KEY: Length, KeyIndex, KeyLength, BSSID, alignment, KeyRSC, KeyMaterial.
-void FillKeyRecord(MutableBytes record, std::uint32_t key_index, std::span<const std::uint8_t> key) {
+void FillKeyRecord(MutableBytes record, std::uint32_t keyIndex, std::span<const std::uint8_t> key) {
   std::fill(record.begin(), record.end(), std::uint8_t{0});
   WriteU32Le(record, 0, static_cast<std::uint32_t>(record.size()));
-  WriteU32Le(record, 4, key_index);
+  WriteU32Le(record, 4, keyIndex);
   WriteU32Le(record, 8, static_cast<std::uint32_t>(key.size()));
   WriteBroadcastBssid(record, 12);
   std::copy(key.begin(), key.end(), record.begin() + kKeyRecordFixedSize);
 }
 
-std::uint32_t KeyIndexOf(int slot_index, bool is_default) {
-  return static_cast<std::uint32_t>(slot_index) | (is_default ? kTransmitKeyBit : 0u);
+std::uint32_t KeyIndexOf(int slotIndex, bool isDefault) {
+  return static_cast<std::uint32_t>(slotIndex) | (isDefault ? kTransmitKeyBit : 0u);
 }
 
-void WriteLeapText(MutableBytes block, std::size_t text_offset, std::size_t length_offset, const std::string& text) {
+void WriteLeapText(MutableBytes block, std::size_t textOffset, std::size_t lengthOffset, const std::string& text) {
   // Leave the last byte of the field zero so the text stays terminated.
   const std::size_t length = std::min(text.size(), kLeapTextField - 1);
-  std::copy_n(text.begin(), length, block.begin() + static_cast<std::ptrdiff_t>(text_offset));
-  WriteU32Le(block, length_offset, static_cast<std::uint32_t>(length));
+  std::copy_n(text.begin(), length, block.begin() + static_cast<std::ptrdiff_t>(textOffset));
+  WriteU32Le(block, lengthOffset, static_cast<std::uint32_t>(length));
 }
 
-std::string ReadLeapText(Bytes block, std::size_t text_offset, std::size_t length_offset) {
-  const std::size_t length = std::min<std::size_t>(ReadU32Le(block, length_offset), kLeapTextField);
-  const auto* begin = block.data() + text_offset;
+std::string ReadLeapText(Bytes block, std::size_t textOffset, std::size_t lengthOffset) {
+  const std::size_t length = std::min<std::size_t>(ReadU32Le(block, lengthOffset), kLeapTextField);
+  const auto* begin = block.data() + textOffset;
   return std::string(begin, begin + length);
 }
 
 }  // namespace
 
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
-                                                   int default_index) {
-  if (ValidSlotIndex(default_index)) {
-    const WepKeySlot& chosen = slots[static_cast<std::size_t>(default_index)];
+                                                   int defaultIndex) {
+  if (ValidSlotIndex(defaultIndex)) {
+    const WepKeySlot& chosen = slots[static_cast<std::size_t>(defaultIndex)];
     if (!ValidWepLength(chosen.form, TextOfForm(chosen).size())) return MessageForForm(chosen.form);
   }
   for (const WepKeySlot& slot : slots) {
@@ -88,18 +88,18 @@ std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, 
   return std::nullopt;
 }
 
-std::optional<resources::StringId> ValidatePreSharedKey(std::string_view key_text) {
-  const std::size_t length = key_text.size();
+std::optional<resources::StringId> ValidatePreSharedKey(std::string_view keyText) {
+  const std::size_t length = keyText.size();
   if (length < 8 || length > 64) return str::kInvalidPreSharedKey;
-  if (length == 64 && !std::all_of(key_text.begin(), key_text.end(), IsHexDigit)) return str::kInvalidPreSharedKey;
+  if (length == 64 && !std::all_of(keyText.begin(), keyText.end(), IsHexDigit)) return str::kInvalidPreSharedKey;
   return std::nullopt;
 }
 
-std::string AsciiKeyToStoredHex(std::string_view ascii_key) {
+std::string AsciiKeyToStoredHex(std::string_view asciiKey) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
-  hex.reserve(ascii_key.size() * 2);
-  for (char c : ascii_key) {
+  hex.reserve(asciiKey.size() * 2);
+  for (char c : asciiKey) {
     const auto byte = static_cast<unsigned char>(c);
     hex.push_back(kDigits[byte >> 4]);
     hex.push_back(kDigits[byte & 0x0F]);
@@ -107,55 +107,54 @@ std::string AsciiKeyToStoredHex(std::string_view ascii_key) {
   return hex;
 }
 
-std::optional<std::string> StoredHexToAsciiKey(std::string_view stored_hex) {
-  if (stored_hex.size() != 10 && stored_hex.size() != 26) return std::nullopt;
-  const std::vector<std::uint8_t> bytes = DecodeHexBytes(stored_hex, stored_hex.size() / 2);
+std::optional<std::string> StoredHexToAsciiKey(std::string_view storedHex) {
+  if (storedHex.size() != 10 && storedHex.size() != 26) return std::nullopt;
+  const std::vector<std::uint8_t> bytes = DecodeHexBytes(storedHex, storedHex.size() / 2);
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::uint8_t> DecodeHexBytes(std::string_view hex_text, std::size_t byte_count) {
-  auto digit_at = [&](std::size_t i) { return i < hex_text.size() ? HexDigitValue(hex_text[i]) : 255u; };
-  std::vector<std::uint8_t> bytes(byte_count);
-  for (std::size_t i = 0; i < byte_count; ++i) {
-    bytes[i] = static_cast<std::uint8_t>((16u * digit_at(2 * i) + digit_at(2 * i + 1)) % 256u);
+std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t byteCount) {
+  auto digitAt = [&](std::size_t i) { return i < hexText.size() ? HexDigitValue(hexText[i]) : 255u; };
+  std::vector<std::uint8_t> bytes(byteCount);
+  for (std::size_t i = 0; i < byteCount; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((16u * digitAt(2 * i) + digitAt(2 * i + 1)) % 256u);
   }
   return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slot_index, std::string_view stored_hex,
-                                                           bool is_default) {
-  if (stored_hex.empty() || !ValidSlotIndex(slot_index)) return std::nullopt;
-  const std::size_t key_length = stored_hex.size() == 10 ? 5 : 13;
-  return BuildKeyRecordFromBytes(slot_index, DecodeHexBytes(stored_hex, key_length), is_default);
+std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slotIndex, std::string_view storedHex, bool isDefault) {
+  if (storedHex.empty() || !ValidSlotIndex(slotIndex)) return std::nullopt;
+  const std::size_t keyLength = storedHex.size() == 10 ? 5 : 13;
+  return BuildKeyRecordFromBytes(slotIndex, DecodeHexBytes(storedHex, keyLength), isDefault);
 }
 
-std::optional<std::vector<std::uint8_t>> BuildKeyRecordFromBytes(int slot_index,
-                                                                 const std::vector<std::uint8_t>& key_bytes,
-                                                                 bool is_default) {
-  if (key_bytes.empty() || !ValidSlotIndex(slot_index)) return std::nullopt;
-  std::vector<std::uint8_t> record(kKeyRecordLengthBias + key_bytes.size());
-  FillKeyRecord(record, KeyIndexOf(slot_index, is_default), key_bytes);
+std::optional<std::vector<std::uint8_t>> BuildKeyRecordFromBytes(int slotIndex,
+                                                                 const std::vector<std::uint8_t>& keyBytes,
+                                                                 bool isDefault) {
+  if (keyBytes.empty() || !ValidSlotIndex(slotIndex)) return std::nullopt;
+  std::vector<std::uint8_t> record(kKeyRecordLengthBias + keyBytes.size());
+  FillKeyRecord(record, KeyIndexOf(slotIndex, isDefault), keyBytes);
   return record;
 }
 
-std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slot_index) {
+std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slotIndex) {
   std::array<std::uint8_t, kRemoveKeyRecordSize> record{};
   WriteU32Le(record, 0, static_cast<std::uint32_t>(kRemoveKeyRecordSize));
-  WriteU32Le(record, 4, static_cast<std::uint32_t>(slot_index));
+  WriteU32Le(record, 4, static_cast<std::uint32_t>(slotIndex));
   WriteBroadcastBssid(record, 8);
   return record;
 }
 
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
                                                                                 const std::uint8_t* ssid,
-                                                                                std::size_t ssid_length) {
-  if (passphrase.size() > kMaxPassphraseLength || ssid_length > kMaxSsidBytes) return std::nullopt;
-  if (ssid == nullptr && ssid_length != 0) return std::nullopt;
+                                                                                std::size_t ssidLength) {
+  if (passphrase.size() > kMaxPassphraseLength || ssidLength > kMaxSsidBytes) return std::nullopt;
+  if (ssid == nullptr && ssidLength != 0) return std::nullopt;
   static const std::uint8_t kNoSalt = 0;
   std::array<std::uint8_t, kPassphraseKeySize> key{};
   const int ok =
-      PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()), ssid_length == 0 ? &kNoSalt : ssid,
-                             static_cast<int>(ssid_length), 4096, static_cast<int>(key.size()), key.data());
+      PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()), ssidLength == 0 ? &kNoSalt : ssid,
+                             static_cast<int>(ssidLength), 4096, static_cast<int>(key.size()), key.data());
   if (ok != 1) return std::nullopt;
   return key;
 }
@@ -165,14 +164,14 @@ std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(
   return DerivePassphraseKey(passphrase, reinterpret_cast<const std::uint8_t*>(ssid.data()), ssid.size());
 }
 
-std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view key_text,
+std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view keyText,
                                                                                      std::string_view ssid) {
   std::array<std::uint8_t, kPassphraseKeySize> key{};
-  if (key_text.size() == 64) {
-    const std::vector<std::uint8_t> decoded = DecodeHexBytes(key_text, kPassphraseKeySize);
+  if (keyText.size() == 64) {
+    const std::vector<std::uint8_t> decoded = DecodeHexBytes(keyText, kPassphraseKeySize);
     std::copy(decoded.begin(), decoded.end(), key.begin());
   } else {
-    const auto derived = DerivePassphraseKey(key_text, ssid);
+    const auto derived = DerivePassphraseKey(keyText, ssid);
     if (!derived) return std::nullopt;
     key = *derived;
   }
@@ -181,13 +180,13 @@ std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRe
   return record;
 }
 
-LeapConfigBlock MakeLeapConfigBlock(bool leap_enabled, std::uint32_t ccx2_control, std::string_view user_name,
+LeapConfigBlock MakeLeapConfigBlock(bool leapEnabled, std::uint32_t ccx2Control, std::string_view userName,
                                     std::string_view password) {
   LeapConfigBlock block;
-  block.enabled = leap_enabled;
-  if (leap_enabled) {
-    block.cckm = CckmFromCcx2Control(ccx2_control);
-    block.user_name = std::string(user_name);
+  block.enabled = leapEnabled;
+  if (leapEnabled) {
+    block.cckm = CckmFromCcx2Control(ccx2Control);
+    block.userName = std::string(userName);
     block.password = std::string(password);
   }
   return block;
@@ -197,7 +196,7 @@ std::array<std::uint8_t, kLeapBlockSize> EncodeLeapConfigBlock(const LeapConfigB
   std::array<std::uint8_t, kLeapBlockSize> bytes{};
   bytes[0] = block.enabled ? 1 : 0;
   bytes[1] = block.enabled && block.cckm ? 1 : 0;
-  WriteLeapText(bytes, 4, 260, block.user_name);
+  WriteLeapText(bytes, 4, 260, block.userName);
   WriteLeapText(bytes, 264, 520, block.password);
   return bytes;
 }
@@ -208,7 +207,7 @@ LeapConfigBlock DecodeLeapConfigBlock(const std::uint8_t* data, std::size_t size
   const Bytes bytes(data, kLeapBlockSize);
   block.enabled = bytes[0] != 0;
   block.cckm = bytes[1] != 0;
-  block.user_name = ReadLeapText(bytes, 4, 260);
+  block.userName = ReadLeapText(bytes, 4, 260);
   block.password = ReadLeapText(bytes, 264, 520);
   return block;
 }

@@ -32,71 +32,70 @@ inline constexpr std::size_t kLeapTextField = 256;
 // One WEP slot as the security page holds it while the user edits.
 struct WepKeySlot {
   int form = kWepFormHex;
-  std::string hex_text;    // at most 26 characters
-  std::string ascii_text;  // at most 13 characters
+  std::string hexText;    // at most 26 characters
+  std::string asciiText;  // at most 13 characters
 };
 
 // Lengths only, default slot first, then slots 1..4; nullopt when valid,
 // else the message of the first failing rule (the ASCII or the hex length).
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
-                                                   int default_index);
+                                                   int defaultIndex);
 
 // nullopt when valid, else the invalid pre-shared key message.
-std::optional<resources::StringId> ValidatePreSharedKey(std::string_view key_text);
+std::optional<resources::StringId> ValidatePreSharedKey(std::string_view keyText);
 
 // Each character becomes two lower-case hex digits.
-std::string AsciiKeyToStoredHex(std::string_view ascii_key);
+std::string AsciiKeyToStoredHex(std::string_view asciiKey);
 
 // Only 10- or 26-digit stored texts have an ASCII form.
-std::optional<std::string> StoredHexToAsciiKey(std::string_view stored_hex);
+std::optional<std::string> StoredHexToAsciiKey(std::string_view storedHex);
 
 // n bytes from 2n hex characters; a non-digit counts as 255 (so "x0" is 0xF0).
 // Characters missing past the end of the text also count as 255.
-std::vector<std::uint8_t> DecodeHexBytes(std::string_view hex_text, std::size_t byte_count);
+std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t byteCount);
 
 // NDIS_802_11_KEY for a static WEP key from its stored hex text; nullopt for an
 // empty slot (the caller then sends a remove record).
-std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slot_index, std::string_view stored_hex,
-                                                           bool is_default);
+std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slotIndex, std::string_view storedHex, bool isDefault);
 
 // NDIS_802_11_KEY from raw key bytes (the site survey's modal dialog hands keys
 // over as bytes); nullopt for an empty key.
-std::optional<std::vector<std::uint8_t>> BuildKeyRecordFromBytes(int slot_index,
-                                                                 const std::vector<std::uint8_t>& key_bytes,
-                                                                 bool is_default);
+std::optional<std::vector<std::uint8_t>> BuildKeyRecordFromBytes(int slotIndex,
+                                                                 const std::vector<std::uint8_t>& keyBytes,
+                                                                 bool isDefault);
 
 // NDIS_802_11_REMOVE_KEY (16 bytes) for an empty slot.
-std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slot_index);
+std::array<std::uint8_t, kRemoveKeyRecordSize> BuildRemoveKeyRecord(int slotIndex);
 
 // IEEE 802.11i passphrase-to-key mapping; nullopt beyond 63 characters or 32
 // SSID bytes.
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
                                                                                 const std::uint8_t* ssid,
-                                                                                std::size_t ssid_length);
+                                                                                std::size_t ssidLength);
 std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(std::string_view passphrase,
                                                                                 std::string_view ssid);
 
 // 71-byte NDIS_802_11_KEY of an ad hoc WPA-None network; nullopt when the
 // passphrase cannot be mapped.
-std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view key_text,
+std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view keyText,
                                                                                      std::string_view ssid);
 
 // The LEAP settings block sent with OID_CARD_LEAP_CONFIG on every activation.
 struct LeapConfigBlock {
   bool enabled = false;
   bool cckm = false;  // taken only when enabled
-  std::string user_name;
+  std::string userName;
   std::string password;
 };
 
 // Bit 1 of CCX2Control selects CCKM.
-inline bool CckmFromCcx2Control(std::uint32_t ccx2_control) {
-  return (ccx2_control & 0x2u) != 0;
+inline bool CckmFromCcx2Control(std::uint32_t ccx2Control) {
+  return (ccx2Control & 0x2u) != 0;
 }
 
 // The block of one activation: CCKM follows bit 1 of CCX2Control, and the
 // user name and password are carried only when LEAP is enabled.
-LeapConfigBlock MakeLeapConfigBlock(bool leap_enabled, std::uint32_t ccx2_control, std::string_view user_name,
+LeapConfigBlock MakeLeapConfigBlock(bool leapEnabled, std::uint32_t ccx2Control, std::string_view userName,
                                     std::string_view password);
 
 // The 524-byte block; text longer than 255 bytes is cut so the field keeps a

@@ -24,7 +24,7 @@ std::uint8_t ByteAt(Bytes bytes, std::size_t offset) {
 }
 
 bool SuiteHasOui(Bytes element, std::size_t offset, const std::array<std::uint8_t, 3>& oui) {
-  return FieldFits(element, offset, 4) && std::equal(oui.begin(), oui.end(), element.begin() + offset);
+  return FieldFits(element, offset, 4) && std::ranges::equal(oui, element.subspan(offset, oui.size()));
 }
 
 void NoteCipher(std::uint8_t type, BssSecurity& security) {
@@ -35,7 +35,7 @@ void NoteCipher(std::uint8_t type, BssSecurity& security) {
 
 struct SuiteLayout {
   std::array<std::uint8_t, 3> oui;
-  std::size_t group_offset;  // from the identifier byte; counts and lists follow it
+  std::size_t groupOffset;  // from the identifier byte; counts and lists follow it
   bool rsn;
 };
 
@@ -43,33 +43,33 @@ struct SuiteLayout {
 // element. Returns false when the whole scan must stop. Reads stay inside the
 // element (already cut to the element area).
 bool ScanSuites(Bytes element, const SuiteLayout& layout, bool infrastructure, BssSecurity& security) {
-  if (!SuiteHasOui(element, layout.group_offset, layout.oui)) return false;
-  NoteCipher(element[layout.group_offset + 3], security);
+  if (!SuiteHasOui(element, layout.groupOffset, layout.oui)) return false;
+  NoteCipher(element[layout.groupOffset + 3], security);
 
-  const std::size_t pairwise_count_offset = layout.group_offset + 4;
-  if (!FieldFits(element, pairwise_count_offset, 2)) return true;
-  const std::size_t pairwise_count = ReadU16Le(element, pairwise_count_offset);
-  const std::size_t pairwise_start = pairwise_count_offset + 2;
-  for (std::size_t i = 0; i < pairwise_count; ++i) {
-    const std::size_t suite = pairwise_start + 4 * i;
+  const std::size_t pairwiseCountOffset = layout.groupOffset + 4;
+  if (!FieldFits(element, pairwiseCountOffset, 2)) return true;
+  const std::size_t pairwiseCount = ReadU16Le(element, pairwiseCountOffset);
+  const std::size_t pairwiseStart = pairwiseCountOffset + 2;
+  for (std::size_t i = 0; i < pairwiseCount; ++i) {
+    const std::size_t suite = pairwiseStart + 4 * i;
     if (!SuiteHasOui(element, suite, layout.oui)) break;
     NoteCipher(element[suite + 3], security);
   }
 
   // The key-management count stands after the whole pairwise list, even when
   // the loop above stopped early at a foreign suite.
-  const std::size_t akm_count_offset = pairwise_start + 4 * pairwise_count;
-  if (!FieldFits(element, akm_count_offset, 2) || ReadU16Le(element, akm_count_offset) == 0) return true;
-  const std::size_t akm = akm_count_offset + 2;
+  const std::size_t akmCountOffset = pairwiseStart + 4 * pairwiseCount;
+  if (!FieldFits(element, akmCountOffset, 2) || ReadU16Le(element, akmCountOffset) == 0) return true;
+  const std::size_t akm = akmCountOffset + 2;
   if (!SuiteHasOui(element, akm, layout.oui)) return true;
   const std::uint8_t type = element[akm + 3];
   if (type == 1) {
     (layout.rsn ? security.wpa2 : security.wpa) = true;
   } else if (type == 0 || type == 2) {
     if (layout.rsn) {
-      (infrastructure ? security.wpa2_psk : security.wpa2_none) = true;
+      (infrastructure ? security.wpa2Psk : security.wpa2None) = true;
     } else {
-      (infrastructure ? security.wpa_psk : security.wpa_none) = true;
+      (infrastructure ? security.wpaPsk : security.wpaNone) = true;
     }
   }
   return true;
@@ -77,8 +77,8 @@ bool ScanSuites(Bytes element, const SuiteLayout& layout, bool infrastructure, B
 
 }  // namespace
 
-std::string DeclaredSsid(Bytes entry_span) {
-  const Bytes entry = OwnBytes(entry_span);
+std::string DeclaredSsid(Bytes entrySpan) {
+  const Bytes entry = OwnBytes(entrySpan);
   if (!FieldFits(entry, kEntrySsidOffset, 32)) return {};
   const std::size_t declared = std::min<std::size_t>(ReadU32Le(entry, kEntrySsidLengthOffset), 32);
   const auto* begin = entry.data() + kEntrySsidOffset;
@@ -103,13 +103,13 @@ std::vector<Bytes> WalkBssList(Bytes buffer) {
   return entries;
 }
 
-BssSecurity ScanElements(Bytes entry_span) {
+BssSecurity ScanElements(Bytes entrySpan) {
   BssSecurity security;
-  const Bytes entry = OwnBytes(entry_span);
+  const Bytes entry = OwnBytes(entrySpan);
   if (entry.size() < kLongEntryFixedSize) return security;  // short form: no elements
-  const std::size_t ie_length = ReadU32Le(entry, kEntryIeLengthOffset);
-  if (ie_length <= kFixedIeSize) return security;
-  const Bytes area = entry.subspan(kEntryIeOffset, std::min(ie_length, entry.size() - kEntryIeOffset));
+  const std::size_t ieLength = ReadU32Le(entry, kEntryIeLengthOffset);
+  if (ieLength <= kFixedIeSize) return security;
+  const Bytes area = entry.subspan(kEntryIeOffset, std::min(ieLength, entry.size() - kEntryIeOffset));
   const bool infrastructure = ReadU32Le(entry, kEntryInfrastructureOffset) != 0;
 
   std::size_t off = kFixedIeSize;
@@ -135,24 +135,24 @@ BssSecurity ScanElements(Bytes entry_span) {
 }
 
 BssSecurityClass SecurityClassOf(const BssSecurity& security) {
-  if (security.wpa2_psk) return BssSecurityClass::Wpa2Psk;
-  if (security.wpa2 || security.wpa2_none) return BssSecurityClass::Wpa2;
-  if (security.wpa_psk) return BssSecurityClass::WpaPsk;
-  if (security.wpa_none) return BssSecurityClass::WpaNone;
+  if (security.wpa2Psk) return BssSecurityClass::Wpa2Psk;
+  if (security.wpa2 || security.wpa2None) return BssSecurityClass::Wpa2;
+  if (security.wpaPsk) return BssSecurityClass::WpaPsk;
+  if (security.wpaNone) return BssSecurityClass::WpaNone;
   if (security.wpa) return BssSecurityClass::Wpa;
   return BssSecurityClass::None;
 }
 
-BssEntry DecodeEntry(Bytes entry_span) {
-  const Bytes entry = OwnBytes(entry_span);
+BssEntry DecodeEntry(Bytes entrySpan) {
+  const Bytes entry = OwnBytes(entrySpan);
   BssEntry decoded;
   decoded.ssid = DeclaredSsid(entry);
   decoded.ssid.resize(std::min(decoded.ssid.size(), decoded.ssid.find('\0')));
   for (std::size_t i = 0; i < decoded.bssid.size(); ++i) decoded.bssid[i] = ByteAt(entry, kEntryMacOffset + i);
   decoded.rssi = ReadI32Le(entry, kEntryRssiOffset);
-  decoded.frequency_khz = ReadU32Le(entry, kEntryDsConfigOffset);
+  decoded.frequencyKhz = ReadU32Le(entry, kEntryDsConfigOffset);
   decoded.privacy = ReadU32Le(entry, kEntryPrivacyOffset) != 0;
-  decoded.infrastructure_mode = ReadU32Le(entry, kEntryInfrastructureOffset);
+  decoded.infrastructureMode = ReadU32Le(entry, kEntryInfrastructureOffset);
   decoded.security = ScanElements(entry);
   return decoded;
 }

@@ -41,11 +41,11 @@ std::vector<Bytes> WalkBssList(Bytes buffer);
 
 struct BssSecurity {
   bool wpa = false;
-  bool wpa_psk = false;
-  bool wpa_none = false;
+  bool wpaPsk = false;
+  bool wpaNone = false;
   bool wpa2 = false;
-  bool wpa2_psk = false;
-  bool wpa2_none = false;
+  bool wpa2Psk = false;
+  bool wpa2None = false;
   bool tkip = false;
   bool wrap = false;
   bool ccmp = false;
@@ -66,9 +66,9 @@ struct BssEntry {
   std::string ssid;  // up to the first NUL, cut to SsidLength; empty when hidden
   std::array<std::uint8_t, 6> bssid{};
   std::int32_t rssi = 0;
-  std::uint32_t frequency_khz = 0;        // DSConfig
-  bool privacy = false;                   // the network requires encryption
-  std::uint32_t infrastructure_mode = 0;  // 0 ad hoc, 1 infrastructure, 2 automatic
+  std::uint32_t frequencyKhz = 0;        // DSConfig
+  bool privacy = false;                  // the network requires encryption
+  std::uint32_t infrastructureMode = 0;  // 0 ad hoc, 1 infrastructure, 2 automatic
   BssSecurity security;
   bool operator==(const BssEntry&) const = default;
 };

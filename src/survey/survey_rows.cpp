@@ -36,8 +36,8 @@ std::string BssidText(const std::array<std::uint8_t, 6>& bssid) {
   return text;
 }
 
-StringId NetworkTypeString(std::uint32_t infrastructure_mode) {
-  switch (infrastructure_mode) {
+StringId NetworkTypeString(std::uint32_t infrastructureMode) {
+  switch (infrastructureMode) {
     case 0:
       return str::kAdHoc;
     case 1:
@@ -63,11 +63,11 @@ std::string EncryptionText(const BssEntry& entry, Language language) {
 std::string AuthenticationText(const BssSecurity& security, Language language) {
   std::string methods;
   AppendIf(methods, security.wpa, "WPA");
-  AppendIf(methods, security.wpa_psk, "WPA-PSK");
-  AppendIf(methods, security.wpa_none, "WPA-NONE");
+  AppendIf(methods, security.wpaPsk, "WPA-PSK");
+  AppendIf(methods, security.wpaNone, "WPA-NONE");
   AppendIf(methods, security.wpa2, "WPA2");
-  AppendIf(methods, security.wpa2_psk, "WPA2-PSK");
-  AppendIf(methods, security.wpa2_none, "WPA2-NONE");
+  AppendIf(methods, security.wpa2Psk, "WPA2-PSK");
+  AppendIf(methods, security.wpa2None, "WPA2-NONE");
   return methods.empty() ? LoadString(str::kUnknown, language) : methods;
 }
 
@@ -78,23 +78,23 @@ BssRow DescribeEntry(const BssEntry& entry, Language language) {
   row.ssid = entry.ssid;
   row.bssid = BssidText(entry.bssid);
   row.signal = std::to_string(SignalPercent(entry.rssi)) + "%";
-  if (const auto channel = driver::ChannelOfFrequency(entry.frequency_khz)) row.channel = std::to_string(*channel);
+  if (const auto channel = driver::ChannelOfFrequency(entry.frequencyKhz)) row.channel = std::to_string(*channel);
   row.encryption = EncryptionText(entry, language);
   row.authentication = AuthenticationText(entry.security, language);
-  row.network_type = LoadString(NetworkTypeString(entry.infrastructure_mode), language);
+  row.networkType = LoadString(NetworkTypeString(entry.infrastructureMode), language);
   return row;
 }
 
 BssSecurityClass ClassifyAuthentication(std::string_view authentication) {
   static constexpr struct {
     std::string_view text;
-    BssSecurityClass security_class;
+    BssSecurityClass securityClass;
   } kOrder[] = {
       {"WPA2-PSK", BssSecurityClass::Wpa2Psk}, {"WPA2", BssSecurityClass::Wpa2}, {"WPA-PSK", BssSecurityClass::WpaPsk},
       {"WPA-NONE", BssSecurityClass::WpaNone}, {"WPA", BssSecurityClass::Wpa},
   };
   for (const auto& entry : kOrder) {
-    if (authentication.find(entry.text) != std::string_view::npos) return entry.security_class;
+    if (authentication.find(entry.text) != std::string_view::npos) return entry.securityClass;
   }
   return BssSecurityClass::None;
 }
@@ -115,13 +115,13 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
-std::string FormatSurveyLine(const BssRow& row, BssSecurityClass security_class) {
+std::string FormatSurveyLine(const BssRow& row, BssSecurityClass securityClass) {
   std::string line;
   for (const std::string* text :
-       {&row.ssid, &row.bssid, &row.signal, &row.channel, &row.encryption, &row.authentication, &row.network_type}) {
+       {&row.ssid, &row.bssid, &row.signal, &row.channel, &row.encryption, &row.authentication, &row.networkType}) {
     AppendField(line, *text);
   }
-  line += std::to_string(static_cast<int>(security_class));
+  line += std::to_string(static_cast<int>(securityClass));
   return line;
 }
 

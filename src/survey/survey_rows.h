@@ -19,7 +19,7 @@ struct BssRow {
   std::string channel;
   std::string encryption;
   std::string authentication;
-  std::string network_type;
+  std::string networkType;
   bool operator==(const BssRow&) const = default;
 };
 
@@ -35,7 +35,7 @@ BssSecurityClass ClassifyAuthentication(std::string_view authentication);
 // Authentication, Network Type, then the security class number.
 // Control bytes in the texts (an SSID may hold a tab or a newline) are shown
 // as \xHH so that one entry stays one line of seven fields.
-std::string FormatSurveyLine(const BssRow& row, BssSecurityClass security_class);
+std::string FormatSurveyLine(const BssRow& row, BssSecurityClass securityClass);
 
 // `text` with control bytes and the backslash written \xHH, for one-line
 // output of texts that come from the air or the registry.

@@ -9,17 +9,17 @@ TEST(ChannelTable, EndsAndLookups) {
   const auto& table = ChannelTable();
   ASSERT_EQ(table.size(), 41u);
   EXPECT_EQ(table.front().channel, 1u);
-  EXPECT_EQ(table.front().frequency_khz, 2412000u);
-  EXPECT_EQ(table[12].frequency_khz, 2472000u);
+  EXPECT_EQ(table.front().frequencyKhz, 2412000u);
+  EXPECT_EQ(table[12].frequencyKhz, 2472000u);
   EXPECT_EQ(table[13].channel, 14u);
-  EXPECT_EQ(table[13].frequency_khz, 2484000u);
+  EXPECT_EQ(table[13].frequencyKhz, 2484000u);
   EXPECT_EQ(table[14].channel, 34u);
-  EXPECT_EQ(table[14].frequency_khz, 5170000u);
+  EXPECT_EQ(table[14].frequencyKhz, 5170000u);
   EXPECT_EQ(table.back().channel, 161u);
-  EXPECT_EQ(table.back().frequency_khz, 5805000u);
+  EXPECT_EQ(table.back().frequencyKhz, 5805000u);
   for (const ChannelRow& row : table) {
-    EXPECT_EQ(ChannelOfFrequency(row.frequency_khz), row.channel);
-    EXPECT_EQ(FrequencyOfChannel(row.channel), row.frequency_khz);
+    EXPECT_EQ(ChannelOfFrequency(row.frequencyKhz), row.channel);
+    EXPECT_EQ(FrequencyOfChannel(row.channel), row.frequencyKhz);
   }
   EXPECT_EQ(ChannelOfFrequency(2437000), 6u);
   EXPECT_EQ(ChannelOfFrequency(5745000), 149u);

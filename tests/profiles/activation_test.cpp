@@ -244,7 +244,7 @@ TEST_F(ActivationTest, LeapEncryptionRule) {
     EXPECT_EQ(CodeValue(request->encryption), c.sent) << c.encryption << " ccx " << c.ccx;
     EXPECT_TRUE(request->leap.enabled);
     EXPECT_EQ(request->leap.cckm, c.cckm);
-    EXPECT_EQ(request->leap.user_name, "alice");
+    EXPECT_EQ(request->leap.userName, "alice");
     EXPECT_EQ(request->leap.password, "wonderland");
     EXPECT_EQ(request->use8021x, 0u);
     EXPECT_EQ(request->ccx2Control, c.ccx);
@@ -256,7 +256,7 @@ TEST_F(ActivationTest, LeapEncryptionRule) {
   auto request = Build();
   EXPECT_EQ(request->encryption, EncryptionStatus::AesEnabled);
   EXPECT_FALSE(request->leap.cckm);
-  EXPECT_EQ(request->leap.user_name, "");
+  EXPECT_EQ(request->leap.userName, "");
   EXPECT_EQ(request->leap.password, "");
   EXPECT_EQ(security::EncodeLeapConfigBlock(request->leap), (std::array<std::uint8_t, security::kLeapBlockSize>{}));
 }

@@ -28,37 +28,37 @@ WepKeySlot HexSlot(std::string text) {
 }
 
 TEST(ValidateWepKeys, DefaultSlotFirstThenSlotsInOrder) {
-  const WepKeySlot empty_hex = HexSlot("");
-  const WepKeySlot empty_ascii = Ascii("");
+  const WepKeySlot emptyHex = HexSlot("");
+  const WepKeySlot emptyAscii = Ascii("");
   const struct {
     const char* name;
     std::array<WepKeySlot, 4> slots;
-    int default_index;
+    int defaultIndex;
     std::optional<int> expected;
   } cases[] = {
       {"slot 1 hex of 11 digits, default ascii 13",
-       {HexSlot("0123456789a"), empty_hex, Ascii("abcdefghijklm"), empty_hex},
+       {HexSlot("0123456789a"), emptyHex, Ascii("abcdefghijklm"), emptyHex},
        2,
        320},
-      {"all empty, default hex", {empty_hex, empty_hex, empty_hex, empty_hex}, 0, 320},
-      {"all empty, default ascii", {empty_hex, empty_ascii, empty_hex, empty_hex}, 1, 197},
-      {"default checked before slot 1", {Ascii("abc"), HexSlot("012"), empty_hex, empty_hex}, 1, 320},
+      {"all empty, default hex", {emptyHex, emptyHex, emptyHex, emptyHex}, 0, 320},
+      {"all empty, default ascii", {emptyHex, emptyAscii, emptyHex, emptyHex}, 1, 197},
+      {"default checked before slot 1", {Ascii("abc"), HexSlot("012"), emptyHex, emptyHex}, 1, 320},
       {"valid lengths",
        {Ascii("abcde"), HexSlot(std::string(26, 'a')), Ascii("abcdefghijklm"), HexSlot("0123456789")},
        3,
        std::nullopt},
-      {"ascii of 10 is wrong", {Ascii("abcdefghij"), HexSlot("0123456789"), empty_hex, empty_hex}, 1, 197},
-      {"hex of 13 is wrong", {HexSlot("0123456789abc"), Ascii("abcde"), empty_hex, empty_hex}, 1, 320},
+      {"ascii of 10 is wrong", {Ascii("abcdefghij"), HexSlot("0123456789"), emptyHex, emptyHex}, 1, 197},
+      {"hex of 13 is wrong", {HexSlot("0123456789abc"), Ascii("abcde"), emptyHex, emptyHex}, 1, 320},
       {"form decides which text counts",
-       {WepKeySlot{kWepFormAscii, "012", "abcde"}, empty_hex, empty_hex, empty_hex},
+       {WepKeySlot{kWepFormAscii, "012", "abcde"}, emptyHex, emptyHex, emptyHex},
        0,
        std::nullopt},
       {"unknown form has no length rule",
-       {WepKeySlot{7, "1", "2"}, WepKeySlot{7, "", ""}, empty_hex, empty_hex},
+       {WepKeySlot{7, "1", "2"}, WepKeySlot{7, "", ""}, emptyHex, emptyHex},
        1,
        std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ValidateWepKeys(c.slots, c.default_index), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ValidateWepKeys(c.slots, c.defaultIndex), c.expected) << c.name;
 }
 
 TEST(ValidatePreSharedKey, LengthsAndHex) {
@@ -165,8 +165,8 @@ TEST(DerivePassphraseKey, RefusesBeyondLimits) {
   EXPECT_FALSE(DerivePassphraseKey("password", std::string(33, 's')));
   EXPECT_FALSE(DerivePassphraseKey("password", nullptr, 4));
   // SSID bytes are taken by length, NUL included, not as C text.
-  const std::uint8_t with_nul[] = {'a', 0, 'b'};
-  const auto key = DerivePassphraseKey("password", with_nul, 3);
+  const std::uint8_t withNul[] = {'a', 0, 'b'};
+  const auto key = DerivePassphraseKey("password", withNul, 3);
   ASSERT_TRUE(key);
   EXPECT_NE(key, DerivePassphraseKey("password", "a"));
   EXPECT_TRUE(DerivePassphraseKey("password", nullptr, 0));
@@ -174,17 +174,17 @@ TEST(DerivePassphraseKey, RefusesBeyondLimits) {
 
 TEST(WpaNoneKeyRecord, HexKeyIsDecodedAndPassphraseIsMapped) {
   const std::string hex64 = "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12E";
-  const auto from_hex = BuildWpaNoneKeyRecord(hex64, "other-ssid");
-  ASSERT_TRUE(from_hex);
-  EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin(), from_hex->begin() + 32),
+  const auto fromHex = BuildWpaNoneKeyRecord(hex64, "other-ssid");
+  ASSERT_TRUE(fromHex);
+  EXPECT_EQ(std::vector<std::uint8_t>(fromHex->begin(), fromHex->begin() + 32),
             (std::vector<std::uint8_t>{71,   0,    0, 0, 0, 0, 0, 0x80, 32, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0, 0, 0, 0, 0, 0,    0,  0, 0, 0, 0,    0,    0,    0}));
-  EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin() + 32, from_hex->begin() + 64), Hex(hex64));
-  EXPECT_EQ(std::vector<std::uint8_t>(from_hex->begin() + 64, from_hex->end()), std::vector<std::uint8_t>(7, 0));
+  EXPECT_EQ(std::vector<std::uint8_t>(fromHex->begin() + 32, fromHex->begin() + 64), Hex(hex64));
+  EXPECT_EQ(std::vector<std::uint8_t>(fromHex->begin() + 64, fromHex->end()), std::vector<std::uint8_t>(7, 0));
 
-  const auto from_passphrase = BuildWpaNoneKeyRecord("password", "IEEE");
-  ASSERT_TRUE(from_passphrase);
-  EXPECT_EQ(std::vector<std::uint8_t>(from_passphrase->begin() + 32, from_passphrase->begin() + 64),
+  const auto fromPassphrase = BuildWpaNoneKeyRecord("password", "IEEE");
+  ASSERT_TRUE(fromPassphrase);
+  EXPECT_EQ(std::vector<std::uint8_t>(fromPassphrase->begin() + 32, fromPassphrase->begin() + 64),
             Hex("f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e"));
   EXPECT_FALSE(BuildWpaNoneKeyRecord("password", std::string(40, 's')));
 }
@@ -203,7 +203,7 @@ TEST(LeapConfigBlock, BytesAndRoundTrip) {
   const LeapConfigBlock back = DecodeLeapConfigBlock(bytes.data(), bytes.size());
   EXPECT_TRUE(back.enabled);
   EXPECT_TRUE(back.cckm);
-  EXPECT_EQ(back.user_name, "alice");
+  EXPECT_EQ(back.userName, "alice");
   EXPECT_EQ(back.password, "s3cret");
 }
 
@@ -211,17 +211,17 @@ TEST(LeapConfigBlock, DisabledCarriesNothingAndLongTextKeepsTerminator) {
   const auto disabled = EncodeLeapConfigBlock(MakeLeapConfigBlock(false, 0x2, "alice", "s3cret"));
   EXPECT_EQ(disabled, (std::array<std::uint8_t, kLeapBlockSize>{}));
 
-  const auto no_cckm = EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0x1, "u", "p"));
-  EXPECT_EQ(no_cckm[1], 0);
+  const auto noCckm = EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0x1, "u", "p"));
+  EXPECT_EQ(noCckm[1], 0);
 
-  const auto long_text =
+  const auto longText =
       EncodeLeapConfigBlock(MakeLeapConfigBlock(true, 0, std::string(300, 'u'), std::string(256, 'p')));
-  EXPECT_EQ(long_text[4 + 254], 'u');
-  EXPECT_EQ(long_text[4 + 255], 0);
-  EXPECT_EQ(long_text[260], 255);
-  EXPECT_EQ(long_text[264 + 255], 0);
-  EXPECT_EQ(long_text[520], 255);
-  EXPECT_FALSE(DecodeLeapConfigBlock(long_text.data(), 100).enabled);
+  EXPECT_EQ(longText[4 + 254], 'u');
+  EXPECT_EQ(longText[4 + 255], 0);
+  EXPECT_EQ(longText[260], 255);
+  EXPECT_EQ(longText[264 + 255], 0);
+  EXPECT_EQ(longText[520], 255);
+  EXPECT_FALSE(DecodeLeapConfigBlock(longText.data(), 100).enabled);
 }
 
 }  // namespace

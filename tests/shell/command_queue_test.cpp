@@ -310,7 +310,7 @@ TEST_F(CommandQueueTest, LeapBlockGoesWithEveryActivation) {
   auto request =
       MakeRequest("leap", NetworkType::Infrastructure, AuthenticationMode::Open, EncryptionStatus::WepEnabled);
   request->leap.enabled = true;
-  request->leap.user_name = "alice";
+  request->leap.userName = "alice";
   request->leap.password = "secret";
   Activate(std::move(request));
   const auto* set = transport.LastSet(OID_CARD_LEAP_CONFIG);
@@ -672,7 +672,7 @@ TEST(CopyConnectRequest, CopiesExactlyTheKeyBlocksTheRequestOwns) {
     request.wpaNoneKey = std::vector<std::uint8_t>(71, 1);
     request.wepKeys[0] = WepRecord(0, true);
     request.wepKeys[3] = WepRecord(3, false);
-    request.leap.user_name = "u";
+    request.leap.userName = "u";
     const ConnectRequest copy = profiles::CopyConnectRequest(request);
     EXPECT_EQ(copy.wpaNoneKey.has_value(), c.wpaNone)
         << profiles::CodeValue(c.auth) << "/" << profiles::CodeValue(c.encryption);
@@ -682,7 +682,7 @@ TEST(CopyConnectRequest, CopiesExactlyTheKeyBlocksTheRequestOwns) {
     if (c.wep) {
       EXPECT_EQ(*copy.wepKeys[3], WepRecord(3, false));
     }
-    EXPECT_EQ(copy.leap.user_name, "u");
+    EXPECT_EQ(copy.leap.userName, "u");
   }
 }
 

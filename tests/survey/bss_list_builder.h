@@ -14,15 +14,15 @@ namespace tessaly::testing {
 struct TestBssEntry {
   std::array<std::uint8_t, 6> mac{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   std::string ssid = "net";
-  std::optional<std::uint32_t> ssid_length;  // default: ssid.size()
+  std::optional<std::uint32_t> ssidLength;  // default: ssid.size()
   std::uint32_t privacy = 0;
   std::int32_t rssi = -60;
-  std::uint32_t ds_config = 2437000;
+  std::uint32_t dsConfig = 2437000;
   std::uint32_t infrastructure = 1;
-  bool short_form = false;                 // 104-byte NDIS_WLAN_BSSID
-  std::vector<std::uint8_t> elements;      // after the 12 fixed IE bytes
-  std::optional<std::uint32_t> length;     // override of the Length field
-  std::optional<std::uint32_t> ie_length;  // override of IELength
+  bool shortForm = false;                 // 104-byte NDIS_WLAN_BSSID
+  std::vector<std::uint8_t> elements;     // after the 12 fixed IE bytes
+  std::optional<std::uint32_t> length;    // override of the Length field
+  std::optional<std::uint32_t> ieLength;  // override of IELength
 };
 
 inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -31,23 +31,23 @@ inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 inline std::vector<std::uint8_t> EncodeBssEntry(const TestBssEntry& e) {
-  const std::size_t ie_bytes = 12 + e.elements.size();
-  std::vector<std::uint8_t> out(e.short_form ? 104 : 116 + ie_bytes, 0);
+  const std::size_t ieBytes = 12 + e.elements.size();
+  std::vector<std::uint8_t> out(e.shortForm ? 104 : 116 + ieBytes, 0);
   const std::uint32_t length = e.length.value_or(static_cast<std::uint32_t>(out.size()));
   WriteU32Le(out, 0, length);
   for (std::size_t i = 0; i < 6; ++i) out[4 + i] = e.mac[i];
-  WriteU32Le(out, 12, e.ssid_length.value_or(static_cast<std::uint32_t>(e.ssid.size())));
+  WriteU32Le(out, 12, e.ssidLength.value_or(static_cast<std::uint32_t>(e.ssid.size())));
   for (std::size_t i = 0; i < e.ssid.size() && i < 32; ++i) out[16 + i] = static_cast<std::uint8_t>(e.ssid[i]);
   WriteU32Le(out, 48, e.privacy);
   WriteI32Le(out, 52, e.rssi);
   WriteU32Le(out, 56, 1);
   WriteU32Le(out, 60, 32);
   WriteU32Le(out, 64, 100);
-  WriteU32Le(out, 72, e.ds_config);
+  WriteU32Le(out, 72, e.dsConfig);
   WriteU32Le(out, 92, e.infrastructure);
   out[96] = 0x82;  // a supported rate, as a driver would report
-  if (!e.short_form) {
-    WriteU32Le(out, 112, e.ie_length.value_or(static_cast<std::uint32_t>(ie_bytes)));
+  if (!e.shortForm) {
+    WriteU32Le(out, 112, e.ieLength.value_or(static_cast<std::uint32_t>(ieBytes)));
     WriteU16Le(out, 124, 100);  // beacon interval
     for (std::size_t i = 0; i < e.elements.size(); ++i) out[128 + i] = e.elements[i];
   }

@@ -47,11 +47,11 @@ TEST(BssList, PlainEntriesDecodeInDriverOrderWithDuplicates) {
   wep.mac = {0x00, 0x0a, 0xbc, 0xde, 0xf0, 0x01};
   wep.privacy = 1;
   wep.rssi = -51;
-  wep.ds_config = 2412000;
+  wep.dsConfig = 2412000;
   TestBssEntry open = wep;
   open.privacy = 0;
   open.infrastructure = 0;
-  open.ds_config = 2414000;
+  open.dsConfig = 2414000;
   open.rssi = -95;
 
   const auto list = BuildBssList({wep, open});
@@ -70,15 +70,15 @@ TEST(BssList, SsidIsCutAtNulAndAtItsLength) {
   entry.ssid = std::string("ab\0cd", 5);
   EXPECT_EQ(OnlyRow(entry).ssid, "ab");
   entry.ssid = "abcdef";
-  entry.ssid_length = 3;
+  entry.ssidLength = 3;
   EXPECT_EQ(OnlyRow(entry).ssid, "abc");
-  entry.ssid_length = 0;  // hidden network
+  entry.ssidLength = 0;  // hidden network
   EXPECT_EQ(OnlyRow(entry).ssid, "");
   entry.ssid = std::string(32, 'z');
-  entry.ssid_length = 0xFFFFFFFF;  // never beyond the 32 SSID bytes
+  entry.ssidLength = 0xFFFFFFFF;  // never beyond the 32 SSID bytes
   EXPECT_EQ(OnlyRow(entry).ssid, std::string(32, 'z'));
   entry.ssid = "\xE5\x8F\xB0\xFF";  // 8-bit bytes pass as they are
-  entry.ssid_length.reset();
+  entry.ssidLength.reset();
   EXPECT_EQ(OnlyRow(entry).ssid, "\xE5\x8F\xB0\xFF");
 }
 
@@ -88,7 +88,7 @@ TEST(BssList, NetworkTypeTexts) {
   for (const auto& [mode, text] : cases) {
     TestBssEntry entry;
     entry.infrastructure = mode;
-    EXPECT_EQ(OnlyRow(entry).network_type, text);
+    EXPECT_EQ(OnlyRow(entry).networkType, text);
   }
 }
 
@@ -112,18 +112,18 @@ struct ElementCase {
   std::uint32_t privacy;
   const char* encryption;
   const char* authentication;
-  BssSecurityClass security_class;
+  BssSecurityClass securityClass;
 };
 
 TEST(BssList, ElementScanRules) {
   const std::vector<std::uint8_t> vendor24 =
       RawElement(221, {0x00, 0x50, 0xF2, 0x02, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  std::vector<std::uint8_t> foreign_pairwise = RsnElement(kTkip, {kCcmp, kTkip}, {kAkmPsk});
-  foreign_pairwise[2 + 2 + 4 + 2 + 1] = 0x99;  // first pairwise suite under another OUI
-  std::vector<std::uint8_t> foreign_group = RsnElement(kTkip, {kCcmp}, {kAkmPsk});
-  foreign_group[2 + 2 + 1] = 0x99;
-  std::vector<std::uint8_t> foreign_akm = WpaElement(kTkip, {kTkip}, {kAkmPsk});
-  foreign_akm[2 + 4 + 2 + 4 + 2 + 4 + 2] = 0x01;
+  std::vector<std::uint8_t> foreignPairwise = RsnElement(kTkip, {kCcmp, kTkip}, {kAkmPsk});
+  foreignPairwise[2 + 2 + 4 + 2 + 1] = 0x99;  // first pairwise suite under another OUI
+  std::vector<std::uint8_t> foreignGroup = RsnElement(kTkip, {kCcmp}, {kAkmPsk});
+  foreignGroup[2 + 2 + 1] = 0x99;
+  std::vector<std::uint8_t> foreignAkm = WpaElement(kTkip, {kTkip}, {kAkmPsk});
+  foreignAkm[2 + 4 + 2 + 4 + 2 + 4 + 2] = 0x01;
 
   const ElementCase cases[] = {
       {"rsn psk", RsnElement(kTkip, {kCcmp}, {kAkmPsk}), 1, 1, "TKIP;AES", "WPA2-PSK", BssSecurityClass::Wpa2Psk},
@@ -147,11 +147,11 @@ TEST(BssList, ElementScanRules) {
        BssSecurityClass::None},
       {"zero length first element does not", Concat({SsidElement(""), RsnElement(kCcmp, {kCcmp}, {kAkmPsk})}), 1, 0,
        "AES", "WPA2-PSK", BssSecurityClass::Wpa2Psk},
-      {"foreign pairwise suite ends pairwise loop only", foreign_pairwise, 1, 1, "TKIP", "WPA2-PSK",
+      {"foreign pairwise suite ends pairwise loop only", foreignPairwise, 1, 1, "TKIP", "WPA2-PSK",
        BssSecurityClass::Wpa2Psk},
-      {"foreign group suite stops the scan", Concat({foreign_group, WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
-       "WEP", "Unknown", BssSecurityClass::None},
-      {"foreign akm sets nothing", foreign_akm, 1, 1, "TKIP", "Unknown", BssSecurityClass::None},
+      {"foreign group suite stops the scan", Concat({foreignGroup, WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1, "WEP",
+       "Unknown", BssSecurityClass::None},
+      {"foreign akm sets nothing", foreignAkm, 1, 1, "TKIP", "Unknown", BssSecurityClass::None},
       {"short rsn element passed over",
        Concat({RawElement(48, {1, 0, 0, 0x0F, 0xAC, 4, 0, 0, 0, 0, 0}), WpaElement(kTkip, {kTkip}, {kAkmPsk})}), 1, 1,
        "TKIP", "WPA-PSK", BssSecurityClass::WpaPsk},
@@ -163,19 +163,19 @@ TEST(BssList, ElementScanRules) {
     EXPECT_EQ(row.encryption, c.encryption) << c.name;
     EXPECT_EQ(row.authentication, c.authentication) << c.name;
     const auto bytes = testing::EncodeBssEntry(entry);
-    EXPECT_EQ(SecurityClassOf(DecodeEntry(bytes).security), c.security_class) << c.name;
-    EXPECT_EQ(ClassifyAuthentication(row.authentication), c.security_class) << c.name;
+    EXPECT_EQ(SecurityClassOf(DecodeEntry(bytes).security), c.securityClass) << c.name;
+    EXPECT_EQ(ClassifyAuthentication(row.authentication), c.securityClass) << c.name;
   }
 }
 
 TEST(BssList, ShortFormShowsFixedFieldsOnlyAndWalkContinues) {
-  TestBssEntry short_entry;
-  short_entry.short_form = true;
-  short_entry.privacy = 1;
-  short_entry.ssid = "old";
+  TestBssEntry shortEntry;
+  shortEntry.shortForm = true;
+  shortEntry.privacy = 1;
+  shortEntry.ssid = "old";
   TestBssEntry next = WithElements(RsnElement(kCcmp, {kCcmp}, {kAkmPsk}));
   next.ssid = "new";
-  const auto rows = Rows(BuildBssList({short_entry, next}));
+  const auto rows = Rows(BuildBssList({shortEntry, next}));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (BssRow{"old", "00-11-22-33-44-55", "76%", "6", "WEP", "Unknown", "Infrastructure"}));
   EXPECT_EQ(rows[1].ssid, "new");
@@ -184,8 +184,8 @@ TEST(BssList, ShortFormShowsFixedFieldsOnlyAndWalkContinues) {
 
 TEST(BssList, MalformedListsEndTheWalkSafely) {
   TestBssEntry good;
-  const std::size_t good_size = testing::EncodeBssEntry(good).size();
-  auto with_length = [&](std::uint32_t length) {
+  const std::size_t goodSize = testing::EncodeBssEntry(good).size();
+  auto withLength = [&](std::uint32_t length) {
     TestBssEntry e;
     e.length = length;
     return e;
@@ -197,12 +197,12 @@ TEST(BssList, MalformedListsEndTheWalkSafely) {
   } cases[] = {
       {"never filled", std::vector<std::uint8_t>(65536, 0), 0},
       {"count beyond entries, zero Length", BuildBssList({good, good}, 5), 2},
-      {"Length 0", BuildBssList({good, with_length(0), good}), 1},
-      {"Length below fixed fields", BuildBssList({good, with_length(60)}), 1},
-      {"Length between the forms", BuildBssList({good, with_length(110)}), 1},
-      {"Length past the buffer", BuildBssList({good, with_length(0xFFFFFFF0)}), 1},
-      {"Length to the last byte", BuildBssList({with_length(65532)}), 1},
-      {"Length one past the last byte", BuildBssList({with_length(65533)}), 0},
+      {"Length 0", BuildBssList({good, withLength(0), good}), 1},
+      {"Length below fixed fields", BuildBssList({good, withLength(60)}), 1},
+      {"Length between the forms", BuildBssList({good, withLength(110)}), 1},
+      {"Length past the buffer", BuildBssList({good, withLength(0xFFFFFFF0)}), 1},
+      {"Length to the last byte", BuildBssList({withLength(65532)}), 1},
+      {"Length one past the last byte", BuildBssList({withLength(65533)}), 0},
       {"buffer shorter than a count", std::vector<std::uint8_t>{1, 0}, 0},
       {"buffer shorter than an entry",
        [&] {
@@ -222,19 +222,19 @@ TEST(BssList, MalformedListsEndTheWalkSafely) {
     }
   }
   // A huge count over a buffer full of entries is bounded by the buffer.
-  const auto full = BuildBssList(std::vector<TestBssEntry>(65536 / good_size + 5, good), 0xFFFFFFFF);
-  EXPECT_EQ(WalkBssList(full).size(), (65536 - 4) / good_size);
+  const auto full = BuildBssList(std::vector<TestBssEntry>(65536 / goodSize + 5, good), 0xFFFFFFFF);
+  EXPECT_EQ(WalkBssList(full).size(), (65536 - 4) / goodSize);
 }
 
 TEST(BssList, ElementLengthsBeyondTheirAreaStayInside) {
   // Each entry's bytes are copied into a buffer of exactly its size so the
   // sanitizer sees any read past the entry.
   std::vector<std::uint8_t> rsn = RsnElement(kTkip, {kCcmp}, {kAkmPsk});
-  std::vector<std::uint8_t> huge_pairwise = rsn;
-  huge_pairwise[2 + 2 + 4] = 0xFF;
-  huge_pairwise[2 + 2 + 4 + 1] = 0xFF;
-  std::vector<std::uint8_t> long_claim = WpaElement(kTkip, {kTkip}, {kAkmPsk});
-  long_claim[1] = 0xFF;
+  std::vector<std::uint8_t> hugePairwise = rsn;
+  hugePairwise[2 + 2 + 4] = 0xFF;
+  hugePairwise[2 + 2 + 4 + 1] = 0xFF;
+  std::vector<std::uint8_t> longClaim = WpaElement(kTkip, {kTkip}, {kAkmPsk});
+  longClaim[1] = 0xFF;
 
   const struct {
     const char* name;
@@ -242,26 +242,26 @@ TEST(BssList, ElementLengthsBeyondTheirAreaStayInside) {
     const char* encryption;
     const char* authentication;
   } cases[] = {
-      {"pairwise count past element", WithElements(huge_pairwise), "TKIP;AES", "Unknown"},
-      {"element length past area", WithElements(long_claim), "TKIP", "WPA-PSK"},
+      {"pairwise count past element", WithElements(hugePairwise), "TKIP;AES", "Unknown"},
+      {"element length past area", WithElements(longClaim), "TKIP", "WPA-PSK"},
       {"IELength past entry",
        [&] {
          TestBssEntry e = WithElements(rsn);
-         e.ie_length = 0xFFFFFFFF;
+         e.ieLength = 0xFFFFFFFF;
          return e;
        }(),
        "TKIP;AES", "WPA2-PSK"},
       {"IELength cuts the element",
        [&] {
          TestBssEntry e = WithElements(rsn);
-         e.ie_length = 12 + 10;  // group suite and pairwise count only
+         e.ieLength = 12 + 10;  // group suite and pairwise count only
          return e;
        }(),
        "TKIP", "Unknown"},
       {"IELength cuts the group suite",
        [&] {
          TestBssEntry e = WithElements(rsn);
-         e.ie_length = 12 + 5;
+         e.ieLength = 12 + 5;
          return e;
        }(),
        "None", "Unknown"},

@@ -38,7 +38,7 @@ TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
   entry.ssid = std::string("a\tb\nc\\\0d", 8);  // the line keeps what follows a NUL
   entry.rssi = -40;
   TestBssEntry hidden;
-  hidden.ssid_length = 0;
+  hidden.ssidLength = 0;
   hidden.privacy = 1;
   const auto lines = SurveyLines(BuildBssList({entry, hidden}), Language::English);
   ASSERT_EQ(lines.size(), 2u);
@@ -52,11 +52,11 @@ TEST(SurveyRows, AuthenticationTextClassifiesAsTheFlagsDo) {
   for (unsigned mask = 0; mask < 64; ++mask) {
     BssEntry entry;
     entry.security.wpa = (mask & 1) != 0;
-    entry.security.wpa_psk = (mask & 2) != 0;
-    entry.security.wpa_none = (mask & 4) != 0;
+    entry.security.wpaPsk = (mask & 2) != 0;
+    entry.security.wpaNone = (mask & 4) != 0;
     entry.security.wpa2 = (mask & 8) != 0;
-    entry.security.wpa2_psk = (mask & 16) != 0;
-    entry.security.wpa2_none = (mask & 32) != 0;
+    entry.security.wpa2Psk = (mask & 16) != 0;
+    entry.security.wpa2None = (mask & 32) != 0;
     for (Language language : {Language::English, Language::TraditionalChinese}) {
       const BssRow row = DescribeEntry(entry, language);
       EXPECT_EQ(ClassifyAuthentication(row.authentication), SecurityClassOf(entry.security)) << mask;
