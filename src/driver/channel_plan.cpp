@@ -38,18 +38,18 @@ std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel) {
   return std::nullopt;
 }
 
-std::vector<std::uint32_t> AllowedChannels(std::uint32_t region_code, std::uint32_t wireless_mode) {
+std::vector<std::uint32_t> AllowedChannels(std::uint32_t regionCode, std::uint32_t wirelessMode) {
   struct Range {
     std::uint32_t first, last;
   };
   static constexpr Range kRegions[] = {{1, 11}, {1, 11}, {1, 13}, {10, 11}, {10, 13}, {14, 14}, {1, 14}, {3, 9}};
   static constexpr std::uint32_t k5GHz[] = {36, 40, 44, 48, 52, 56, 60, 64, 149, 153, 157, 161};
   std::vector<std::uint32_t> channels;
-  if (wireless_mode != 2) {
-    const Range range = region_code < std::size(kRegions) ? kRegions[region_code] : Range{1, 11};
+  if (wirelessMode != 2) {
+    const Range range = regionCode < std::size(kRegions) ? kRegions[regionCode] : Range{1, 11};
     for (std::uint32_t channel = range.first; channel <= range.last; ++channel) channels.push_back(channel);
   }
-  if (wireless_mode == 2 || wireless_mode == 3) channels.insert(channels.end(), std::begin(k5GHz), std::end(k5GHz));
+  if (wirelessMode == 2 || wirelessMode == 3) channels.insert(channels.end(), std::begin(k5GHz), std::end(k5GHz));
   return channels;
 }
 

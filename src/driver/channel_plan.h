@@ -22,6 +22,6 @@ std::optional<std::uint32_t> ChannelOfFrequency(std::uint32_t frequencyKhz);
 std::optional<std::uint32_t> FrequencyOfChannel(std::uint32_t channel);
 
 // Channel plan of a country region and wireless mode (0 B/G, 1 B, 2 A, 3 A/B/G).
-std::vector<std::uint32_t> AllowedChannels(std::uint32_t region_code, std::uint32_t wireless_mode);
+std::vector<std::uint32_t> AllowedChannels(std::uint32_t regionCode, std::uint32_t wirelessMode);
 
 }  // namespace tessaly::driver

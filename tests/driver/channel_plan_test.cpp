@@ -37,7 +37,7 @@ std::vector<std::uint32_t> Span(std::uint32_t first, std::uint32_t last) {
 
 TEST(AllowedChannels, RegionsAndModes) {
   const std::vector<std::uint32_t> a = {36, 40, 44, 48, 52, 56, 60, 64, 149, 153, 157, 161};
-  auto with_a = [&](std::vector<std::uint32_t> channels) {
+  auto withA = [&](std::vector<std::uint32_t> channels) {
     channels.insert(channels.end(), a.begin(), a.end());
     return channels;
   };
@@ -56,8 +56,8 @@ TEST(AllowedChannels, RegionsAndModes) {
       {8, 0, Span(1, 11)},
       {0xFFFFFFFF, 1, Span(1, 11)},
       {2, 2, a},
-      {4, 3, with_a(Span(10, 13))},
-      {5, 3, with_a({14})},
+      {4, 3, withA(Span(10, 13))},
+      {5, 3, withA({14})},
       {3, 9, {10, 11}},
   };
   for (const auto& c : cases) EXPECT_EQ(AllowedChannels(c.region, c.mode), c.expected) << c.region << "/" << c.mode;
