@@ -94,18 +94,20 @@ struct Fakes : InstallerHost, SystemProbe, DeviceSetup, Processes, Windows, Conn
 
   // processes
   std::vector<ProcessEntry> running;
-  int snapshotsBeforeExit = 0;  // how many snapshots still show a started program
+  int snapshotsBeforeExit = 0;  // how many snapshots after a start still show the program
+  bool started = false;
   bool snapshotFails = false;
   StartOutcome Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
     std::string line = "start " + program.string();
     for (const auto& argument : arguments) line += " " + argument;
     log.push_back(line);
+    started = true;
     return {0, 4242};
   }
   std::optional<std::vector<ProcessEntry>> Snapshot() override {
     if (snapshotFails) return std::nullopt;
     auto list = running;
-    if (snapshotsBeforeExit-- > 0) list.push_back({4242, "msiexec.exe"});
+    if (started && snapshotsBeforeExit-- > 0) list.push_back({4242, "msiexec.exe"});
     return list;
   }
 
@@ -128,7 +130,6 @@ struct Fakes : InstallerHost, SystemProbe, DeviceSetup, Processes, Windows, Conn
   }
   bool PostCommand(const std::string& window, std::uint32_t command) override {
     log.push_back("post " + window + " " + std::to_string(command));
-    if (command == kApWindowCloseCommand && apPollsUntilGone > 0) --apPollsUntilGone;
     return true;
   }
 
@@ -143,7 +144,7 @@ struct Fakes : InstallerHost, SystemProbe, DeviceSetup, Processes, Windows, Conn
   // clock
   void Wait(std::chrono::milliseconds duration) override {
     log.push_back("wait " + std::to_string(duration.count()));
-    if (apPollsUntilGone > 0) --apPollsUntilGone;
+    if (duration.count() == 2000 && apPollsUntilGone > 0) --apPollsUntilGone;
   }
 
   SetupServices Services(platform::Registry* registry = nullptr, DeviceSetup* devices = nullptr) {
