@@ -136,8 +136,11 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
   for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kPollPeriod) {
     loop_.RunFor(kPollPeriod);
     if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
-    if (!channel().IsDevicePresent()) {
-      return CardSilent() ? AuthenticationOutcome::kCardSilent : AuthenticationOutcome::kCardGone;
+    // A real exchange, not just an open: a card that stopped answering must
+    // be told before the supplicant is asked, which would wait on it too.
+    if (!driver::CardQueries(channel()).Connected()) {
+      if (CardSilent()) return AuthenticationOutcome::kCardSilent;
+      if (!channel().IsDevicePresent()) return AuthenticationOutcome::kCardGone;
     }
     const dot1x::PollOutcome outcome = supplicant().PollSupplicant();
     // What the network said is about our credentials only while the card
