@@ -232,12 +232,13 @@ class Soak {
       const auto now = registry_->Values(platform::RegRoot::LocalMachine, ProfileKey(name));
       if (!now || !std::equal(now->begin(), now->end(), values.begin(), values.end(), SameValue)) whole = false;
     }
-    const bool inForce = std::any_of(wholeConfigurations_.begin(), wholeConfigurations_.end(), [this](const auto& whole) {
-      return std::all_of(whole.begin(), whole.end(), [this](const platform::RegValue& v) {
-        const auto current = registry_->GetValue(platform::RegRoot::LocalMachine, adapterKey_, v.name);
-        return current && SameValue(*current, v);
-      });
-    });
+    const bool inForce =
+        std::any_of(wholeConfigurations_.begin(), wholeConfigurations_.end(), [this](const auto& whole) {
+          return std::all_of(whole.begin(), whole.end(), [this](const platform::RegValue& v) {
+            const auto current = registry_->GetValue(platform::RegRoot::LocalMachine, adapterKey_, v.name);
+            return current && SameValue(*current, v);
+          });
+        });
     if (!whole || !inForce) {
       ++figures.tornStores;
       if (log_) {

@@ -25,9 +25,9 @@ struct SoakFigures {
   int failuresReportedCorrectly = 0;  // exit 1 with the fault's own message
   int successesConfirmed = 0;         // exit 0 and the card reports the link
   int wrongReports = 0;
-  int crashes = 0;    // ended by a signal
-  int timedOut = 0;   // killed by the harness
-  int tornStores = 0; // a stored profile changed, or the configuration in force is no whole profile
+  int crashes = 0;     // ended by a signal
+  int timedOut = 0;    // killed by the harness
+  int tornStores = 0;  // a stored profile changed, or the configuration in force is no whole profile
   std::chrono::milliseconds longestCommand{0};
   std::chrono::milliseconds totalCommands{0};
 };
