@@ -38,7 +38,13 @@ int RunApplyCommand(const Args& args) {
     return kExitFailed;
   }
   if (!session->BringUpCard("apply")) return kExitFailed;
-  if (session->activation().ApplyAdapterConfiguration(true) == profiles::ActivationResult::kSecretsUnrevealable) {
+  const auto lock = session->LockActivations();
+  profiles::ActivationResult sent;
+  {
+    const auto lock = session->LockActivations();
+    sent = session->activation().ApplyAdapterConfiguration(true);
+  }
+  if (sent == profiles::ActivationResult::kSecretsUnrevealable) {
     const std::string current = session->Store().ReadCurrentProfile();
     ReportUnrevealableSecrets("apply",
                               current.empty() ? std::string("the configuration in force")

@@ -1,6 +1,8 @@
 #include "cli/cli_session.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "driver/card_queries.h"
 #include "platform/system_root.h"
@@ -28,6 +30,10 @@ const char* AuthenticationOutcomeText(AuthenticationOutcome outcome) {
       return "not finished";
     case AuthenticationOutcome::kCardGone:
       return "card removed";
+    case AuthenticationOutcome::kCardSilent:
+      return "card not answering";
+    case AuthenticationOutcome::kTakenOver:
+      return "another activation took over";
   }
   return "unknown";
 }
@@ -63,6 +69,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error) {
   std::unique_ptr<CliSession> session(new CliSession);
   session->core_ = shell::CoreServices::Open({session->loop_, session->otpPrompt_, session->chooser_, {}}, error);
   if (!session->core_) return nullptr;
+  session->core_->transport().StopAfterSilence(true);
   const std::string keyFile = session->core_->protection().KeyFile().string();
   session->core_->SetProtectionNotices([keyFile](platform::ProtectionNotice notice) {
     if (notice == platform::ProtectionNotice::kKeyPermissionsTightened) {
@@ -77,12 +84,21 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error) {
 
 bool CliSession::BringUpCard(const char* command) {
   driver::CardState& card = core_->card();
-  if (!core_->bringup().BringUp(card)) {
+  const bool found = core_->bringup().BringUp(card);
+  if (CardSilent()) {
+    ReportSilentCard(command);
+    return false;
+  }
+  if (!found) {
     std::fprintf(stderr, "tessalyctl %s: no card found under %s\n", command, platform::SystemRoot().string().c_str());
     return false;
   }
   // An unanswered question leaves the radio counted as off.
   card.radioOn = driver::CardQueries(core_->channel()).RadioOn().value_or(false);
+  if (CardSilent()) {
+    ReportSilentCard(command);
+    return false;
+  }
 
   dot1x::SupplicantSession& supplicant = core_->supplicant();
   supplicant.OpenGlobal();
@@ -90,6 +106,14 @@ bool CliSession::BringUpCard(const char* command) {
   // the next selection, as the tray's next poll would.
   if (!supplicant.SelectAdapter()) supplicant.SelectAdapter();
   return true;
+}
+
+void CliSession::ReportSilentCard(const char* command) {
+  std::fprintf(stderr, "tessalyctl %s: the card does not answer\n", command);
+}
+
+std::unique_ptr<platform::FileLock> CliSession::LockActivations() {
+  return std::make_unique<platform::FileLock>(platform::RunFolder() / "activation.lock", kActivationLockLimit);
 }
 
 bool CliSession::SupplicantAvailable() {
@@ -111,8 +135,17 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
   SupplicantAvailable();  // says why nothing will answer when there is no library
   for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kPollPeriod) {
     loop_.RunFor(kPollPeriod);
-    if (!channel().IsDevicePresent()) return AuthenticationOutcome::kCardGone;
+    if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
+    // A real exchange, not just an open: a card that stopped answering must
+    // be told before the supplicant is asked, which would wait on it too.
+    if (!driver::CardQueries(channel()).Connected()) {
+      if (CardSilent()) return AuthenticationOutcome::kCardSilent;
+      if (!channel().IsDevicePresent()) return AuthenticationOutcome::kCardGone;
+    }
     const dot1x::PollOutcome outcome = supplicant().PollSupplicant();
+    // What the network said is about our credentials only while the card
+    // still holds our configuration.
+    if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
     if (outcome.credentialsRequest) continue;  // answered; the next poll tells
     switch (outcome.statusNumber) {
       case dot1x::AcStatusSuccess:
@@ -133,21 +166,47 @@ int CliSession::CompleteActivation(const char* command) {
     std::fprintf(stderr, "tessalyctl %s: the card did not take the configuration in time\n", command);
     return kExitFailed;
   }
+  if (CardSilent()) {
+    ReportSilentCard(command);
+    return kExitFailed;
+  }
   if (!channel().IsDevicePresent()) {
     std::fprintf(stderr, "tessalyctl %s: the card went away during the activation\n", command);
+    return kExitFailed;
+  }
+  if (ReportedTakeover(command)) return kExitFailed;
+  const std::vector<driver::RefusedSet> refused = queue().RefusedActivationSets();
+  if (!refused.empty()) {
+    std::string what;
+    for (const driver::RefusedSet& set : refused) what += (what.empty() ? "" : ", ") + shell::RefusedSetText(set);
+    std::fprintf(stderr, "tessalyctl %s: the card refused %s; the configuration is not in force\n", command,
+                 what.c_str());
     return kExitFailed;
   }
   const AuthenticationOutcome outcome = WaitForAuthentication();
   if (outcome == AuthenticationOutcome::kNotUsed) return kExitOk;
   std::printf("authentication: %s\n", AuthenticationOutcomeText(outcome));
   if (outcome == AuthenticationOutcome::kAccepted) return kExitOk;
-  if (outcome == AuthenticationOutcome::kUnfinished) {
+  if (outcome == AuthenticationOutcome::kTakenOver) {
+    ReportedTakeover(command);
+  } else if (outcome == AuthenticationOutcome::kCardSilent) {
+    ReportSilentCard(command);
+  } else if (outcome == AuthenticationOutcome::kUnfinished) {
     std::fprintf(stderr, "tessalyctl %s: the network gave no answer to the authentication within %lld s\n", command,
                  static_cast<long long>(kAuthenticationLimit.count() / 1000));
   } else {
     std::fprintf(stderr, "tessalyctl %s: authentication failed: %s\n", command, AuthenticationOutcomeText(outcome));
   }
   return kExitFailed;
+}
+
+bool CliSession::ReportedTakeover(const char* command) {
+  if (!queue().ActivationTakenOver()) return false;
+  const std::string current = Store().ReadCurrentProfile();
+  const std::string whose = current.empty() ? std::string() : " (profile '" + current + "')";
+  std::fprintf(stderr, "tessalyctl %s: another activation took over the card%s; this one is no longer in force\n",
+               command, whose.c_str());
+  return true;
 }
 
 }  // namespace tessaly::cli

@@ -12,6 +12,7 @@
 #include "dot1x/supplicant_session.h"
 #include "driver/adapter_discovery.h"
 #include "platform/event_loop.h"
+#include "platform/file_lock.h"
 #include "shell/core_services.h"
 
 namespace tessaly::cli {
@@ -32,6 +33,8 @@ enum class AuthenticationOutcome {
   kPasswordRejected,
   kUnfinished,  // still under way when we stopped waiting
   kCardGone,
+  kCardSilent,  // the card stopped answering
+  kTakenOver,   // another activation reconfigured the card meanwhile
 };
 
 const char* AuthenticationOutcomeText(AuthenticationOutcome outcome);
@@ -52,6 +55,8 @@ class CliSession {
   static constexpr std::chrono::milliseconds kPollPeriod{2000};
   static constexpr std::chrono::milliseconds kAuthenticationLimit{10000};
   static constexpr std::chrono::milliseconds kQueueLimit{15000};
+  // Another command sends its activation in well under a second.
+  static constexpr std::chrono::milliseconds kActivationLockLimit{5000};
 
   // nullptr (and `error` set) when the registry cannot be opened.
   static std::unique_ptr<CliSession> Open(std::string& error);
@@ -62,6 +67,18 @@ class CliSession {
   // Discovery and the card probes, then the radio state and the supplicant's
   // adapter. False (with a message on stderr naming `command`) without a card.
   bool BringUpCard(const char* command);
+
+  // Whether an exchange of this command ran out of time. From then on every
+  // exchange fails at once, so the command ends within its bound; it must
+  // then report ReportSilentCard and exit 1.
+  bool CardSilent() { return core_->transport().CardSilent(); }
+  static void ReportSilentCard(const char* command);
+
+  // Held from before the configuration in force is written until its sets
+  // have been sent, so that activations of several commands at once do not
+  // interleave on the card or in the adapter key (nullptr-safe: when it
+  // cannot be had in time the activation goes on without it).
+  std::unique_ptr<platform::FileLock> LockActivations();
 
   // Whether the supplicant is available for a command that needs it. When no
   // supplicant library could be loaded, says so on stderr (once).
@@ -92,6 +109,8 @@ class CliSession {
 
  private:
   CliSession() = default;
+  // Says so on stderr when another activation has taken the card over.
+  bool ReportedTakeover(const char* command);
 
   platform::EventLoop loop_;
   NoOneTimePasswordPrompt otpPrompt_;

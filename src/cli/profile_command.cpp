@@ -176,15 +176,18 @@ int Activate(CliSession& session, const std::string& name) {
     ReportUnrevealableSecrets("profile activate", "profile '" + *stored + "'", session.protection());
     return kExitFailed;
   }
-  if (!store.WriteCurrentProfile(*stored) || !store.CopyValues(*path, store.AdapterKeyPath())) {
-    std::fprintf(stderr, "tessalyctl profile activate: could not make '%s' the configuration in force\n",
-                 stored->c_str());
-    return kExitFailed;
-  }
-  session.activation().SetProfileActivated(true);
-  if (session.activation().ApplyAdapterConfiguration(false) == profiles::ActivationResult::kSecretsUnrevealable) {
-    ReportUnrevealableSecrets("profile activate", "profile '" + *stored + "'", session.protection());
-    return kExitFailed;
+  {
+    const auto lock = session.LockActivations();
+    if (!store.WriteCurrentProfile(*stored) || !store.CopyValues(*path, store.AdapterKeyPath())) {
+      std::fprintf(stderr, "tessalyctl profile activate: could not make '%s' the configuration in force\n",
+                   stored->c_str());
+      return kExitFailed;
+    }
+    session.activation().SetProfileActivated(true);
+    if (session.activation().ApplyAdapterConfiguration(false) == profiles::ActivationResult::kSecretsUnrevealable) {
+      ReportUnrevealableSecrets("profile activate", "profile '" + *stored + "'", session.protection());
+      return kExitFailed;
+    }
   }
   const int result = session.CompleteActivation("profile activate");
   if (result == kExitOk) std::printf("activated %s\n", stored->c_str());

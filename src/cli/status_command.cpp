@@ -62,10 +62,20 @@ int RunStatusCommand(const Args& args) {
 
   driver::CardQueries queries(session->channel());
   const driver::LinkState state = queries.CurrentLinkState(session->card().radioOn);
+  // What a card that stopped answering "reports" is only zeros.
+  if (session->CardSilent()) {
+    CliSession::ReportSilentCard("status");
+    PrintLine("status", MessageText(resources::str::kCardNotReady));
+    return kExitFailed;
+  }
   if (const auto text = status::NoLinkStringId(state)) {
     PrintLine("status", MessageText(*text));
   } else {
     PrintConnected(queries);
+    if (session->CardSilent()) {
+      CliSession::ReportSilentCard("status");
+      return kExitFailed;
+    }
   }
   return kExitOk;
 }

@@ -91,7 +91,10 @@ bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, s
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   device.reset();
   if (ok) return true;
-  if (tries <= 0) return false;
+  if (tries <= 0) {
+    NoteRefused(flagged, 1);  // one attempt, no retry allowed
+    return false;
+  }
 
   SetRetryEntry entry;
   entry.oid = flagged;
@@ -99,6 +102,7 @@ bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, s
   entry.length = static_cast<std::int32_t>(payload.size());
   entry.bytesReturned = bytesReturned;
   entry.triesLeft = tries;
+  entry.tries = tries + 1;
   entry.timerId =
       timers_.Start(std::chrono::milliseconds(kRetryPeriodMs), [this](platform::TimerId id) { OnRetryTimer(id); });
   retries_.push_back(std::move(entry));
@@ -151,9 +155,11 @@ void OidChannel::OnRetryTimer(platform::TimerId id) {
   }
   const std::uint32_t oid = entry->oid;
   if (entry->triesLeft <= 0) {
+    const std::int32_t tries = entry->tries;
     timers_.Stop(id);
     Wipe(*entry);
     retries_.erase(entry);
+    NoteRefused(oid, tries);
     Notify(oid, RetryOutcome::kTriesSpent);
     return;
   }
@@ -183,11 +189,25 @@ void OidChannel::OnRetryTimer(platform::TimerId id) {
     return;
   }
   if (--entry->triesLeft <= 0) {
+    const std::int32_t tries = entry->tries;
     timers_.Stop(id);
     Wipe(*entry);
     retries_.erase(entry);
+    NoteRefused(oid, tries);
     Notify(oid, RetryOutcome::kTriesSpent);
   }
+}
+
+void OidChannel::NoteRefused(std::uint32_t flaggedOid, std::int32_t tries) {
+  refusals_.push_back({flaggedOid, tries});
+  if (refusals_.size() > kRefusalLogSize) refusals_.pop_front();
+  ++refusalCount_;
+}
+
+std::vector<RefusedSet> OidChannel::RefusedSince(std::uint64_t mark) const {
+  const std::uint64_t wanted = refusalCount_ > mark ? refusalCount_ - mark : 0;
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, refusals_.size()));
+  return {refusals_.end() - static_cast<std::ptrdiff_t>(kept), refusals_.end()};
 }
 
 void OidChannel::Notify(std::uint32_t flaggedOid, RetryOutcome outcome) {

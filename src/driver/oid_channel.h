@@ -3,7 +3,9 @@
 // by its path, makes one request and closes it again, so the channel survives
 // the card being removed and reinserted. A refused set is kept and retried
 // from its own 500 ms timer while tries remain.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <span>
@@ -23,6 +25,13 @@ struct SetRetryEntry {
   std::uint32_t bytesReturned = 0;
   std::int32_t triesLeft = 0;
   platform::TimerId timerId = 0;
+  std::int32_t tries = 0;  // attempts allowed in all, for reporting a refusal
+};
+
+// A set the card refused on every try it was allowed.
+struct RefusedSet {
+  std::uint32_t oid = 0;  // flagged
+  std::int32_t tries = 0;
 };
 
 class OidChannel {
@@ -51,6 +60,14 @@ class OidChannel {
   void DiscardRetries();
   const std::list<SetRetryEntry>& PendingRetries() const { return retries_; }
 
+  // Sets given up because the card refused every try (a single try too),
+  // for callers that must tell whether what they sent is in force: take a
+  // mark before sending, read what was refused since once the retries are
+  // settled. Only the newest kRefusalLogSize are kept.
+  static constexpr std::size_t kRefusalLogSize = 64;
+  std::uint64_t RefusalMark() const { return refusalCount_; }
+  std::vector<RefusedSet> RefusedSince(std::uint64_t mark) const;
+
   // How a pending retry left the list.
   enum class RetryOutcome { kWritten, kTriesSpent, kDeviceGone, kSuperseded };
   // Told about every pending retry that settles (not about DiscardRetries),
@@ -63,12 +80,15 @@ class OidChannel {
   void OnRetryTimer(platform::TimerId id);
   void DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload);
   void Notify(std::uint32_t flaggedOid, RetryOutcome outcome);
+  void NoteRefused(std::uint32_t flaggedOid, std::int32_t tries);
 
   platform::DeviceTransport& transport_;
   platform::TimerService& timers_;
   std::string devicePath_;
   std::list<SetRetryEntry> retries_;
   RetryObserver observer_;
+  std::deque<RefusedSet> refusals_;  // the newest, oldest first
+  std::uint64_t refusalCount_ = 0;   // refusals ever noted
 };
 
 // Whether a newer set of `newOid` with `newPayload` makes a pending retry of

@@ -16,6 +16,9 @@ class DeviceConnection {
   // carrying the set flag) it reads it. On failure `payload` is left as the
   // caller prepared it. `bytesReturned` is what the driver reports.
   virtual bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) = 0;
+  // Whether the last request failed because no answer came in time (as
+  // opposed to a refusal or a card that went away).
+  virtual bool TimedOut() const { return false; }
 };
 
 class DeviceTransport {
@@ -23,6 +26,8 @@ class DeviceTransport {
   virtual ~DeviceTransport() = default;
   // nullptr when the path cannot be opened (no card, no driver, empty path).
   virtual std::unique_ptr<DeviceConnection> Open(const std::string& devicePath) = 0;
+  // Whether the last failed open waited in vain for a card that is there.
+  virtual bool LastOpenTimedOut() const { return false; }
 };
 
 }  // namespace tessaly::platform

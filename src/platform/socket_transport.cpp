@@ -194,6 +194,15 @@ class SocketConnection final : public DeviceConnection {
     used_ = true;
     if (payload.size() > kMaxFramePayload) return false;
     const auto deadline = Clock::now() + kClientTimeout;
+    const bool ok = Exchange(oid, payload, bytesReturned, deadline);
+    timedOut_ = !ok && Clock::now() >= deadline;
+    return ok;
+  }
+  bool TimedOut() const override { return timedOut_; }
+
+ private:
+  bool Exchange(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned,
+                Clock::time_point deadline) {
     if (!SendFrame(fd_.get(), RequestHeader(oid, payload.size()), payload, deadline, -1)) return false;
 
     // The answer cannot be there before the card has run: wait first, then
@@ -214,9 +223,9 @@ class SocketConnection final : public DeviceConnection {
     return true;
   }
 
- private:
   UniqueFd fd_;
   bool used_ = false;
+  bool timedOut_ = false;
 };
 
 }  // namespace
@@ -259,7 +268,15 @@ std::unique_ptr<DeviceConnection> SocketTransport::Open(const std::string& devic
   do {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && !(WouldBlock(errno) && ConnectWhenRoom(fd.get(), address))) return nullptr;
+  lastOpenTimedOut_ = false;
+  if (rc != 0) {
+    // A full backlog: the card is there but not taking connections.
+    if (!WouldBlock(errno)) return nullptr;
+    if (!ConnectWhenRoom(fd.get(), address)) {
+      lastOpenTimedOut_ = WouldBlock(errno) || errno == EINPROGRESS;
+      return nullptr;
+    }
+  }
   return std::make_unique<SocketConnection>(std::move(fd));
 }
 

@@ -45,6 +45,10 @@ inline constexpr std::size_t kAnswerHeaderSize = 12;
 class SocketTransport final : public DeviceTransport {
  public:
   std::unique_ptr<DeviceConnection> Open(const std::string& devicePath) override;
+  bool LastOpenTimedOut() const override { return lastOpenTimedOut_; }
+
+ private:
+  bool lastOpenTimedOut_ = false;
 };
 
 // Serves a device path: accepts connections and answers each request frame

@@ -1,6 +1,10 @@
 #include "shell/command_queue.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -17,7 +21,29 @@ constexpr int kSingleTry = 1;
 constexpr std::uint16_t kNdis51 = 0x0501;
 constexpr std::size_t kDsConfigOffset = 12;
 
+// Unique across the programs sharing a registry: the process, a count within
+// it, and a random part against a reused process id.
+std::string NewActivationToken() {
+  static std::uint64_t count = 0;
+  static const std::uint64_t salt = [] {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }();
+  char token[64];
+  std::snprintf(token, sizeof token, "%ld-%llu-%016llx", static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(++count), static_cast<unsigned long long>(salt));
+  return token;
+}
+
 }  // namespace
+
+std::string RefusedSetText(const driver::RefusedSet& refused) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", refused.oid);
+  const std::string name = driver::OidName(refused.oid);
+  const std::string oid = name.empty() ? std::string(hex) : name + " (" + hex + ")";
+  return oid + " after " + std::to_string(refused.tries) + (refused.tries == 1 ? " try" : " tries");
+}
 
 QueuedCommand QueuedCommand::Scan() {
   return WithCode(kCommandScan);
@@ -206,9 +232,31 @@ void CommandQueue::JoinBssid(const Bssid& bssid) {
   if (wepCheck_.IsActive()) wepCheck_.TakeBaselines();
 }
 
+std::vector<driver::RefusedSet> CommandQueue::RefusedActivationSets() const {
+  if (!activationMark_) return {};
+  return channel_.RefusedSince(*activationMark_);
+}
+
+void CommandQueue::ClaimCard() {
+  activationToken_.clear();
+  if (card_.adapterKeyPath.empty()) return;
+  std::string token = NewActivationToken();
+  if (registry_.SetText(platform::RegRoot::LocalMachine, card_.adapterKeyPath, kActivationTokenValue, token)) {
+    activationToken_ = std::move(token);
+  }
+}
+
+bool CommandQueue::ActivationTakenOver() {
+  if (activationToken_.empty()) return false;
+  const auto current = registry_.GetText(platform::RegRoot::LocalMachine, card_.adapterKeyPath, kActivationTokenValue);
+  return current && *current != activationToken_;
+}
+
 void CommandQueue::Activate(profiles::ConnectRequest& request) {
   using namespace driver;
   using profiles::CodeValue;
+  activationMark_ = channel_.RefusalMark();
+  ClaimCard();
   wepCheck_.StopTimer();
 
   if (request.disassociateFirst != 0) channel_.Set(OID_802_11_DISASSOCIATE, {}, kTries);

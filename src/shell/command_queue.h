@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "driver/card_state.h"
 #include "driver/oid_catalog.h"
@@ -77,6 +79,17 @@ class CommandQueue final : public profiles::ActivationSink {
   void SetScanFetchHandler(std::function<void()> handler) { scanFetchHandler_ = std::move(handler); }
   bool ScanFetchTimerRunning() const { return scanTimerId_ != 0; }
 
+  // The sets of the latest activation the card refused on every try, oldest
+  // first (with whatever else was refused since it began). Complete once the
+  // channel has no retries pending.
+  std::vector<driver::RefusedSet> RefusedActivationSets() const;
+
+  // Every activation sent, by whichever program on this system root, first
+  // leaves a token of its own in the adapter key. Finding another token there
+  // means a later activation has reconfigured the card since ours.
+  static constexpr const char* kActivationTokenValue = "ActivationToken";
+  bool ActivationTakenOver();
+
   // Deep copy of the most recent activation enqueued; null before the first.
   const profiles::ConnectRequest* LastActivation() const { return lastActivation_.get(); }
 
@@ -98,6 +111,7 @@ class CommandQueue final : public profiles::ActivationSink {
   void SendAdapterSettings(const profiles::ConnectRequest& request);
   void JoinSsid(const driver::SsidRecord& ssid);
   void JoinBssid(const Bssid& bssid);
+  void ClaimCard();
 
   driver::OidChannel& channel_;
   driver::CardState& card_;
@@ -112,12 +126,18 @@ class CommandQueue final : public profiles::ActivationSink {
   bool processing_ = false;  // a command is out of waiting_, at the logical head
   bool running_ = false;     // RunCommandQueue is on the stack
   std::unique_ptr<profiles::ConnectRequest> lastActivation_;
+  std::optional<std::uint64_t> activationMark_;  // refusal mark when the latest activation began
+  std::string activationToken_;                  // empty until one was written
 };
 
 // Whether an activation arms the WEP-error check: WEP encryption with Open or
 // Shared authentication in infrastructure. Narrower than static WEP keys
 // (UsesStaticWep), which Shared authentication alone already sends.
 bool WepCheckApplies(const profiles::ConnectRequest& request);
+
+// "OID_802_11_SSID (0x0D810102) after 3 tries": a refused set as the user
+// reads it, by its catalog name where it has one.
+std::string RefusedSetText(const driver::RefusedSet& refused);
 
 // The percent sent for a transmit power choice (-1: full, automatic).
 using profiles::TxPowerPercent;

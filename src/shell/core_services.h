@@ -20,6 +20,7 @@
 #include "platform/data_protection.h"
 #include "platform/device_tree.h"
 #include "platform/registry.h"
+#include "platform/silence_guard.h"
 #include "platform/socket_transport.h"
 #include "platform/timer_service.h"
 #include "profiles/configuration_activation.h"
@@ -77,7 +78,9 @@ class CoreServices {
     protection_.SetNoticeHandler(std::move(notices));
   }
   const platform::DeviceTree& devices() const { return devices_; }
-  platform::SocketTransport& transport() { return transport_; }
+  // Every exchange with the card goes through it; it tells a card that
+  // stopped answering.
+  platform::SilenceGuard& transport() { return transport_; }
   platform::TimerService& timers() { return timers_; }
   driver::OidChannel& channel() { return channel_; }
   driver::CardState& card() { return card_; }
@@ -101,7 +104,8 @@ class CoreServices {
   std::unique_ptr<platform::Registry> registry_;
   platform::DataProtection protection_;
   const platform::DeviceTree devices_;
-  platform::SocketTransport transport_;
+  platform::SocketTransport socketTransport_;
+  platform::SilenceGuard transport_{socketTransport_};
   platform::TimerService& timers_;
   driver::OidChannel channel_;
   driver::CardState card_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,101 @@ TEST_F(CommandQueueTest, ActivationWritesInOrder) {
     EXPECT_EQ(transport.SetOids(), Flagged(c.expected));
     EXPECT_EQ(queue.Size(), 0u);
   }
+}
+
+// Every set of an activation, refused on every try, is reported as refused
+// once its retries are used up, and only that one.
+TEST_F(CommandQueueTest, EachRefusedActivationSetIsReportedOnceItsTriesAreSpent) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ConnectRequest>()> build;
+  };
+  const std::vector<Case> cases = {
+      {"open with adapter settings",
+       [] {
+         auto r = MakeRequest("open");
+         r->applyAdapterSettings = 1;
+         r->disassociateFirst = 1;
+         return r;
+       }},
+      {"wep shared, key 1",
+       [] {
+         auto r =
+             MakeRequest("wep", NetworkType::Infrastructure, AuthenticationMode::Shared, EncryptionStatus::WepEnabled);
+         r->wepKeys[0] = WepRecord(0, true);
+         return r;
+       }},
+      {"wpa-none ad hoc",
+       [] {
+         auto r = MakeRequest("none", NetworkType::AdHoc, AuthenticationMode::WpaNone, EncryptionStatus::TkipEnabled);
+         r->wpaNoneKey = std::vector<std::uint8_t>(71, 0x5A);
+         return r;
+       }},
+  };
+  card.regionSettable = true;
+  for (const auto& c : cases) {
+    transport.sets.clear();
+    Activate(c.build());
+    clock.Advance(2s);
+    EXPECT_TRUE(queue.RefusedActivationSets().empty()) << c.name;
+    const std::vector<std::uint32_t> oids = transport.SetOids();
+    const std::set<std::uint32_t> sent(oids.begin(), oids.end());
+    ASSERT_GE(sent.size(), 10u) << c.name;
+    for (std::uint32_t oid : sent) {
+      SCOPED_TRACE(std::string(c.name) + " " + OidName(oid));
+      transport.sets.clear();
+      transport.refusedSets = {oid};
+      Activate(c.build());
+      clock.Advance(2s);
+      EXPECT_TRUE(channel.PendingRetries().empty());
+      const bool wpaNoneKey = oid == SetFormOf(OID_802_11_ADD_KEY) && c.build()->wpaNoneKey.has_value();
+      const int tries = wpaNoneKey ? 1 : 3;
+      const auto refused = queue.RefusedActivationSets();
+      // Each write of that OID (one per key slot) was given up on its own.
+      ASSERT_EQ(refused.size() * static_cast<std::size_t>(tries), transport.CountSets(oid));
+      for (const RefusedSet& set : refused) {
+        EXPECT_EQ(set.oid, oid);
+        EXPECT_EQ(set.tries, tries);
+      }
+      transport.refusedSets.clear();
+    }
+  }
+}
+
+TEST_F(CommandQueueTest, ARefusedSetReadsByItsCatalogName) {
+  EXPECT_EQ(RefusedSetText({SetFormOf(OID_802_11_SSID), 3}), "OID_802_11_SSID (0x0D810102) after 3 tries");
+  EXPECT_EQ(RefusedSetText({SetFormOf(OID_802_11_ADD_KEY), 1}), "OID_802_11_ADD_KEY (0x0D81011D) after 1 try");
+  EXPECT_EQ(RefusedSetText({0x0DF1FFF0u, 3}), "0x0DF1FFF0 after 3 tries");
+}
+
+TEST_F(CommandQueueTest, RefusalsBeforeTheActivationAreNotItsOwn) {
+  transport.refusedSets = {SetFormOf(OID_802_11_BSSID_LIST_SCAN)};
+  queue.RequestScan();
+  clock.Advance(3s);
+  ASSERT_EQ(channel.RefusedSince(0).size(), 1u);
+  transport.refusedSets.clear();
+  Activate(MakeRequest("open"));
+  clock.Advance(2s);
+  EXPECT_TRUE(queue.RefusedActivationSets().empty());
+}
+
+TEST_F(CommandQueueTest, ALaterActivationOnTheSameRegistryTakesTheCardOver) {
+  card.adapterKeyPath = "System\\Card\\0007";
+  ASSERT_TRUE(registry->CreateKey(platform::RegRoot::LocalMachine, card.adapterKeyPath));
+  EXPECT_FALSE(queue.ActivationTakenOver());  // nothing sent yet
+  Activate(MakeRequest("first"));
+  EXPECT_FALSE(queue.ActivationTakenOver());
+
+  // Another program's queue over the same registry activates after ours.
+  CommandQueue other{channel, card, auth, wepCheck, clock, *registry};
+  other.EnqueueActivation(MakeRequest("second"));
+  EXPECT_TRUE(queue.ActivationTakenOver());
+  EXPECT_FALSE(other.ActivationTakenOver());
+
+  // Our next activation is in force again.
+  Activate(MakeRequest("third"));
+  EXPECT_FALSE(queue.ActivationTakenOver());
+  EXPECT_TRUE(other.ActivationTakenOver());
 }
 
 TEST_F(CommandQueueTest, SharedKeySendsKeysAndRemovesEmptySlotsByIndex) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class FakeCardTransport final : public platform::DeviceTransport {
   }
 
   bool present = true;
+  std::set<std::uint32_t> refusedSets;  // flagged OIDs whose sets are refused (and still recorded)
   std::vector<RecordedSet> sets;
   std::vector<std::uint32_t> queries;
   std::map<std::uint32_t, std::vector<std::uint8_t>> answers;
@@ -62,6 +64,7 @@ class FakeCardTransport final : public platform::DeviceTransport {
     bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
       if ((oid & driver::OID_SET_FLAG) != 0) {
         owner_.sets.push_back({oid, {payload.begin(), payload.end()}});
+        if (owner_.refusedSets.count(oid) != 0) return false;
         bytesReturned = static_cast<std::uint32_t>(payload.size());
         return true;
       }

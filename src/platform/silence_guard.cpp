@@ -1,0 +1,35 @@
+#include "platform/silence_guard.h"
+
+#include <utility>
+
+namespace tessaly::platform {
+
+class SilenceGuard::Connection final : public DeviceConnection {
+ public:
+  Connection(std::unique_ptr<DeviceConnection> inner, bool& silent) : inner_(std::move(inner)), silent_(silent) {}
+
+  bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+    const bool ok = inner_->Request(oid, payload, bytesReturned);
+    if (!ok && inner_->TimedOut()) silent_ = true;
+    return ok;
+  }
+  bool TimedOut() const override { return inner_->TimedOut(); }
+
+ private:
+  std::unique_ptr<DeviceConnection> inner_;
+  bool& silent_;
+};
+
+std::unique_ptr<DeviceConnection> SilenceGuard::Open(const std::string& devicePath) {
+  lastOpenTimedOut_ = false;
+  if (silent_ && stopAfterSilence_) return nullptr;
+  auto connection = inner_.Open(devicePath);
+  if (!connection) {
+    lastOpenTimedOut_ = inner_.LastOpenTimedOut();
+    if (lastOpenTimedOut_) silent_ = true;
+    return nullptr;
+  }
+  return std::make_unique<Connection>(std::move(connection), silent_);
+}
+
+}  // namespace tessaly::platform
