@@ -92,7 +92,9 @@ TEST(SharedRegistry, UtilityCommandLinesAndCardKeepEveryProfileWhole) {
   std::this_thread::sleep_for(kRunFor);
   stop = true;
   for (auto& loop : loops) loop.join();
-  if (utility) EXPECT_TRUE(utility->Running()) << "the utility ended";
+  if (utility) {
+    EXPECT_TRUE(utility->Running()) << "the utility ended";
+  }
 
   const auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
   ASSERT_TRUE(entry);
@@ -109,7 +111,9 @@ TEST(SharedRegistry, UtilityCommandLinesAndCardKeepEveryProfileWhole) {
       const auto values = path ? registry->Values(platform::RegRoot::LocalMachine, *path) : std::nullopt;
       EXPECT_EQ(values.has_value(), exists) << name;
       profiles::StationProfile profile;
-      if (exists) EXPECT_TRUE(store.LoadProfile(name, profile)) << name;
+      if (exists) {
+        EXPECT_TRUE(store.LoadProfile(name, profile)) << name;
+      }
       if (!values) continue;
       // Every profile is stored with the same set of values.
       if (wholeSize == 0) wholeSize = values->size();
