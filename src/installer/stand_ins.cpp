@@ -15,6 +15,7 @@
 
 #include "installer/text_util.h"
 #include "platform/system_root.h"
+#include "platform/user_locale.h"
 #include "platform/window_mailbox.h"
 
 extern char** environ;
@@ -79,6 +80,10 @@ std::optional<std::filesystem::path> RootSystemProbe::LocalAppDataFolder() {
 
 std::filesystem::path RootSystemProbe::WindowsFolder() {
   return platform::SystemRoot() / "windows";
+}
+
+SetupLanguage RootSystemProbe::UserLanguage() {
+  return SetupLanguageOfLocale(platform::UserLocale());
 }
 
 void SleepingClock::Wait(std::chrono::milliseconds duration) {
