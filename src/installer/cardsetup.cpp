@@ -13,8 +13,6 @@ namespace tessaly::installer {
 namespace {
 
 constexpr std::string_view kActionName = "WlanInstall";
-constexpr std::string_view kStringCompleteUninstall = "Complete uninstall it.";  // string 3
-constexpr std::string_view kStringInstallDriver = "Install Driver...";           // string 4
 constexpr std::string_view kPendingInstallText =
     "Device installation in progress, Please wait for completion or cancel the device installation";
 constexpr std::string_view kDetectPreviousNt = "Detect a previous software of this product exist.";
@@ -221,7 +219,7 @@ void Cardsetup::Install() {
   state_.progressTotal = kProgressTotal;
   ResetProgress();
   StepProgress();
-  ReportActionStart(kStringInstallDriver);
+  ReportActionStart(SetupString(SetupStringId::kInstallDriver, s_.system.UserLanguage()));
 
   const std::filesystem::path windows = s_.system.WindowsFolder();
   const OsVersion version = s_.system.Version();
@@ -408,7 +406,8 @@ void Cardsetup::UnInstallPrevious() {
     if (version.IsNt()) {
       ReportActionStart(kDetectPreviousNt);
       s_.clock.Wait(kStepWait);
-      if (s_.host.RemoveProduct(code)) ReportActionStart(kStringCompleteUninstall);
+      if (s_.host.RemoveProduct(code))
+        ReportActionStart(SetupString(SetupStringId::kCompleteUninstall, s_.system.UserLanguage()));
       continue;
     }
     ReportActionStart(kDetectPrevious9x);

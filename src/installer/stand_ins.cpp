@@ -15,6 +15,7 @@
 
 #include "installer/text_util.h"
 #include "platform/system_root.h"
+#include "platform/user_locale.h"
 #include "platform/window_mailbox.h"
 
 extern char** environ;
@@ -79,6 +80,10 @@ std::optional<std::filesystem::path> RootSystemProbe::LocalAppDataFolder() {
 
 std::filesystem::path RootSystemProbe::WindowsFolder() {
   return platform::SystemRoot() / "windows";
+}
+
+SetupLanguage RootSystemProbe::UserLanguage() {
+  return SetupLanguageOfLocale(platform::UserLocale());
 }
 
 void SleepingClock::Wait(std::chrono::milliseconds duration) {
@@ -221,7 +226,14 @@ std::optional<std::string> TreeDeviceSetup::CopyOemInf(const std::string& source
   for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     taken.insert(ToLower(name));
-    if (ToLower(name).starts_with("oem") && ReadWhole(it->path()) == content) return name;
+    if (!ToLower(name).starts_with("oem")) continue;
+    // Only a file of the same size can be identical; the rest are not read.
+    const auto size = it->file_size(ec);
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    if (size == content->size() && ReadWhole(it->path()) == content) return name;
   }
   for (int n = 0; n < 100000; ++n) {
     const std::string name = "oem" + std::to_string(n) + ".inf";

@@ -25,6 +25,7 @@ class RootSystemProbe final : public SystemProbe {
   bool IsWindowsNt() override { return Version().IsNt(); }
   std::optional<std::filesystem::path> LocalAppDataFolder() override;  // appdata/local/, created on demand
   std::filesystem::path WindowsFolder() override;                      // windows/
+  SetupLanguage UserLanguage() override;                               // by the user's locale
 };
 
 class SleepingClock final : public Clock {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/setup_strings.h"
+
 namespace tessaly::installer {
 
 enum class OsPlatform { kUnknown = 0, kWindows9x = 1, kWindowsNt = 2 };
@@ -30,6 +32,8 @@ class SystemProbe {
   virtual bool IsWindowsNt() = 0;
   virtual std::optional<std::filesystem::path> LocalAppDataFolder() = 0;
   virtual std::filesystem::path WindowsFolder() = 0;
+  // The user's language, which picks the library's own texts.
+  virtual SetupLanguage UserLanguage() = 0;
 };
 
 // Fixed waits of the installation steps.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdlib>
+
+#include "platform/user_locale.h"
 
 namespace tessaly::resources {
 namespace {
@@ -133,12 +133,6 @@ constexpr bool StrictlySorted() {
 }
 static_assert(StrictlySorted(), "string table rows must be sorted by number, without duplicates");
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::string LoadString(StringId id, Language language) {
@@ -150,25 +144,11 @@ std::string LoadString(StringId id, Language language) {
 }
 
 Language LanguageFromLocale(std::string_view locale) {
-  // "zh_TW.UTF-8", "zh-HK", "zh_Hant_TW"...: the language part and its region
-  // or script decide; encoding and modifier do not.
-  const std::string lower = Lowered(locale.substr(0, locale.find_first_of(".@")));
-  if (lower.size() < 5 || lower.compare(0, 2, "zh") != 0 || (lower[2] != '_' && lower[2] != '-')) {
-    return Language::English;
-  }
-  const std::string rest = lower.substr(3);
-  for (const char* traditional : {"tw", "hk", "mo", "hant"}) {
-    if (rest.compare(0, std::string_view(traditional).size(), traditional) == 0) return Language::TraditionalChinese;
-  }
-  return Language::English;
+  return platform::IsTraditionalChineseLocale(locale) ? Language::TraditionalChinese : Language::English;
 }
 
 Language CurrentLanguage() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] != '\0') return LanguageFromLocale(value);
-  }
-  return Language::English;
+  return LanguageFromLocale(platform::UserLocale());
 }
 
 }  // namespace tessaly::resources

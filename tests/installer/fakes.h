@@ -66,6 +66,8 @@ struct Fakes : InstallerHost, SystemProbe, DeviceSetup, Processes, Windows, Conn
   bool IsWindowsNt() override { return os.IsNt(); }
   std::optional<std::filesystem::path> LocalAppDataFolder() override { return appData; }
   std::filesystem::path WindowsFolder() override { return windowsFolder; }
+  SetupLanguage language = SetupLanguage::kEnglish;
+  SetupLanguage UserLanguage() override { return language; }
 
   // devices
   DeviceTreeSnapshot tree;

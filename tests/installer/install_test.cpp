@@ -123,6 +123,17 @@ TEST(WLAN_Install, OnXpPurgesCopiesRemovesAndReenumerates) {
   EXPECT_EQ(r.state.settings.devices.size(), 1u);  // the read entries are released
 }
 
+TEST(TreeDeviceSetup, CopyOemInfReusesOnlyAnIdenticalCopy) {
+  PreparedRoot root;
+  WriteText(root.card / "a.inf", "same size A");
+  WriteText(root.windows / "INF" / "oem0.inf", "same size B");  // same size, other content
+  TreeDeviceSetup devices(platform::DeviceTree(root.root / "devices"), root.windows);
+  EXPECT_EQ(devices.CopyOemInf((root.card / "a.inf").string()), "oem1.inf");
+  EXPECT_EQ(devices.CopyOemInf((root.card / "a.inf").string()), "oem1.inf");
+  EXPECT_EQ(ReadText(root.windows / "INF" / "oem0.inf"), "same size B");
+  EXPECT_FALSE(std::filesystem::exists(root.windows / "INF" / "oem2.inf"));
+}
+
 TEST(WLAN_Install, On2000And2003DeletesTheOldCopyDirectly) {
   for (const char* os : {"2000", "2003"}) {
     InstallRoot r;

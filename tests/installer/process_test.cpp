@@ -3,9 +3,14 @@
 // a running utility and for the programs the library starts.
 #include <gtest/gtest.h>
 
+#include "platform/system_root.h"
+#include "platform/window_mailbox.h"
 #include "prepared_root.h"
+#include "shell/app_startup.h"
 #include "support/process.h"
+#include "support/sim_programs.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace tessaly::installer {
@@ -114,6 +119,36 @@ TEST(CardsetupRun, RefusesUnknownEntriesAndOptions) {
   const auto help = RunProgram({CARDSETUP_RUN_BIN, "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: cardsetup-run"), std::string::npos);
+}
+
+TEST(CardsetupRun, UninstallEndsTheRunningUtilityAndItsInstanceLock) {
+  if (std::string(TESSALY_BIN).empty()) GTEST_SKIP() << "built without the windows";
+  PreparedRoot root;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("XDG_RUNTIME_DIR", (root.root / "xdg").c_str(), 1);
+  std::filesystem::create_directories(root.root / "xdg");
+  std::filesystem::permissions(root.root / "xdg", std::filesystem::perms::owner_all);
+  tessaly::testing::SimCard card = tessaly::testing::StartSimCard();
+  ASSERT_FALSE(card.devicePath.empty()) << "the simulated card did not come up";
+
+  auto utility = tessaly::testing::Process::Start({TESSALY_BIN, "-S"});
+  ASSERT_TRUE(utility);
+  const auto mailbox = platform::MailboxPath(platform::RunFolder(), "Wireless LAN Monitor Utility");
+  for (int i = 0; i < 400 && utility->Running() && !platform::MailboxExists(mailbox); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(platform::MailboxExists(mailbox)) << "Tessaly does not listen on its window's mailbox";
+  EXPECT_FALSE(shell::InstanceLock::Acquire(platform::RunFolder()).held());
+
+  const std::string out = RunCardsetup({"WLAN_Uninstall", "--os", "2000"});
+  EXPECT_TRUE(Has(out, "TRACE ==> Kill process (PostMessage).")) << out;
+  EXPECT_EQ(utility->Wait(std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(shell::InstanceLock::Acquire(platform::RunFolder()).held());
+  EXPECT_FALSE(platform::MailboxExists(mailbox));
+
+  const std::string again = RunCardsetup({"WLAN_Uninstall", "--os", "2000"});
+  EXPECT_TRUE(Has(again, "TRACE ==> Kill process (KillProgram).")) << again;
+  EXPECT_TRUE(Has(again, "RESULT 0"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "shell/command_queue.h"
 #include "shell/fake_authentication.h"
 #include "shell/fake_card_transport.h"
+#include "shell/posted_commands.h"
 #include "shell/wep_error_check.h"
 #include "support/test_root.h"
 
@@ -733,6 +734,67 @@ TEST_F(TrayControllerTest, DestroyReleasesContextsQueueRetriesAndTimers) {
   const std::size_t setsBefore = card.sets.size();
   Polls(10);  // nothing calls back into the controller
   EXPECT_EQ(card.sets.size(), setsBefore);
+}
+
+// ---------------------------------------------------------------------------
+// Commands posted to the main window
+
+TEST(PostedCommands, CloseMenuOrIgnore) {
+  struct Case {
+    std::uint32_t command;
+    PostedAction action;
+  };
+  const Case cases[] = {
+      {2022, PostedAction::kClose},        {18, PostedAction::kClose},          {32774, PostedAction::kMenuCommand},
+      {32776, PostedAction::kMenuCommand}, {32781, PostedAction::kMenuCommand}, {0, PostedAction::kIgnore},
+      {3025, PostedAction::kIgnore},       {32775, PostedAction::kIgnore},      {0xFFFFFFFF, PostedAction::kIgnore},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ActionOfPostedCommand(c.command), c.action) << c.command;
+}
+
+TEST_F(TrayControllerTest, InstallerCloseEndsTheUtilityOnceAndIgnoresWhatFollows) {
+  Start(/*openSheet=*/true);
+  PostedCommandHandler posted(*tray, clock);
+  ASSERT_TRUE(view.sheetOpen);
+  posted.OnPostedCommand(kInstallerCloseCommand);
+  EXPECT_TRUE(view.ended);
+  EXPECT_FALSE(view.sheetOpen);
+  EXPECT_FALSE(tray->TrayIconAdded());
+  EXPECT_FALSE(tray->PollTimerRunning());
+  posted.OnPostedCommand(kQuitCommand);
+  posted.OnPostedCommand(resources::kCommandLaunch);
+  EXPECT_EQ(view.removals, 1);
+  EXPECT_EQ(view.sheetsCreated, 1);
+}
+
+TEST_F(TrayControllerTest, PostedMenuCommandActsAsTheMenu) {
+  Start();
+  PostedCommandHandler posted(*tray, clock);
+  posted.OnPostedCommand(resources::kCommandLaunch);
+  EXPECT_EQ(view.sheetsCreated, 1);
+  posted.OnPostedCommand(7);
+  EXPECT_FALSE(view.ended);
+  posted.OnPostedCommand(resources::kCommandExit);
+  EXPECT_TRUE(view.ended);
+}
+
+TEST_F(TrayControllerTest, CloseDuringAModalStepWaitsForItsEnd) {
+  finder.cardThere = false;
+  Start();
+  PostedCommandHandler posted(*tray, clock);
+  view.duringMessage = [&] {
+    posted.OnPostedCommand(kQuitCommand);
+    clock.Advance(kCloseRetryPeriod * 4);  // the message stays open
+    EXPECT_FALSE(view.ended);
+    EXPECT_TRUE(posted.ClosePending());
+  };
+  tray->OpenMainSheet();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_FALSE(view.ended);
+  clock.Advance(kCloseRetryPeriod);
+  EXPECT_TRUE(view.ended);
+  EXPECT_FALSE(posted.ClosePending());
+  EXPECT_EQ(view.removals, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "resources/tray_menus.h"
 #include "resources/ui/icons.h"
 #include "resources/ui/ui_texts.h"
+#include "shell/posted_commands.h"
 
 namespace tessaly::ui {
 
@@ -32,6 +33,8 @@ CTrayDlg::CTrayDlg(SheetFactory sheetFactory, PromptService& prompts, const Tray
     : sheetFactory_(std::move(sheetFactory)), prompts_(prompts), host_(host), language_(language) {
   // A 9 x 9 window that is never shown.
   setObjectName(QStringLiteral("149"));
+  setWindowTitle(
+      QString::fromUtf8(shell::kMainWindowTitle.data(), static_cast<qsizetype>(shell::kMainWindowTitle.size())));
   resize(9, 9);
   setAttribute(Qt::WA_DontShowOnScreen);
   connect(&icon_, &QSystemTrayIcon::activated, this,

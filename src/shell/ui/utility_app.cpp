@@ -13,10 +13,12 @@
 #include "platform/qt/qt_timer_service.h"
 #include "platform/system_root.h"
 #include "platform/ui/prompt_service.h"
+#include "platform/window_mailbox.h"
 #include "resources/tray_menus.h"
 #include "resources/ui/ui_texts.h"
 #include "shell/app_startup.h"
 #include "shell/core_services.h"
+#include "shell/posted_commands.h"
 #include "shell/process_starter.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/help_viewer.h"
@@ -128,6 +130,19 @@ int CUtilityApp::Run() {
   tray.SetController(&controller);
   controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
 
+  // Commands posted to the main window (the installer closes the utility so)
+  // come in on the mailbox's thread and are acted on in the window's loop.
+  shell::PostedCommandHandler postedCommands(controller, timers);
+  platform::MailboxListener mailbox;
+  if (!mailbox.Start(platform::MailboxPath(platform::RunFolder(), shell::kMainWindowTitle),
+                     [&tray, &postedCommands](std::uint32_t command, std::uint32_t) {
+                       QMetaObject::invokeMethod(
+                           &tray, [&postedCommands, command] { postedCommands.OnPostedCommand(command); },
+                           Qt::QueuedConnection);
+                     })) {
+    std::cerr << "Tessaly: the main window takes no posted commands (its mailbox cannot be opened)\n";
+  }
+
   const std::optional<ScreenshotRequest> screenshot = ScreenshotFromEnvironment();
   int exitCode = 0;
   controller.Initialise();
@@ -165,6 +180,8 @@ int CUtilityApp::Run() {
     const int loopCode = QApplication::exec();
     if (exitCode == 0) exitCode = loopCode;
   }
+  // No command may reach the controller once it is destroyed.
+  mailbox.Stop();
   // The window's destruction: contexts, queue, retries.
   controller.Destroy();
   // A sheet closed on the way out waits for deletion; it goes while the
