@@ -6,12 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "support/activation_soak.h"
 #include "support/sim_programs.h"
 #include "support/test_root.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--help") {
+    std::printf(
+        "usage: activation_soak [COUNT [SEED]]\n"
+        "Activates random profiles COUNT times (default 1000) against a private simulated card while\n"
+        "refusing settings, removing, stopping and restarting it and moving signals; prints the\n"
+        "figures and exits 1 on any wrong report, hang, crash or torn store.\n");
+    return 0;
+  }
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   const auto seed = static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1);
   if (count <= 0) {
