@@ -22,5 +22,6 @@ int RunScanCommand(const Args& args);        // scan
 int RunProfileCommand(const Args& args);     // profile list|show|add|delete|activate ...
 int RunProfileAddCommand(const Args& args);  // profile add NAME [OPTIONS] (args start at NAME)
 int RunApplyCommand(const Args& args);       // apply
+int RunCertsCommand(const Args& args);       // certs list [my|root]
 
 }  // namespace tessaly::cli

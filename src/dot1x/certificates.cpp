@@ -1,0 +1,249 @@
+#include "dot1x/certificates.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+#include "platform/system_root.h"
+
+namespace tessaly::dot1x {
+namespace {
+
+template <auto Free>
+struct OpenSslFree {
+  template <typename T>
+  void operator()(T* object) const {
+    Free(object);
+  }
+};
+using BioPtr = std::unique_ptr<BIO, OpenSslFree<BIO_free>>;
+using X509Ptr = std::unique_ptr<X509, OpenSslFree<X509_free>>;
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OpenSslFree<PKCS12_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;
+struct CertStackFree {
+  void operator()(STACK_OF(X509) * stack) const { sk_X509_pop_free(stack, X509_free); }
+};
+using CertStackPtr = std::unique_ptr<STACK_OF(X509), CertStackFree>;
+struct OpenSslBytesFree {
+  void operator()(unsigned char* bytes) const { OPENSSL_free(bytes); }
+};
+using OpenSslBytes = std::unique_ptr<unsigned char, OpenSslBytesFree>;
+
+constexpr std::string_view kPemMarker = "-----BEGIN";
+
+std::optional<std::string> CommonName(const X509_NAME* name) {
+  if (name == nullptr) return std::nullopt;
+  const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  if (index < 0) return std::nullopt;
+  const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, data);
+  if (length < 0) return std::nullopt;
+  const OpenSslBytes owned(utf8);
+  return std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> ExpiryText(const X509* cert) {
+  std::tm time{};
+  if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &time) != 1) return std::nullopt;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.tm_year + 1900, time.tm_mon + 1, time.tm_mday);
+  return std::string(text);
+}
+
+// None when the DER encoding or its hash cannot be made: such a certificate
+// is left out, as one whose hash property cannot be read.
+std::optional<CertDescription> Describe(X509* cert) {
+  unsigned char* der = nullptr;
+  const int derLength = i2d_X509(cert, &der);
+  if (derLength <= 0) return std::nullopt;
+  const OpenSslBytes ownedDer(der);
+  CertDescription description;
+  description.thumbprint.resize(kSha1Bytes);
+  unsigned int hashLength = 0;
+  if (EVP_Digest(der, static_cast<std::size_t>(derLength), description.thumbprint.data(), &hashLength, EVP_sha1(),
+                 nullptr) != 1 ||
+      hashLength != kSha1Bytes) {
+    return std::nullopt;
+  }
+  description.subjectName = CommonName(X509_get_subject_name(cert));
+  description.issuerName = CommonName(X509_get_issuer_name(cert));
+  description.expiry = ExpiryText(cert);
+  int aliasLength = 0;
+  if (const unsigned char* alias = X509_alias_get0(cert, &aliasLength); alias != nullptr && aliasLength > 0) {
+    description.friendlyName.emplace(reinterpret_cast<const char*>(alias), static_cast<std::size_t>(aliasLength));
+  }
+  return description;
+}
+
+std::vector<X509Ptr> PemCerts(const std::string& content) {
+  std::vector<X509Ptr> certs;
+  const BioPtr bio(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+  if (!bio) return certs;
+  // PEM_read_bio_X509_AUX also takes "TRUSTED CERTIFICATE" blocks with their alias.
+  while (X509* cert = PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(cert);
+  return certs;
+}
+
+std::vector<X509Ptr> DerOrPkcs12Certs(const std::string& content) {
+  std::vector<X509Ptr> certs;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+  const auto* cursor = bytes;
+  if (X509Ptr cert(d2i_X509(nullptr, &cursor, static_cast<long>(content.size()))); cert) {
+    certs.push_back(std::move(cert));
+    return certs;
+  }
+  cursor = bytes;
+  const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &cursor, static_cast<long>(content.size())));
+  if (!bundle) return certs;
+  EVP_PKEY* rawKey = nullptr;
+  X509* rawCert = nullptr;
+  STACK_OF(X509)* rawChain = nullptr;
+  // An empty password also opens a bundle saved with no password at all.
+  if (PKCS12_parse(bundle.get(), "", &rawKey, &rawCert, &rawChain) != 1) return certs;
+  const KeyPtr key(rawKey);
+  const CertStackPtr chain(rawChain);
+  if (rawCert != nullptr) certs.emplace_back(rawCert);
+  return certs;
+}
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size == 0 || size > kMaxCertFileBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return content;
+}
+
+std::vector<X509Ptr> CertsInFile(const std::filesystem::path& file) {
+  const auto content = ReadSmallFile(file);
+  if (!content) return {};
+  if (content->find(kPemMarker) != std::string::npos) return PemCerts(*content);
+  return DerOrPkcs12Certs(*content);
+}
+
+int CompareWithoutCase(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int left = std::tolower(static_cast<unsigned char>(a[i]));
+    const int right = std::tolower(static_cast<unsigned char>(b[i]));
+    if (left != right) return left < right ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool OptionalMatches(const std::optional<std::string>& current, const std::optional<std::string>& candidate) {
+  return !current || current == candidate;
+}
+
+}  // namespace
+
+std::filesystem::path CertStoreFolder(CertStore store) {
+  const auto certs = platform::SystemRoot() / "certs";
+  if (store == CertStore::Personal) return certs / "my";
+  std::error_code error;
+  if (std::filesystem::is_directory(certs / "root", error)) return certs / "root";
+  return std::filesystem::path(kSystemTrustedRootFolder);
+}
+
+std::vector<CertDescription> ListCertFolder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<CertDescription> descriptions;
+  for (const auto& file : files) {
+    for (const auto& cert : CertsInFile(file)) {
+      auto description = Describe(cert.get());
+      if (!description) continue;
+      const bool listed = std::any_of(descriptions.begin(), descriptions.end(), [&](const CertDescription& known) {
+        return known.thumbprint == description->thumbprint;
+      });
+      if (!listed) descriptions.push_back(std::move(*description));
+    }
+  }
+  return descriptions;
+}
+
+std::vector<CertDescription> ListCertStore(CertStore store) {
+  return ListCertFolder(CertStoreFolder(store));
+}
+
+std::optional<CertDescription> FindPersonalCert(std::span<const std::uint8_t> thumbprint) {
+  for (auto& cert : ListCertStore(CertStore::Personal)) {
+    if (std::equal(cert.thumbprint.begin(), cert.thumbprint.end(), thumbprint.begin(), thumbprint.end())) {
+      return std::move(cert);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FriendlyNameDisplay(const CertDescription& cert) {
+  if (!cert.friendlyName) return {};
+  const std::string& name = *cert.friendlyName;
+  if (name.size() <= kMaxFriendlyNameDisplayBytes) return name;
+  std::size_t cut = kMaxFriendlyNameDisplayBytes;
+  // Step back over UTF-8 continuation bytes so no character is cut in half.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) --cut;
+  return name.substr(0, cut);
+}
+
+CertLabelValues LabelValues(const std::optional<CertDescription>& cert) {
+  if (!cert) return {};
+  return {cert->subjectName.value_or(std::string()), cert->issuerName.value_or(std::string()),
+          cert->expiry.value_or(std::string()), FriendlyNameDisplay(*cert)};
+}
+
+bool MatchesCurrent(const CertDescription& current, const CertDescription& candidate) {
+  const auto bytesMatch = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.value_or(std::string()).size() == b.value_or(std::string()).size() && (!a || a == b);
+  };
+  return OptionalMatches(current.expiry, candidate.expiry) &&
+         OptionalMatches(current.issuerName, candidate.issuerName) &&
+         OptionalMatches(current.subjectName, candidate.subjectName) &&
+         bytesMatch(current.friendlyName, candidate.friendlyName) &&
+         current.thumbprint.size() == candidate.thumbprint.size() &&
+         (current.thumbprint.empty() || current.thumbprint == candidate.thumbprint);
+}
+
+std::vector<IssuerEntry> IssuerList(const std::vector<CertDescription>& roots) {
+  std::vector<IssuerEntry> entries;
+  entries.reserve(roots.size());
+  for (const auto& root : roots) {
+    entries.push_back({root.issuerName ? *root.issuerName : FriendlyNameDisplay(root), root});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IssuerEntry& a, const IssuerEntry& b) { return CompareWithoutCase(a.text, b.text) < 0; });
+  entries.insert(entries.begin(), IssuerEntry{std::string(kAnyTrustedCaText), std::nullopt});
+  return entries;
+}
+
+std::string ThumbprintHex(std::span<const std::uint8_t> thumbprint) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(thumbprint.size() * 2);
+  for (const std::uint8_t byte : thumbprint) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 0x0F]);
+  }
+  return hex;
+}
+
+}  // namespace tessaly::dot1x
