@@ -31,7 +31,7 @@ inline constexpr std::size_t kSha1Bytes = 20;
 // A friendly name is shown with at most this many bytes.
 inline constexpr std::size_t kMaxFriendlyNameDisplayBytes = 150;
 // Files larger than this are not certificates anyone meant to put here.
-inline constexpr std::uintmax_t kMaxCertFileBytes = 4u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxCertFileBytes = std::uintmax_t{4} * 1024 * 1024;
 inline constexpr std::string_view kAnyTrustedCaText = "- Any Trusted CA -";
 inline constexpr std::string_view kSystemTrustedRootFolder = "/etc/ssl/certs";
 

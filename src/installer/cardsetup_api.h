@@ -8,6 +8,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* A C interface: its names follow C's conventions and the published entry
+ * point names, not the C++ tree's. */
+/* NOLINTBEGIN(readability-identifier-naming) */
 
 #define CARDSETUP_HOST_VERSION 1u
 #define CARDSETUP_ERROR_MORE_DATA 234
@@ -47,6 +50,8 @@ unsigned int WLAN_InitUninstall(CardsetupHandle handle);
 unsigned int WLAN_Uninstall(CardsetupHandle handle);
 unsigned int WLAN_UnInstallPrevious(CardsetupHandle handle);
 unsigned int WLAN_Additional(CardsetupHandle handle);
+
+/* NOLINTEND(readability-identifier-naming) */
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,7 @@
 
 namespace tessaly::installer {
 
-inline constexpr std::uintmax_t kIniMaxFileSize = 1024 * 1024;
+inline constexpr std::uintmax_t kIniMaxFileSize = std::uintmax_t{1024} * 1024;
 inline constexpr std::size_t kDefaultRoom = 254;
 
 class IniFile {
