@@ -144,9 +144,8 @@ class CliCommands : public ::testing::Test {
     card_ = std::move(card.process);
     ASSERT_TRUE(card_);
     ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    const auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
-    ASSERT_TRUE(entry);
-    adapterKey_ = std::string(driver::kNetClassKeyNt) + "\\" + entry->driverKeyName;
+    adapterKey_ = testing::SimCardAdapterKey();
+    ASSERT_FALSE(adapterKey_.empty()) << "the card is not in the device tree";
     registry_ = platform::OpenSystemRegistry();
     ASSERT_TRUE(registry_);
   }

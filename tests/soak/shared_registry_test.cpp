@@ -96,12 +96,11 @@ TEST(SharedRegistry, UtilityCommandLinesAndCardKeepEveryProfileWhole) {
     EXPECT_TRUE(utility->Running()) << "the utility ended";
   }
 
-  const auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
-  ASSERT_TRUE(entry);
+  const std::string adapterKey = testing::SimCardAdapterKey();
+  ASSERT_FALSE(adapterKey.empty());
   auto registry = platform::OpenSystemRegistry();
   ASSERT_TRUE(registry);
-  const profiles::ProfileStore store(*registry, platform::DataProtection::ForCurrentUser(),
-                                     std::string(driver::kNetClassKeyNt) + "\\" + entry->driverKeyName);
+  const profiles::ProfileStore store(*registry, platform::DataProtection::ForCurrentUser(), adapterKey);
   std::size_t wholeSize = 0;
   for (const LoopReport& report : reports) {
     EXPECT_GT(report.commands, 0);

@@ -114,10 +114,9 @@ class Soak {
   Soak(pid_t cardPid, std::uint32_t seed, std::ostream* log) : cardPid_(cardPid), random_(seed), log_(log) {}
 
   bool Prepare() {
-    const auto entry = platform::DeviceTree::ForSystemRoot().Find("simcard-card0");
+    adapterKey_ = SimCardAdapterKey();
     registry_ = platform::OpenSystemRegistry();
-    if (!entry || !registry_) return false;
-    adapterKey_ = std::string(driver::kNetClassKeyNt) + "\\" + entry->driverKeyName;
+    if (adapterKey_.empty() || !registry_) return false;
     for (const SoakProfile& p : Profiles()) {
       std::vector<std::string> args = {"profile", "add", p.name};
       args.insert(args.end(), p.add.begin(), p.add.end());

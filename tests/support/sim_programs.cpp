@@ -1,5 +1,8 @@
 #include "support/sim_programs.h"
 
+#include "driver/adapter_discovery.h"
+#include "platform/device_tree.h"
+
 #include <gtest/gtest.h>
 
 namespace tessaly::testing {
@@ -39,6 +42,11 @@ SimCard StartSimCard(const std::vector<std::string>& args, std::chrono::millisec
   std::string line;
   if (card.process->ReadLine(line, timeout) && line.rfind(prefix, 0) == 0) card.devicePath = line.substr(prefix.size());
   return card;
+}
+
+std::string SimCardAdapterKey(const std::string& deviceName) {
+  const auto entry = platform::DeviceTree::ForSystemRoot().Find(deviceName);
+  return entry ? std::string(driver::kNetClassKeyNt) + "\\" + entry->driverKeyName : std::string();
 }
 
 }  // namespace tessaly::testing

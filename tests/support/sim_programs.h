@@ -32,4 +32,8 @@ struct SimCard {
 SimCard StartSimCard(const std::vector<std::string>& args = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// The driver key (below HKEY_LOCAL_MACHINE) of a simulated card published in
+// the device tree of the current system root; empty when it is not there.
+std::string SimCardAdapterKey(const std::string& deviceName = "simcard-card0");
+
 }  // namespace tessaly::testing
