@@ -1,4 +1,5 @@
 #include "platform/data_protection.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -38,31 +39,12 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 
 // The key file must hold exactly the key; anything else is left alone. A key
 // that others may read is made private first (`tightened` then says so).
 ProtectionKeyStatus ReadKey(const std::filesystem::path& file, Key& key, bool& tightened) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ProtectionKeyStatus::kMissing;
     return errno == ELOOP ? ProtectionKeyStatus::kMalformed : ProtectionKeyStatus::kUnreadable;
@@ -95,7 +77,7 @@ KeyFileMade CreateKeyFile(const std::filesystem::path& file) {
   std::string temp = file.string() + ".XXXXXX";
   const int raw = ::mkstemp(temp.data());  // mkstemp creates with mode 0600
   if (raw < 0) return KeyFileMade::kFailed;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   bool ok = ::fchmod(fd.get(), kPrivateMode) == 0;
   std::size_t put = 0;
   while (ok && put < kKeySize) {

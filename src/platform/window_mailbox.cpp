@@ -1,4 +1,5 @@
 #include "platform/window_mailbox.h"
+#include "platform/unique_fd.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,20 +29,6 @@ std::uint64_t TitleHash(std::string_view title) {
   return hash;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 int Connect(const std::filesystem::path& mailbox) {
   sockaddr_un address{};
   if (!FillUnixAddress(mailbox.string(), address)) return -1;
@@ -64,12 +51,12 @@ std::filesystem::path MailboxPath(const std::filesystem::path& runFolder, std::s
 }
 
 bool MailboxExists(const std::filesystem::path& mailbox) {
-  Fd fd(Connect(mailbox));
+  UniqueFd fd(Connect(mailbox));
   return fd.get() >= 0;
 }
 
 bool PostToMailbox(const std::filesystem::path& mailbox, std::uint32_t command, std::uint32_t parameter) {
-  Fd fd(Connect(mailbox));
+  UniqueFd fd(Connect(mailbox));
   if (fd.get() < 0) return false;
   std::array<std::uint8_t, kWindowMessageSize> message{};
   WriteU32Le(message, 0, kWindowCommandMessage);
@@ -93,7 +80,7 @@ std::vector<MailboxOwner> ListMailboxes(const std::filesystem::path& runFolder) 
   for (const auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
     if (ec) break;
     if (!it->path().filename().string().starts_with(kMailboxPrefix)) continue;
-    Fd fd(Connect(it->path()));
+    UniqueFd fd(Connect(it->path()));
     if (fd.get() < 0) continue;
     ucred credentials{};
     socklen_t size = sizeof(credentials);
