@@ -34,7 +34,10 @@ tessaly_configure() {
   local dir=$1; shift
   local launcher=()
   # A compiler cache makes rebuilds of an unchanged tree cheap on two cores.
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths are hashed relative to the checkout's parent, so several checkouts
+  # side by side share one cache.
+  command -v ccache >/dev/null &&
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(dirname "$TESSALY_TOP");ccache")
   cmake -S "$TESSALY_TOP" -B "$dir" "${launcher[@]}" "$@" >/dev/null
 }
 
