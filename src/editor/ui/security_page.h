@@ -27,8 +27,6 @@ class SecurityPage {
   // network type, encryption from the position or the LEAP cipher, keys as
   // stored hex). The sheet then runs the profile checks on the result.
   virtual void StoreInto(profiles::StationProfile& profile) = 0;
-  // Brings the page to the front after one of its checks failed.
-  virtual void Show() = 0;
 };
 
 }  // namespace tessaly::editor
