@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QImage>
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +21,12 @@ class OneIconTheme {
   explicit OneIconTheme(const std::filesystem::path& folder)
       : oldPaths_(QIcon::themeSearchPaths()), oldName_(QIcon::themeName()) {
     const std::filesystem::path theme = folder / "tessaly-test";
-    std::filesystem::create_directories(theme / "scalable" / "status");
-    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=tessaly-test\nDirectories=scalable/status\n\n"
-                                            "[scalable/status]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n";
-    std::ofstream(theme / "scalable" / "status" / "tessaly-link-good.svg")
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\">"
-           "<rect width=\"48\" height=\"48\" fill=\"#0a0\"/></svg>\n";
+    std::filesystem::create_directories(theme / "16x16" / "status");
+    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=tessaly-test\nDirectories=16x16/status\n\n"
+                                            "[16x16/status]\nSize=16\nType=Fixed\n";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    picture.save(QString::fromStdString((theme / "16x16" / "status" / "tessaly-link-good.png").string()));
     QIcon::setThemeSearchPaths({QString::fromStdString(folder.string())});
     QIcon::setThemeName(QStringLiteral("tessaly-test"));
   }
