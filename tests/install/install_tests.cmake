@@ -19,6 +19,7 @@ add_test(NAME install_completion_offers_commands
 set_tests_properties(install_desktop_entries_validate install_man_pages_render install_completion_offers_commands
                      PROPERTIES LABELS install TIMEOUT 60)
 # Installing and packing read the whole build tree and write its install
-# manifest: one at a time. A test that cannot hide the trees skips (77).
+# manifest: one at a time. They start the programs, as e2e tests do (so the
+# sanitizer run leaves them out). A test that cannot hide the trees skips (77).
 set_tests_properties(install_tree_runs_without_build_tree install_package_contents_and_programs PROPERTIES
-                     LABELS install TIMEOUT 300 RESOURCE_LOCK tessaly_install SKIP_RETURN_CODE 77)
+                     LABELS "install;e2e" TIMEOUT 300 RESOURCE_LOCK tessaly_install SKIP_RETURN_CODE 77)

@@ -14,15 +14,17 @@ debs=("$work"/out/tessaly_*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
-depends=$(dpkg-deb --field "$deb" Depends)
-echo "Depends: $depends"
-info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info"
-grep -q "^ Depends: " <<<"$info" || fail "dpkg-deb --info lists no Depends"
-for needed in libqt6core6 libqt6widgets6 libqt6gui6 qt6-qpa-plugins libsqlite3-0 'libssl3' libstdc\\+\\+6; do
-  grep -Eq "(^|, )$needed" <<<"$depends" || fail "Depends lacks $needed"
-done
-
 dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents"
+info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info"
+depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+[ -n "$depends" ] || fail "dpkg-deb --info lists no Depends"
+echo "Depends: $depends"
+needed=(libsqlite3-0 libssl3 'libstdc\+\+6')
+# The windowed utility (not built without Qt) brings the Qt packages.
+grep -q ' \./usr/bin/Tessaly$' "$work/contents" && needed+=(libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
+for package in "${needed[@]}"; do
+  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
 outside=$(awk '{ print $6 }' "$work/contents" | grep -Ev '^\./$|^\./(usr|etc)/')
 [ -z "$outside" ] || fail "files outside /usr and /etc: $outside"
 grep -q ' \./usr/local/' "$work/contents" && fail "files under /usr/local: $(grep ' \./usr/local/' "$work/contents")"
