@@ -8,9 +8,6 @@ add_library(tessaly_ui STATIC ${tessaly_ui_sources} ${CMAKE_SOURCE_DIR}/src/reso
 set_target_properties(tessaly_ui PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tessaly_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tessaly_ui PUBLIC tessaly_core tessaly_qt_platform Qt6::Core Qt6::Gui Qt6::Widgets)
-# Help documents are found in the source tree when the program runs from
-# its build tree.
-target_compile_definitions(tessaly_ui PRIVATE TESSALY_SOURCE_TREE="${CMAKE_SOURCE_DIR}")
 
 add_executable(Tessaly ${CMAKE_SOURCE_DIR}/src/shell/ui/main.cpp)
 target_link_libraries(Tessaly PRIVATE tessaly_ui)

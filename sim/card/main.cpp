@@ -19,6 +19,7 @@
 #include "card/sim_card.h"
 #include "card/time_source.h"
 #include "platform/device_tree.h"
+#include "platform/install_layout.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
@@ -30,6 +31,12 @@ using namespace tessaly;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The default world, installed with the programs (found relative to this
+// program, see platform/install_layout.h).
+std::string DefaultScenarioFile() {
+  return (platform::DataFolder() / "scenarios" / "default.json").string();
+}
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -48,7 +55,8 @@ void PrintUsage(std::FILE* out) {
                "  signal BSSID DBM      pin a network's signal (BSSID as 02-00-00-00-00-01)\n"
                "  hw-radio on|off       the hardware radio switch\n"
                "Exit status: 0 ok, 1 failed or no such card, 2 bad usage.\n",
-               TESSALY_DEFAULT_SCENARIO, sim::kTraceCapacity, sim::kDefaultTraceLimitBytes, sim::kMinTraceLimitBytes);
+               DefaultScenarioFile().c_str(), sim::kTraceCapacity, sim::kDefaultTraceLimitBytes,
+               sim::kMinTraceLimitBytes);
 }
 
 std::filesystem::path DevicePathOf(const std::string& name) {
@@ -170,7 +178,7 @@ class CardPresence final : public sim::DevicePresence {
 };
 
 int RunCard(const std::vector<std::string>& args) {
-  std::string scenarioFile = TESSALY_DEFAULT_SCENARIO;
+  std::string scenarioFile = DefaultScenarioFile();
   std::string name = "card0";
   std::size_t traceLimit = sim::kDefaultTraceLimitBytes;
   for (std::size_t i = 0; i < args.size(); ++i) {

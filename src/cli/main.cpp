@@ -37,8 +37,8 @@ void PrintHelp(std::FILE* out) {
   for (const Command& command : Commands()) std::fprintf(out, "  %s\n", command.synopsis);
   std::fprintf(out,
                "\n'tessalyctl COMMAND --help' describes a command.\n"
-               "WPA and 802.1X use the supplicant library libtessaly-supplicant.so next to this program,\n"
-               "or the file $TESSALY_SUPPLICANT names.\n");
+               "WPA and 802.1X use the supplicant library libtessaly-supplicant.so next to this program\n"
+               "(else in the installed lib/tessaly folder), or the file $TESSALY_SUPPLICANT names.\n");
 }
 
 }  // namespace

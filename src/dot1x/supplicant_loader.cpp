@@ -10,6 +10,7 @@
 
 #include "dot1x/supplicant_c_api.h"
 #include "dot1x/thumbprint_record.h"
+#include "platform/install_layout.h"
 
 namespace tessaly::dot1x {
 namespace {
@@ -192,12 +193,15 @@ SupplicantLoad NotLoaded(SupplicantLoadStatus status, std::string problem) {
 
 std::filesystem::path SupplicantLibraryFile(const std::filesystem::path& program) {
   if (const char* chosen = std::getenv(kSupplicantVariable); chosen != nullptr && *chosen != '\0') return chosen;
-  return program.parent_path() / kSupplicantFileName;
+  const std::filesystem::path beside = program.parent_path() / kSupplicantFileName;
+  const std::filesystem::path installed = platform::InstalledLibraryFolder(program) / kSupplicantFileName;
+  std::error_code error;
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) return installed;
+  return beside;
 }
 
 std::filesystem::path SupplicantLibraryFile() {
-  std::error_code error;
-  return SupplicantLibraryFile(std::filesystem::read_symlink("/proc/self/exe", error));
+  return SupplicantLibraryFile(platform::RunningProgram());
 }
 
 SupplicantLoad LoadSupplicantLibrary(const std::filesystem::path& file) {

@@ -1,10 +1,11 @@
 #pragma once
 // Finds and loads the outside supplicant library: a shared object offering
 // the operations of supplicant_c_api.h as C functions. The library is looked
-// for as TESSALY_SUPPLICANT names it, else next to the running program. One
-// that is missing, cannot be loaded or lacks any operation is not used: the
-// session then runs over a library that offers nothing, so it never selects
-// an adapter and the supplicant counts as not available.
+// for as TESSALY_SUPPLICANT names it, else next to the running program, else
+// in the library folder of the installed tree. One that is missing, cannot be
+// loaded or lacks any operation is not used: the session then runs over a
+// library that offers nothing, so it never selects an adapter and the
+// supplicant counts as not available.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ inline constexpr char kSupplicantFileName[] = "libtessaly-supplicant.so";
 inline constexpr char kSupplicantVariable[] = "TESSALY_SUPPLICANT";
 
 // TESSALY_SUPPLICANT when set and not empty; otherwise kSupplicantFileName in
-// the folder of `program` (normally the running program).
+// the folder of `program` (normally the running program), or when none lies
+// there, the one in the installed tree's library folder (lib/tessaly).
 std::filesystem::path SupplicantLibraryFile(const std::filesystem::path& program);
 // The same for the running program (/proc/self/exe).
 std::filesystem::path SupplicantLibraryFile();

@@ -16,12 +16,27 @@ namespace tessaly::ui {
 namespace {
 constexpr int kSizes[] = {16, 22, 32, 48};
 
+struct ThemeName {
+  int iconId;
+  const char* name;
+};
+// The names the icons are installed under in the hicolor theme (the install
+// rules in packaging/install.cmake use the same table).
+constexpr ThemeName kThemeNames[] = {
+    {137, "tessaly"},                    // the application
+    {161, "tessaly-link-good"},          // link Good
+    {156, "tessaly-link-normal"},        // Normal
+    {159, "tessaly-link-weak"},          // Weak
+    {163, "tessaly-link-disconnected"},  // Disconnected
+    {179, "tessaly-card-absent"},        // Not exist
+    {204, "tessaly-wep-error"},          // WEP error
+};
+
 QString IconPath(int iconId, int size) {
   return QStringLiteral(":/icons/%1-%2.png").arg(iconId).arg(size);
 }
-}  // namespace
 
-QIcon IconById(int iconId) {
+QIcon BuiltInIcon(int iconId) {
   EnsureIconResources();
   QIcon icon;
   for (int size : kSizes) {
@@ -29,6 +44,20 @@ QIcon IconById(int iconId) {
     if (QFile::exists(path)) icon.addFile(path, QSize(size, size));
   }
   return icon;
+}
+}  // namespace
+
+QString IconThemeName(int iconId) {
+  for (const ThemeName& entry : kThemeNames) {
+    if (entry.iconId == iconId) return QString::fromLatin1(entry.name);
+  }
+  return {};
+}
+
+QIcon IconById(int iconId) {
+  const QString name = IconThemeName(iconId);
+  QIcon builtIn = BuiltInIcon(iconId);
+  return name.isEmpty() ? builtIn : QIcon::fromTheme(name, builtIn);
 }
 
 QPixmap IconPixmap(int iconId, int size) {

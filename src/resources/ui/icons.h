@@ -6,8 +6,12 @@
 
 namespace tessaly::ui {
 
-// Every committed size of icon `iconId`; a null icon for an unknown id.
+// The icon from the desktop's icon theme (installed into hicolor under
+// IconThemeName), else every committed size of the built-in one; a null icon
+// for an unknown id.
 QIcon IconById(int iconId);
+// The theme name of icon `iconId` ("tessaly-link-good"); empty for an unknown id.
+QString IconThemeName(int iconId);
 // One size of it (the nearest committed size, scaled when needed).
 QPixmap IconPixmap(int iconId, int size);
 

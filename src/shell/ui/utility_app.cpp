@@ -10,6 +10,7 @@
 
 #include "adapter/ui/select_card_dlg.h"
 #include "dot1x/ui/otp_dlg.h"
+#include "platform/install_layout.h"
 #include "platform/qt/qt_timer_service.h"
 #include "platform/system_root.h"
 #include "platform/ui/prompt_service.h"
@@ -52,14 +53,6 @@ std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
   return request;
 }
 
-std::filesystem::path SourceTree() {
-#ifdef TESSALY_SOURCE_TREE
-  return TESSALY_SOURCE_TREE;
-#else
-  return {};
-#endif
-}
-
 }  // namespace
 
 std::string UsageText() {
@@ -74,7 +67,8 @@ std::string UsageText() {
          "  TESSALY_ROOT              the system root (registry, devices, locks); default\n"
          "                            $XDG_DATA_HOME/tessaly\n"
          "  TESSALY_SUPPLICANT=FILE   the supplicant library for WPA and 802.1X; default\n"
-         "                            libtessaly-supplicant.so next to this program\n"
+         "                            libtessaly-supplicant.so next to this program, else in the\n"
+         "                            installed lib/tessaly folder\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
@@ -91,7 +85,9 @@ int CUtilityApp::Run() {
   inputs.arguments = arguments_;
   inputs.executable = shell::CurrentExecutablePath();
   inputs.language = language;
-  inputs.helpFolders = shell::HelpSearchFolders(inputs.executable, SourceTree());
+  // Next to the program, then the help installed with it (or its build tree's).
+  inputs.helpFolders = shell::HelpSearchFolders(inputs.executable);
+  inputs.helpFolders.push_back(platform::DataFolder(inputs.executable) / "help");
   if (!startup.Start(inputs, [&](const std::string& text) { prompts.ShowMessage(nullptr, text, PromptIcon::kNone); })) {
     return 0;
   }
