@@ -94,7 +94,7 @@ void AdvancePageWidget::BuildControls() {
   top->addLayout(settings, 1);
   top->addWidget(ccxGroup, 1);
 
-  // Bottom: the country region, the radio switch, Apply.
+  // Below: the country region; at the bottom the radio switch and Apply.
   QGroupBox* regionGroup = MakeGroup(ids::kRegionGroup);
   auto* region = new QHBoxLayout(regionGroup);
   region->addWidget(MakeList(ids::kRegion));
@@ -103,13 +103,14 @@ void AdvancePageWidget::BuildControls() {
   QLabel* bitmap = MakeLabel(ids::kRadioBitmap);
   bitmap->setFixedSize(kBitmapSize, kBitmapSize);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(regionGroup, 1);
   buttons->addWidget(bitmap);
   buttons->addWidget(MakeButton(ids::kRadioSwitch));
+  buttons->addStretch(1);
   buttons->addWidget(MakeButton(ids::kApply));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(regionGroup);
   layout->addStretch(1);
   layout->addLayout(buttons);
 }
