@@ -5,8 +5,8 @@
 #include <string>
 
 #include "driver/adapter_discovery.h"
+#include "driver/card_queries.h"
 #include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 
@@ -49,22 +49,22 @@ void StoreValues(const AdvancedValues& values, std::uint32_t ccxWord, CardAccess
 
 void SendValues(const AdvancedValues& values, std::uint32_t ccxWord, CardAccess access) {
   driver::OidChannel& channel = access.channel;
+  driver::CardQueries queries(channel);
   const auto mode = static_cast<std::uint32_t>(values.wirelessMode);
 
   // The card drops its link on a mode write: only when it differs.
-  std::array<std::uint8_t, 4> cardMode{};
-  if (!channel.Query(driver::OID_CARD_WIRELESS_MODE, cardMode) || ReadU32Le(cardMode, 0) != mode) {
-    channel.SetU32(driver::OID_CARD_WIRELESS_MODE, mode, kSetTries);
-  }
+  if (queries.WirelessMode() != mode) channel.SetU32(driver::OID_CARD_WIRELESS_MODE, mode, kSetTries);
 
   // The driver's own fields travel back unchanged; written only when changed.
-  std::array<std::uint8_t, driver::kAdvancedConfigRecordSize> reported{};
-  channel.Query(driver::OID_CARD_ADVANCED_CONFIG, reported);
-  auto wanted = reported;
-  WriteU32Le(wanted, 0, values.txBurst ? 1u : 0u);
-  WriteU32Le(wanted, 8, static_cast<std::uint32_t>(values.bgProtection));
-  WriteU32Le(wanted, 16, static_cast<std::uint32_t>(values.adhocMode));
-  if (wanted != reported) channel.Set(driver::OID_CARD_ADVANCED_CONFIG, wanted, kSetTries);
+  const driver::AdvancedConfigRecord reported = queries.AdvancedConfig().value_or(driver::AdvancedConfigRecord{});
+  driver::AdvancedConfigRecord wanted = reported;
+  wanted.txBurst = values.txBurst ? 1u : 0u;
+  wanted.bgProtection = static_cast<std::uint32_t>(values.bgProtection);
+  wanted.adhocOfdm = static_cast<std::uint32_t>(values.adhocMode);
+  const auto wantedBytes = driver::EncodeAdvancedConfig(wanted);
+  if (wantedBytes != driver::EncodeAdvancedConfig(reported)) {
+    channel.Set(driver::OID_CARD_ADVANCED_CONFIG, wantedBytes, kSetTries);
+  }
 
   if (access.card.regionSettable) {
     channel.SetU32(driver::OID_CARD_COUNTRY_REGION, static_cast<std::uint32_t>(values.region), kSetTries);
