@@ -23,5 +23,7 @@ int RunProfileCommand(const Args& args);     // profile list|show|add|delete|act
 int RunProfileAddCommand(const Args& args);  // profile add NAME [OPTIONS] (args start at NAME)
 int RunApplyCommand(const Args& args);       // apply
 int RunCertsCommand(const Args& args);       // certs list [my|root]
+int RunAdvancedCommand(const Args& args);    // advanced show | set KEY=VALUE...
+int RunRadioCommand(const Args& args);       // radio on|off
 
 }  // namespace tessaly::cli

@@ -23,6 +23,8 @@ const std::vector<Command>& Commands() {
        tessaly::cli::RunProfileCommand},
       {"apply", "apply", tessaly::cli::RunApplyCommand},
       {"certs", "certs list [my|root]", tessaly::cli::RunCertsCommand},
+      {"advanced", "advanced show | set KEY=VALUE...", tessaly::cli::RunAdvancedCommand},
+      {"radio", "radio on|off", tessaly::cli::RunRadioCommand},
       {"oid", "oid query 0xOID LENGTH | oid set 0xOID HEX [--tries N]", tessaly::cli::RunOidCommand},
       {"decode-bss", "decode-bss FILE", tessaly::cli::RunDecodeBssCommand},
       {"passphrase", "passphrase SSID PASSPHRASE", tessaly::cli::RunPassphraseCommand},

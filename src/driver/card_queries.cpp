@@ -59,6 +59,10 @@ std::optional<AdvancedConfigRecord> CardQueries::AdvancedConfig() {
   return DecodeAdvancedConfig(*record);
 }
 
+std::optional<std::uint32_t> CardQueries::WirelessMode() {
+  return ReadU32(OID_CARD_WIRELESS_MODE);
+}
+
 std::optional<std::uint32_t> CardQueries::ChannelFrequencyKhz() {
   const auto record = Read<kConfigurationRecordSize>(OID_802_11_CONFIGURATION);
   if (!record) return std::nullopt;

@@ -55,6 +55,8 @@ class CardQueries {
   // OID_CARD_RADIO: the software radio switch.
   std::optional<bool> RadioOn();
   std::optional<AdvancedConfigRecord> AdvancedConfig();
+  // OID_CARD_WIRELESS_MODE: 0 B/G, 1 B, 2 A, 3 A/B/G as the card has it.
+  std::optional<std::uint32_t> WirelessMode();
   // DSConfig of OID_802_11_CONFIGURATION.
   std::optional<std::uint32_t> ChannelFrequencyKhz();
   // OID_CARD_TX_POWER: percent, -1 full power.

@@ -28,9 +28,13 @@ struct DialogTemplate {
 
 inline constexpr int kSelectCardDialog = 177;
 inline constexpr int kOneTimePasswordDialog = 236;
+inline constexpr int kAdvancedDialog = 190;
 
 // The template `id`, or nullptr when no template of that id carries texts.
 const DialogTemplate* FindDialogTemplate(int id);
+
+// The Advanced page's initial country region list (codes 0 to 7 in order).
+std::span<const DialogText> CountryRegionListTexts();
 
 enum class FixedMessage {
   MustInputIdentity,    // one-time password dialog, empty identity
@@ -38,6 +42,7 @@ enum class FixedMessage {
   InternalCodeFormat,   // card start-up: printf format taking str::kInternalCodeLabel and the code
   EepromMismatch,       // appended to the above when bit 0 of the code is set
   SecretsUnrevealable,  // the configuration in force holds secrets the protection key cannot reveal
+  IntegerBetween,       // a number field out of range: "%1" and "%2" take the bounds
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

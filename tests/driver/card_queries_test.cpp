@@ -57,6 +57,7 @@ TEST_F(CardQueriesTest, ScalarAnswersDecodeAndRefusalsAreNone) {
   auto rssi = [&](CardQueries& q) { return text(q.RssiDbm()); };
   auto radio = [&](CardQueries& q) { return text(q.RadioOn()); };
   auto power = [&](CardQueries& q) { return text(q.TxPower()); };
+  auto mode = [&](CardQueries& q) { return text(q.WirelessMode()); };
   auto frequency = [&](CardQueries& q) { return text(q.ChannelFrequencyKhz()); };
   auto ssid = [](CardQueries& q) { return q.Ssid().value_or("none"); };
   auto eeprom = [](CardQueries& q) {
@@ -80,6 +81,8 @@ TEST_F(CardQueriesTest, ScalarAnswersDecodeAndRefusalsAreNone) {
       {"radio any non-zero", OID_CARD_RADIO, Bytes({0, 0, 1, 0}), radio, "1"},
       {"radio off", OID_CARD_RADIO, Bytes({0, 0, 0, 0}), radio, "0"},
       {"refused radio", OID_CARD_RADIO, std::nullopt, radio, "none"},
+      {"wireless mode", OID_CARD_WIRELESS_MODE, Bytes({3, 0, 0, 0}), mode, "3"},
+      {"refused wireless mode", OID_CARD_WIRELESS_MODE, std::nullopt, mode, "none"},
       {"full power", OID_CARD_TX_POWER, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), power, "-1"},
       {"frequency", OID_802_11_CONFIGURATION, configuration, frequency, "2437000"},
       {"configuration cut before DSConfig", OID_802_11_CONFIGURATION, Bytes({32, 0, 0, 0}), frequency, "0"},

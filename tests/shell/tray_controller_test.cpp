@@ -25,6 +25,7 @@
 #include "shell/fake_authentication.h"
 #include "shell/fake_card_transport.h"
 #include "shell/posted_commands.h"
+#include "shell/tray_fakes.h"
 #include "shell/wep_error_check.h"
 #include "support/test_root.h"
 
@@ -36,8 +37,15 @@ using namespace tessaly::driver;
 using platform::RegRoot;
 using testing::FakeCardTransport;
 
-constexpr const char* kAdapterKey = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007";
-constexpr const char* kInstanceId = "{6B2F1C0A-0000-0000-0000-000000000001}";
+using testing::AdministratorRights;
+using testing::FakeFinder;
+using testing::FakeSupplicant;
+using testing::Message;
+using testing::RecordingStarter;
+using testing::RecordingView;
+
+constexpr const char* kAdapterKey = testing::kFakeAdapterKey;
+constexpr const char* kInstanceId = testing::kFakeInstanceId;
 
 // Calls `onSet` with the flagged OID of every set before passing it on, so a
 // test can note the poll's tick count at the moment a command reaches the card.
@@ -70,127 +78,6 @@ class ObservedTransport final : public platform::DeviceTransport {
     ObservedTransport& owner_;
   };
   FakeCardTransport& inner_;
-};
-
-struct Message {
-  std::string text;
-  MessageIcon icon;
-};
-
-class RecordingView final : public TrayView {
- public:
-  bool AddTrayIcon(int iconId, const std::string& tooltip) override {
-    icons.push_back(iconId);
-    this->tooltip = tooltip;
-    return trayAccepts;
-  }
-  bool ModifyTrayIcon(int iconId, const std::string& tooltip) override {
-    icons.push_back(iconId);
-    this->tooltip = tooltip;
-    return true;
-  }
-  bool RemoveTrayIcon() override {
-    ++removals;
-    return true;
-  }
-  void ShowTrayMenu(int menuId) override { menus.push_back(menuId); }
-  void ShowMessage(const std::string& text, MessageIcon icon) override {
-    messages.push_back({text, icon});
-    if (duringMessage) duringMessage();
-  }
-  bool MainSheetWindowExists() const override { return sheetOpen; }
-  void CreateMainSheet() override {
-    ++sheetsCreated;
-    sheetOpen = true;
-  }
-  void RaiseMainSheet() override { ++raises; }
-  void CloseMainSheet() override { sheetOpen = false; }
-  void UpdateMainSheet() override { ++sheetUpdates; }
-  void SetMainSheetIcon(int iconId) override { sheetIcon = iconId; }
-  void EndDialog() override { ended = true; }
-
-  int LastIcon() const { return icons.empty() ? 0 : icons.back(); }
-
-  bool trayAccepts = true;
-  std::vector<int> icons;
-  std::string tooltip;
-  int removals = 0;
-  std::vector<int> menus;
-  std::vector<Message> messages;
-  std::function<void()> duringMessage;
-  bool sheetOpen = false;
-  int sheetsCreated = 0;
-  int raises = 0;
-  int sheetUpdates = 0;
-  int sheetIcon = 0;
-  bool ended = false;
-};
-
-class FakeFinder final : public CardFinder {
- public:
-  bool DiscoverAdapter(CardState& card, const std::function<void(bool)>& busy) override {
-    ++calls;
-    if (duringChoice) {
-      busy(true);
-      duringChoice();
-      busy(false);
-    }
-    if (!cardThere) {
-      card.isUsbCard = false;
-      return false;
-    }
-    card.devicePath = "card";
-    card.adapterKeyPath = kAdapterKey;
-    card.adapterInstanceId = kInstanceId;
-    card.isUsbCard = usb;
-    return true;
-  }
-  bool cardThere = true;
-  bool usb = false;
-  int calls = 0;
-  std::function<void()> duringChoice;
-};
-
-class FakeSupplicant final : public SupplicantContexts {
- public:
-  void OpenGlobal() override { calls.push_back("open-global"), global = true; }
-  void ReleaseGlobal() override { calls.push_back("release-global"), global = false; }
-  bool HasGlobalContext() const override { return global; }
-  bool SelectAdapter() override {
-    calls.push_back("select");
-    adapter = global;
-    return adapter;
-  }
-  void ReleaseAdapter() override { calls.push_back("release-adapter"), adapter = false; }
-  bool HasAdapterContext() const override { return adapter; }
-  bool IsAvailable() const override { return adapter; }
-  void PollSupplicant() override { calls.push_back("poll"); }
-
-  bool global = false;
-  bool adapter = false;
-  std::vector<std::string> calls;
-};
-
-class AdministratorRights final : public RightsProbe {
- public:
-  TokenGroupsAnswer ReadTokenGroups(std::size_t) override {
-    TokenGroupsAnswer answer;
-    answer.status = TokenGroupsAnswer::Status::Ok;
-    if (administrator) answer.groups.push_back(AdministratorsGroup());
-    return answer;
-  }
-  bool administrator = true;
-};
-
-class RecordingStarter final : public ProcessStarter {
- public:
-  std::optional<int> Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
-    this->program = program;
-    this->arguments = arguments;
-    return 4242;
-  }
-  std::filesystem::path program;
-  std::vector<std::string> arguments;
 };
 
 // Everything a controller needs, with a card whose link is down and a

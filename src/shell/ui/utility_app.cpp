@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "adapter/ui/select_card_dlg.h"
+#include "advanced/ui/advance_page_widget.h"
 #include "dot1x/ui/otp_dlg.h"
 #include "platform/install_layout.h"
 #include "platform/qt/qt_timer_service.h"
@@ -111,9 +112,18 @@ int CUtilityApp::Run() {
 
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
+  PageFactories pages;
+  pages.advanced = [&]() -> std::unique_ptr<SheetPage> {
+    return std::make_unique<AdvancePageWidget>(
+        AdvancePageWidget::Services{{core->registry(), core->channel(), core->card()},
+                                    prompts,
+                                    language,
+                                    [&core] { core->activation().ApplyAdapterConfiguration(true); },
+                                    [&core] { core->queue().RequestScan(); }});
+  };
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,
-                                                        prompts, helpFile, language, PageFactories{}});
+                                                        prompts, helpFile, language, pages});
   };
   SystemTrayHost trayHost;
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
