@@ -103,6 +103,11 @@ CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {
   return {(*ccx2Control & 0x1u) != 0, (*ccx2Control & 0x2u) != 0};
 }
 
+std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath) {
+  if (adapterKeyPath.empty()) return std::nullopt;
+  return registry.GetDword(platform::RegRoot::LocalMachine, adapterKeyPath, profiles::kCcx2ControlValue);
+}
+
 SecurityForm::SecurityForm(SecurityVariant variant, SecurityEnvironment environment)
     : variant_(variant), environment_(environment) {
   RefillAuthentications();

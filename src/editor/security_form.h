@@ -15,6 +15,7 @@
 #include "dot1x/dot1x_settings.h"
 #include "dot1x/dot1x_sheet.h"
 #include "editor/security_dialog.h"
+#include "platform/registry.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_rules.h"
 #include "resources/string_table.h"
@@ -105,6 +106,8 @@ struct CcxFlags {
   bool cckm = false;
 };
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control);
+// The adapter key's "CCX2Control", or none when it is missing or unreadable.
+std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath);
 
 class SecurityForm {
  public:
