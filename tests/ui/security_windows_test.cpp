@@ -132,7 +132,7 @@ TEST(AuthSecuPageTest, Dot1xSettingRunsTheSheetAndTakesItsRecordOnOk) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "802.1x Setting");
     QWidget& auth = sheet->AuthPage();
-    EXPECT_EQ(List(auth, 1144)->count(), 4);  // MD5-Challenge offered with Open
+    EXPECT_EQ(List(auth, 1144)->count(), 4);   // MD5-Challenge offered with Open
     Control<QPushButton>(*sheet, 1)->click();  // no identity yet
     Edit(auth, 1130)->setText("outer");
     Edit(auth, 1135)->setText("alice");

@@ -137,8 +137,7 @@ C8021xAuthPage::C8021xAuthPage(const dot1x::Dot1xSettings& settings, dot1x::Shee
           [this] { Run(&dot1x::Dot1xAuthForm::TunnelMethodChanged); });
   connect(useClientCert_, &QCheckBox::clicked, this, [this] { Run(&dot1x::Dot1xAuthForm::UseClientCertClicked); });
   connect(softToken_, &QRadioButton::clicked, this, [this] { Run(&dot1x::Dot1xAuthForm::PasswordModeClicked); });
-  connect(staticPassword_, &QRadioButton::clicked, this,
-          [this] { Run(&dot1x::Dot1xAuthForm::PasswordModeClicked); });
+  connect(staticPassword_, &QRadioButton::clicked, this, [this] { Run(&dot1x::Dot1xAuthForm::PasswordModeClicked); });
   connect(more, &QPushButton::clicked, this, [this] { OnMore(); });
   Show();
 }

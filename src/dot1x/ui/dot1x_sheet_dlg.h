@@ -81,8 +81,8 @@ class C8021xCaServerPage final : public QWidget {
 class C8021xSheet final : public QDialog {
  public:
   // The trusted roots for the issuer list come from the store.
-  C8021xSheet(const QString& caption, dot1x::SheetMode mode, const dot1x::Dot1xSettings& settings,
-              DialogRunner& runner, PromptService& prompts, resources::Language language, QWidget* parent = nullptr);
+  C8021xSheet(const QString& caption, dot1x::SheetMode mode, const dot1x::Dot1xSettings& settings, DialogRunner& runner,
+              PromptService& prompts, resources::Language language, QWidget* parent = nullptr);
 
   // The record after OK (the one given before).
   const dot1x::Dot1xSettings& Settings() const { return settings_; }

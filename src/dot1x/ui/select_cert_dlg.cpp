@@ -25,8 +25,8 @@ CSelectCertDlg::CSelectCertDlg(std::vector<dot1x::CertDescription> certs,
   list_->setRootIsDecorated(false);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setHeaderLabels({Str(str::kIssuedTo, language), Str(str::kIssuedBy, language),
-                          Str(str::kExpiredOn, language), Str(str::kFriendlyName, language)});
+  list_->setHeaderLabels({Str(str::kIssuedTo, language), Str(str::kIssuedBy, language), Str(str::kExpiredOn, language),
+                          Str(str::kFriendlyName, language)});
   list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_->header()->setStretchLastSection(false);
   for (const dot1x::CertLabelValues& row : selection_.Rows()) {

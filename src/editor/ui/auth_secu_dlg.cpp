@@ -56,10 +56,9 @@ void CAuthSecuDlg::OnOk() {
 }
 
 std::optional<editor::SecurityDialogResult> DialogSecurityRunner::Run(const editor::SecurityDialogStart& start) {
-  const editor::SecurityEnvironment environment = sources_.environment ? sources_.environment()
-                                                                       : editor::SecurityEnvironment{};
-  const editor::CcxFlags ccx =
-      editor::CcxFromControl(sources_.ccx2Control ? sources_.ccx2Control() : std::nullopt);
+  const editor::SecurityEnvironment environment =
+      sources_.environment ? sources_.environment() : editor::SecurityEnvironment{};
+  const editor::CcxFlags ccx = editor::CcxFromControl(sources_.ccx2Control ? sources_.ccx2Control() : std::nullopt);
   CAuthSecuDlg dialog(start, ccx, environment, runner_, prompts_, language_);
   if (runner_.Run(dialog) != QDialog::Accepted) return std::nullopt;
   return dialog.Result();

@@ -33,7 +33,7 @@ class CAuthSecuDlg final : public QDialog {
 
 // What the dialog needs to know when it opens.
 struct SecurityDialogSources {
-  std::function<editor::SecurityEnvironment()> environment;  // supplicant availability and system now
+  std::function<editor::SecurityEnvironment()> environment;   // supplicant availability and system now
   std::function<std::optional<std::uint32_t>()> ccx2Control;  // the adapter's "CCX2Control", none if missing
 };
 

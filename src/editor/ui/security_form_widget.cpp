@@ -98,8 +98,8 @@ SecurityFormWidget::SecurityFormWidget(editor::SecurityForm& form, DialogRunner&
     keyForm_[i] = MakeList(ids::kKeyForm[i]);
     keyForm_[i]->addItems({Str(str::kHex, language), Str(str::kAscii, language)});
     hexKey_[i] = MakeEdit(ids::kHexKey[i], editor::kHexKeyMaxDigits, &editor::IsHexKeyCharacter, true, true);
-    asciiKey_[i] = MakeEdit(ids::kAsciiKey[i], editor::kAsciiKeyMaxCharacters, &editor::IsAsciiKeyCharacter, false,
-                            true);
+    asciiKey_[i] =
+        MakeEdit(ids::kAsciiKey[i], editor::kAsciiKeyMaxCharacters, &editor::IsAsciiKeyCharacter, false, true);
     const int row = static_cast<int>(i);
     wepGrid->addWidget(defaultKey_[i], row, 0);
     wepGrid->addWidget(keyForm_[i], row, 1);
