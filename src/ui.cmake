@@ -33,3 +33,12 @@ endif()
 if(TARGET tests_e2e)
   add_dependencies(tests_e2e Tessaly tessaly_simsupplicant_so)
 endif()
+
+# Draws the security windows for docs/screenshots/ (see its README).
+if(tessaly_ui_tests)
+  add_executable(render_security_windows ${CMAKE_SOURCE_DIR}/tests/ui/render_security_windows.cpp
+                                         ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp
+                                         ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
+  target_include_directories(render_security_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(render_security_windows PRIVATE tessaly_ui)
+endif()

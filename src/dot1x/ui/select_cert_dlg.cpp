@@ -1,5 +1,6 @@
 #include "dot1x/ui/select_cert_dlg.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -29,6 +30,7 @@ CSelectCertDlg::CSelectCertDlg(std::vector<dot1x::CertDescription> certs,
                           Str(str::kFriendlyName, language)});
   list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_->header()->setStretchLastSection(false);
+  list_->viewport()->installEventFilter(this);
   for (const dot1x::CertLabelValues& row : selection_.Rows()) {
     const QStringList texts = {QString::fromStdString(row.issuedTo), QString::fromStdString(row.issuedBy),
                                QString::fromStdString(row.expiry), QString::fromStdString(row.friendlyName)};
@@ -55,10 +57,12 @@ CSelectCertDlg::CSelectCertDlg(std::vector<dot1x::CertDescription> certs,
   resize(560, 260);
 }
 
-void CSelectCertDlg::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  const int width = dot1x::CertColumnWidth(list_->viewport()->width());
-  for (int column = 0; column < 4; ++column) list_->setColumnWidth(column, width);
+bool CSelectCertDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+    const int width = dot1x::CertColumnWidth(list_->viewport()->width());
+    for (int column = 0; column < 4; ++column) list_->setColumnWidth(column, width);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CSelectCertDlg::OnOk() {

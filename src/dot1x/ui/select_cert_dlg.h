@@ -27,7 +27,8 @@ class CSelectCertDlg final : public QDialog {
   const std::optional<dot1x::CertDescription>& Chosen() const { return chosen_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The columns follow the list's width.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnOk();
