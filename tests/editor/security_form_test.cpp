@@ -316,7 +316,7 @@ TEST(SecurityForm, ButtonsFor8021x) {
     SecurityForm form = Page(Profile(c.networkType));
     ChooseAuth(form, c.auth);
     EXPECT_EQ(form.Dot1xSheetMode(), c.mode) << c.auth;
-    if (!c.mode) EXPECT_FALSE(form.Enabled(ids::kDot1xSetting));
+    EXPECT_EQ(form.Enabled(ids::kDot1xSetting), c.mode == dot1x::SheetMode::Wpa) << c.auth;
   }
   // Cancel leaves the record; OK takes the sheet's.
   SecurityForm form = Page(Profile());
@@ -424,10 +424,10 @@ TEST(SecurityForm, ChecksInTheirOrderForBothVariants) {
       ChooseEncryption(form, c.encryption);
       c.then(form);
       const auto result = variant == SecurityVariant::Page ? form.CheckPage() : form.CheckDialog();
-      EXPECT_EQ(result.messageId, variant == SecurityVariant::Page ? c.page : c.dialog) << static_cast<int>(variant);
+      const resources::StringId expected = variant == SecurityVariant::Page ? c.page : c.dialog;
+      EXPECT_EQ(result.messageId, expected) << static_cast<int>(variant);
       EXPECT_EQ(!result.fixedText.empty(), c.domainText);
-      EXPECT_EQ(result.ok(), c.page == 0 && !c.domainText && variant == SecurityVariant::Page ||
-                                 c.dialog == 0 && !c.domainText && variant == SecurityVariant::Dialog);
+      EXPECT_EQ(result.ok(), expected == 0 && !c.domainText);
     }
   }
 }
