@@ -58,8 +58,8 @@ inline constexpr int kExactName = 1136;
 inline constexpr int kDomainName = 1138;
 }  // namespace ca_ids
 
-// The identity, password and tunnel fields take at most 63 characters.
-inline constexpr int kDot1xTextMax = 63;
+// The identity, password and tunnel fields take at most 63 bytes of text.
+inline constexpr std::size_t kDot1xTextMax = 63;
 
 // Whether a control is shown and usable.
 struct ControlState {

@@ -147,6 +147,15 @@ void SecurityForm::LoadProfile(const profiles::StationProfile& p, CcxFlags flags
     slot.form = static_cast<int>(p.wepKeyType[i]);
     // The profile holds each key as entered: characters for the ASCII form.
     (slot.form == security::kWepFormAscii ? slot.asciiText : slot.hexText) = p.wepKey[i];
+    // An ASCII key the field could not hold (bytes outside printable ASCII)
+    // is shown in hexadecimal: the same key bytes, nothing lost.
+    if (slot.form == security::kWepFormAscii && !std::all_of(slot.asciiText.begin(), slot.asciiText.end(), [](char c) {
+          return IsAsciiKeyCharacter(static_cast<unsigned char>(c));
+        })) {
+      slot.form = security::kWepFormHex;
+      slot.hexText = security::AsciiKeyToStoredHex(slot.asciiText);
+      slot.asciiText.clear();
+    }
   }
   controls_.psk = CutToBytes(p.wpaPsk, kPskMaxBytes);
   controls_.leapUserName = CutToBytes(p.leapUserName, kLeapTextMaxBytes);

@@ -535,6 +535,14 @@ TEST(SecurityForm, ProfileRoundTripKeepsKeysAndClampsThumbprints) {
   EXPECT_EQ(out.clientCertLen, 10u);
   EXPECT_EQ(out.serverCertLen, dot1x::kCertDataBytes);
 
+  // An ASCII key with bytes the field cannot hold shows as the same key in hex.
+  StationProfile odd = Profile();
+  odd.wepKeyType = {1, 0, 0, 0};
+  odd.wepKey[0] = std::string("a\x01\xff\tz", 5);
+  const SecurityForm oddForm = Page(odd);
+  EXPECT_EQ(oddForm.Controls().keys[0].form, security::kWepFormHex);
+  EXPECT_EQ(oddForm.Controls().keys[0].hexText, "6101ff097a");
+
   // A page never shown stores what it was loaded with.
   SecurityForm unseen(SecurityVariant::Page, kWithSupplicant);
   StationProfile wpa = Profile();

@@ -274,6 +274,12 @@ TEST_F(CertWindowsTest, AuthPageShowsTheChosenCertificateAndKeepsARemovedOne) {
   EXPECT_EQ(Control<QLabel>(auth, 1146)->text(), "Issued To : Laptop");
   EXPECT_EQ(Control<QLabel>(auth, 1149)->text(), "Friendly Name : My Laptop");
   EXPECT_FALSE(Widget(auth, 1131)->isEnabled());  // TLS: no password
+  // The identity holds 63 bytes: 21 three-byte characters, not 22.
+  for (const auto& [count, fits] : {std::pair{21, true}, std::pair{22, false}}) {
+    QString text(count, QChar(0x5bc6));
+    int position = 0;
+    EXPECT_EQ(Edit(auth, 1130)->validator()->validate(text, position) == QValidator::Acceptable, fits) << count;
+  }
 
   std::filesystem::remove(root_ / "certs/my/laptop.p12");
   C8021xSheet removed("802.1x Setting", dot1x::SheetMode::Wpa, settings, runner, prompts, kEnglish);

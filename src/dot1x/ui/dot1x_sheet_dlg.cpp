@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "dot1x/ui/select_cert_dlg.h"
+#include "platform/ui/entry_validator.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/ui_texts.h"
 
@@ -29,7 +30,8 @@ QStringList Items(int control, int variant, resources::Language language) {
 
 QLineEdit* MakeTextEdit(int controlId, bool masked) {
   auto* edit = Named(new QLineEdit, controlId);
-  edit->setMaxLength(dot1x::kDot1xTextMax);
+  // Counted in UTF-8 bytes, as the session's fixed buffers hold them.
+  edit->setValidator(new EntryValidator(dot1x::kDot1xTextMax, nullptr, false, edit));
   if (masked) edit->setEchoMode(QLineEdit::Password);
   return edit;
 }

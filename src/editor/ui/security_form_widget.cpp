@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 
 #include "dot1x/ui/dot1x_sheet_dlg.h"
-#include "editor/ui/entry_validators.h"
+#include "platform/ui/entry_validator.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/ui_texts.h"
 

@@ -1,4 +1,4 @@
-#include "editor/ui/entry_validators.h"
+#include "platform/ui/entry_validator.h"
 
 namespace tessaly::ui {
 
