@@ -19,7 +19,8 @@ file(GLOB tessaly_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*_test
 if(tessaly_ui_tests)
   include(GoogleTest)
   add_executable(tests_ui ${tessaly_ui_tests} ${CMAKE_SOURCE_DIR}/tests/ui/ui_test_main.cpp
-                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp)
+                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
   target_include_directories(tests_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(tests_ui PRIVATE tessaly_ui tessaly_simcard_lib GTest::gtest GTest::gmock)
   gtest_discover_tests(tests_ui PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 30)
@@ -28,4 +29,13 @@ endif()
 # The whole-process start-up test starts the program.
 if(TARGET tests_e2e)
   add_dependencies(tests_e2e Tessaly tessaly_simsupplicant_so)
+endif()
+
+# Draws the security windows for docs/screenshots/ (see its README).
+if(tessaly_ui_tests)
+  add_executable(render_security_windows ${CMAKE_SOURCE_DIR}/tests/ui/render_security_windows.cpp
+                                         ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp
+                                         ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
+  target_include_directories(render_security_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(render_security_windows PRIVATE tessaly_ui)
 endif()

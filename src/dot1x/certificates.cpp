@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/system_root.h"
+#include "platform/utf8_text.h"
 
 namespace tessaly::dot1x {
 namespace {
@@ -196,13 +197,7 @@ std::optional<CertDescription> FindPersonalCert(std::span<const std::uint8_t> th
 }
 
 std::string FriendlyNameDisplay(const CertDescription& cert) {
-  if (!cert.friendlyName) return {};
-  const std::string& name = *cert.friendlyName;
-  if (name.size() <= kMaxFriendlyNameDisplayBytes) return name;
-  std::size_t cut = kMaxFriendlyNameDisplayBytes;
-  // Step back over UTF-8 continuation bytes so no character is cut in half.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0u) == 0x80u) --cut;
-  return name.substr(0, cut);
+  return cert.friendlyName ? platform::CutUtf8(*cert.friendlyName, kMaxFriendlyNameDisplayBytes) : std::string();
 }
 
 CertLabelValues LabelValues(const std::optional<CertDescription>& cert) {

@@ -75,12 +75,6 @@ bool Is(std::uint32_t stored, TunnelMethod method) {
   return stored == CodeValue(method);
 }
 
-// A domain to end in: a '.' that is neither the first nor the last character.
-bool IsDomainName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  return dot != std::string_view::npos && dot != 0 && dot != name.size() - 1;
-}
-
 }  // namespace
 
 bool IsAuthOffered(AuthChoice auth, const SecurityContext& context) {
@@ -136,29 +130,57 @@ ChoiceResult ApplySecurityChoice(AuthChoice auth, std::optional<CipherChoice> ci
   return ChoiceResult::Ok;
 }
 
-CheckResult CheckDot1xSettings(const StationProfile& p) {
-  const auto fail = [](resources::StringId messageId) { return Fail(ProfileCheck::Dot1x, messageId); };
-  if (p.identity.empty()) return fail(str::kIdentityRequired);
+bool IsDomainName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  return dot != std::string_view::npos && dot != 0 && dot != name.size() - 1;
+}
+
+Dot1xProblem FindDot1xProblem(const StationProfile& p) {
+  if (p.identity.empty()) return Dot1xProblem::IdentityMissing;
   const bool peap = Is(p.authenProtocol, Dot1xMethod::Peap);
   const bool tunnelCredentials =
       (peap && Is(p.tunnelProtocol, TunnelMethod::MsChapV2)) || Is(p.authenProtocol, Dot1xMethod::Ttls);
   if (tunnelCredentials && (p.tunnelIdentity.empty() || p.tunnelPassword.empty())) {
-    return fail(str::kTunnelIdentityAndPasswordRequired);
+    return Dot1xProblem::TunnelCredentialsMissing;
   }
   if (peap && Is(p.tunnelProtocol, TunnelMethod::EapTls) && p.tunnelIdentity.empty()) {
-    return fail(str::kIdentityRequired);
+    return Dot1xProblem::EapTlsTunnelIdentityMissing;
   }
   if (peap && Is(p.tunnelProtocol, TunnelMethod::GenericTokenCard)) {
-    if (p.tunnelIdentity.empty()) return fail(str::kTunnelIdentityRequired);
+    if (p.tunnelIdentity.empty()) return Dot1xProblem::TokenTunnelIdentityMissing;
     if (p.passwordMode == CodeValue(PasswordMode::StaticPassword) && p.tunnelPassword.empty()) {
-      return fail(str::kTunnelIdentityAndPasswordRequired);
+      return Dot1xProblem::TokenTunnelPasswordMissing;
     }
   }
-  if (Is(p.authenProtocol, Dot1xMethod::Md5Challenge) && p.password.empty()) return fail(str::kMd5PasswordRequired);
-  if (p.useClientCert != 0 && p.clientCertLen == 0) return fail(str::kSelectClientCertificate);
+  if (Is(p.authenProtocol, Dot1xMethod::Md5Challenge) && p.password.empty()) return Dot1xProblem::Md5PasswordMissing;
+  if (p.useClientCert != 0 && p.clientCertLen == 0) return Dot1xProblem::ClientCertMissing;
   if (p.useServerCert != 0) {
-    if (p.serverName.empty()) return fail(str::kIdentityRequired);
-    if (p.nameRule == 1 && !IsDomainName(p.serverName)) return {ProfileCheck::Dot1x, 0, kInvalidServerDomainText};
+    if (p.serverName.empty()) return Dot1xProblem::ServerNameMissing;
+    if (p.nameRule == 1 && !IsDomainName(p.serverName)) return Dot1xProblem::InvalidServerDomain;
+  }
+  return Dot1xProblem::None;
+}
+
+CheckResult CheckDot1xSettings(const StationProfile& p) {
+  const auto fail = [](resources::StringId messageId) { return Fail(ProfileCheck::Dot1x, messageId); };
+  switch (FindDot1xProblem(p)) {
+    case Dot1xProblem::None:
+      return {};
+    case Dot1xProblem::IdentityMissing:
+    case Dot1xProblem::EapTlsTunnelIdentityMissing:
+    case Dot1xProblem::ServerNameMissing:
+      return fail(str::kIdentityRequired);
+    case Dot1xProblem::TunnelCredentialsMissing:
+    case Dot1xProblem::TokenTunnelPasswordMissing:
+      return fail(str::kTunnelIdentityAndPasswordRequired);
+    case Dot1xProblem::TokenTunnelIdentityMissing:
+      return fail(str::kTunnelIdentityRequired);
+    case Dot1xProblem::Md5PasswordMissing:
+      return fail(str::kMd5PasswordRequired);
+    case Dot1xProblem::ClientCertMissing:
+      return fail(str::kSelectClientCertificate);
+    case Dot1xProblem::InvalidServerDomain:
+      return {ProfileCheck::Dot1x, 0, kInvalidServerDomainText};
   }
   return {};
 }
@@ -167,7 +189,11 @@ CheckResult CheckProfile(const StationProfile& p) {
   if (TrimBlanks(p.name).empty()) return Fail(ProfileCheck::Name, str::kEnterProfileName);
   const bool infrastructure = p.networkType == CodeValue(NetworkType::Infrastructure);
   if (!infrastructure && p.ssid.empty()) return Fail(ProfileCheck::Ssid, str::kEnterSsid);
+  return CheckSecurity(p);
+}
 
+CheckResult CheckSecurity(const StationProfile& p) {
+  const bool infrastructure = p.networkType == CodeValue(NetworkType::Infrastructure);
   const std::uint32_t auth = p.authenType;
   const bool openOrShared = Is(auth, AuthenticationMode::Open) || Is(auth, AuthenticationMode::Shared);
   const bool wpaEnterprise = Is(auth, AuthenticationMode::Wpa) || Is(auth, AuthenticationMode::Wpa2);

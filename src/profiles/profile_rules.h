@@ -58,6 +58,26 @@ struct CheckResult {
   bool ok() const { return check == ProfileCheck::Ok; }
 };
 
+// The first 802.1X rule a profile breaks, in the check's order. The security
+// form and the 802.1X sheet name some of these with different messages.
+enum class Dot1xProblem : std::uint8_t {
+  None,
+  IdentityMissing,
+  TunnelCredentialsMissing,     // PEAP with EAP-MSCHAP v2, or TTLS
+  EapTlsTunnelIdentityMissing,  // PEAP with EAP-TLS
+  TokenTunnelIdentityMissing,   // PEAP with Generic Token Card
+  TokenTunnelPasswordMissing,   // ... with a static password
+  Md5PasswordMissing,
+  ClientCertMissing,
+  ServerNameMissing,
+  InvalidServerDomain,
+};
+Dot1xProblem FindDot1xProblem(const StationProfile& profile);
+
+// A domain a server name must end in: a '.' that is neither the first nor
+// the last character.
+bool IsDomainName(std::string_view name);
+
 // The 802.1X settings check, in its order.
 CheckResult CheckDot1xSettings(const StationProfile& profile);
 
@@ -66,6 +86,10 @@ CheckResult CheckDot1xSettings(const StationProfile& profile);
 // the LEAP credentials. The first failure ends the check. (Whether the name
 // is already taken is the store's question, asked after these.)
 CheckResult CheckProfile(const StationProfile& profile);
+
+// The security part of CheckProfile alone (802.1X, pre-shared key, WEP keys,
+// LEAP), as the Authentication and Security page checks itself.
+CheckResult CheckSecurity(const StationProfile& profile);
 
 // Without leading and trailing white space, as names and LEAP user names are
 // taken.

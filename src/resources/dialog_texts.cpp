@@ -48,7 +48,26 @@ constexpr std::array kCountryRegionItems{
     DialogText{1000, "7: ISRAEL, CH3-9", "7: 以色列, 頻道 3-9"},
 };
 
+// The security form's labels and LEAP cipher radios; the rest of its texts
+// come from the string table at run time.
+constexpr std::array kAuthSecuControls{
+    DialogText{1157, "Identity", "身分識別"},
+    DialogText{1158, "Password", "密碼"},
+    DialogText{1219, "WEP", "WEP"},
+    DialogText{1067, "TKIP", "TKIP"},
+};
+
+constexpr std::array kDot1xAuthControls{
+    DialogText{1226, "Password Mode", "密碼模式"},
+    DialogText{1224, "Soft Token", "軟體權杖"},
+    DialogText{1228, "Static Password", "靜態密碼"},
+    DialogText{1154, "Session Resumption", "工作階段恢復"},
+};
+
 constexpr std::array kTemplates{
+    DialogTemplate{kAuthSecuPage, {0, "Authentication and Security", "驗證與安全性"}, kAuthSecuControls},
+    DialogTemplate{kAuthSecuDialog, {0, "Authentication and Security", "驗證與安全性"}, kAuthSecuControls},
+    DialogTemplate{kDot1xAuthPage, {0, "Certification", "憑證"}, kDot1xAuthControls},
     DialogTemplate{kSelectCardDialog, {0, "Select wireless lan card", "選擇無線網路卡"}, kSelectCardControls},
     DialogTemplate{kOneTimePasswordDialog,
                    {0, "Peap Setting - One Time Password", "PEAP 設定 - 一次性密碼"},
@@ -56,7 +75,49 @@ constexpr std::array kTemplates{
     DialogTemplate{kAdvancedDialog, {0, "Advanced", "進階"}, kAdvancedControls},
 };
 
+struct ListItemText {
+  int dialog;
+  int control;
+  int variant;
+  const char* english;
+  const char* chinese;  // UTF-8
+};
+
+constexpr int kAnyVariant = -1;
+constexpr int kPeap = 0;
+constexpr int kTtls = 2;
+
+constexpr ListItemText kListItems[] = {
+    {kDot1xAuthPage, 1144, kAnyVariant, "PEAP", "PEAP"},
+    {kDot1xAuthPage, 1144, kAnyVariant, "TLS/Smart Card", "TLS/智慧卡"},
+    {kDot1xAuthPage, 1144, kAnyVariant, "TTLS", "TTLS"},
+    {kDot1xAuthPage, 1144, kAnyVariant, "Md5-Challenge", "Md5-Challenge"},
+    {kDot1xAuthPage, 1137, kPeap, "EAP-MSCHAP v2", "EAP-MSCHAP v2"},
+    {kDot1xAuthPage, 1137, kPeap, "EAP-TLS/Smart card", "EAP-TLS/智慧卡"},
+    {kDot1xAuthPage, 1137, kPeap, "Generic Token Card", "通用權杖卡"},
+    {kDot1xAuthPage, 1137, kTtls, "CHAP", "CHAP"},
+    {kDot1xAuthPage, 1137, kTtls, "MS-CHAP", "MS-CHAP"},
+    {kDot1xAuthPage, 1137, kTtls, "MS-CHAP-V2", "MS-CHAP-V2"},
+    {kDot1xAuthPage, 1137, kTtls, "PAP", "PAP"},
+    {kDot1xAuthPage, 1137, kTtls, "EAP-MD5", "EAP-MD5"},
+    {kDot1xAuthPage, 1227, kAnyVariant, "Disabled", "停用"},
+    {kDot1xAuthPage, 1227, kAnyVariant, "Reauthenticate", "重新驗證"},
+    {kDot1xAuthPage, 1227, kAnyVariant, "Roaming", "漫遊"},
+    {kDot1xAuthPage, 1227, kAnyVariant, "SameSsid", "相同 SSID"},
+    {kDot1xAuthPage, 1227, kAnyVariant, "Always", "永遠"},
+};
+
 }  // namespace
+
+std::vector<std::string> TemplateListItems(int dialogId, int controlId, int variant, Language language) {
+  std::vector<std::string> items;
+  for (const ListItemText& item : kListItems) {
+    if (item.dialog != dialogId || item.control != controlId) continue;
+    if (item.variant != kAnyVariant && item.variant != variant) continue;
+    items.emplace_back(language == Language::TraditionalChinese ? item.chinese : item.english);
+  }
+  return items;
+}
 
 const DialogTemplate* FindDialogTemplate(int id) {
   for (const DialogTemplate& dialog : kTemplates) {

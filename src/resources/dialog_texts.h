@@ -4,6 +4,7 @@
 // few message texts written into the code, each in both languages.
 #include <span>
 #include <string>
+#include <vector>
 
 #include "resources/string_table.h"
 
@@ -30,11 +31,22 @@ inline constexpr int kSelectCardDialog = 177;
 inline constexpr int kOneTimePasswordDialog = 236;
 inline constexpr int kAdvancedDialog = 190;
 
+inline constexpr int kAuthSecuPage = 132;
+inline constexpr int kAuthSecuDialog = 194;
+inline constexpr int kDot1xAuthPage = 199;
+inline constexpr int kDot1xCaServerPage = 200;
+inline constexpr int kSelectCertDialog = 201;
+
 // The template `id`, or nullptr when no template of that id carries texts.
 const DialogTemplate* FindDialogTemplate(int id);
 
 // The Advanced page's initial country region list (codes 0 to 7 in order).
 std::span<const DialogText> CountryRegionListTexts();
+
+// The entries a template gives one of its drop-down lists, in order. A list
+// whose entries depend on another choice names that choice as `variant`
+// (the inner method list: by the outer method's code).
+std::vector<std::string> TemplateListItems(int dialogId, int controlId, int variant, Language language);
 
 enum class FixedMessage {
   MustInputIdentity,    // one-time password dialog, empty identity

@@ -1,0 +1,67 @@
+#include "editor/ui/auth_secu_dlg.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "editor/ui/security_form_widget.h"
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/ui_texts.h"
+
+namespace tessaly::ui {
+
+namespace {
+namespace str = resources::str;
+namespace ids = editor::secu_ids;
+}  // namespace
+
+CAuthSecuDlg::CAuthSecuDlg(const editor::SecurityDialogStart& start, editor::CcxFlags ccx,
+                           editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
+                           resources::Language language, QWidget* parent)
+    : QDialog(parent), form_(editor::SecurityVariant::Dialog, environment), prompts_(prompts), language_(language) {
+  setWindowTitle(Str(str::kAuthSecurityCaption, language));
+  setModal(true);
+  form_.StartDialog(start, ccx);
+  widget_ = new SecurityFormWidget(form_, runner, prompts, language, this);
+
+  auto* ok = MakeButton(ids::kOk, Str(str::kOkButton, language));
+  ok->setDefault(true);
+  auto* cancel = MakeButton(ids::kCancel, Str(str::kCancelButton, language));
+  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(widget_);
+  layout->addLayout(buttons);
+
+  form_.Fill();
+  widget_->ShowForm();
+}
+
+void CAuthSecuDlg::OnOk() {
+  widget_->TakeControls();
+  const profiles::CheckResult check = form_.CheckDialog();
+  if (!check.ok()) {
+    const std::string text =
+        check.messageId != 0 ? resources::LoadString(check.messageId, language_) : std::string(check.fixedText);
+    // 802.1X and LEAP messages carry the error icon; key messages none.
+    const bool error = check.check == profiles::ProfileCheck::Dot1x || check.check == profiles::ProfileCheck::Leap;
+    prompts_.ShowMessage(this, text, error ? PromptIcon::kError : PromptIcon::kNone);
+    return;
+  }
+  accept();
+}
+
+std::optional<editor::SecurityDialogResult> DialogSecurityRunner::Run(const editor::SecurityDialogStart& start) {
+  const editor::SecurityEnvironment environment =
+      sources_.environment ? sources_.environment() : editor::SecurityEnvironment{};
+  const editor::CcxFlags ccx = editor::CcxFromControl(sources_.ccx2Control ? sources_.ccx2Control() : std::nullopt);
+  CAuthSecuDlg dialog(start, ccx, environment, runner_, prompts_, language_);
+  if (runner_.Run(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.Result();
+}
+
+}  // namespace tessaly::ui

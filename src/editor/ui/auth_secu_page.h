@@ -1,0 +1,49 @@
+#pragma once
+// The profile editor's Authentication and Security page: the security form
+// as a page of the sheet, its values loaded from and stored into the profile
+// being edited.
+#include "editor/security_form.h"
+#include "editor/ui/security_page.h"
+#include "platform/ui/prompt_service.h"
+#include "platform/ui/sheet_page.h"
+#include "resources/string_table.h"
+
+namespace tessaly::ui {
+
+class SecurityFormWidget;
+
+class CAuthSecuPage final : public SheetPage, public editor::SecurityPage {
+ public:
+  // `runner` runs the 802.1X sheet (and its certificate dialog); `prompts`
+  // shows the sheet's messages.
+  CAuthSecuPage(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
+                resources::Language language, QWidget* parent = nullptr);
+
+  // editor::SecurityPage
+  QWidget* Widget() override { return this; }
+  void StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType, int encryptionPosition) override;
+  void LoadProfile(const profiles::StationProfile& profile, bool ccx, bool cckm) override;
+  void SetNetworkType(std::uint32_t networkType) override;
+  void StoreInto(profiles::StationProfile& profile) override;
+
+  // SheetPage
+  QString Caption() const override;
+  // Fills the form; the page also fills itself whenever it is shown.
+  void OnActivate() override;
+
+  // The page's own checks on the controls' values (the editor runs the same
+  // rules on the stored result).
+  profiles::CheckResult Check();
+  const editor::SecurityForm& Form() const { return form_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  editor::SecurityForm form_;
+  resources::Language language_;
+  SecurityFormWidget* widget_ = nullptr;
+  bool filled_ = false;
+};
+
+}  // namespace tessaly::ui
