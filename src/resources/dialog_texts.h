@@ -38,6 +38,9 @@ enum class FixedMessage {
   InternalCodeFormat,   // card start-up: printf format taking str::kInternalCodeLabel and the code
   EepromMismatch,       // appended to the above when bit 0 of the code is set
   SecretsUnrevealable,  // the configuration in force holds secrets the protection key cannot reveal
+  TooManyCharacters,    // a text field over its limit; %1: the limit
+  RegOpenKeyFailed,     // printf format taking the key path
+  ProfileNotStored,     // the profile editor's OK could not store the profile
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

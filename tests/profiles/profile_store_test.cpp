@@ -255,8 +255,9 @@ TEST_F(ProfileStoreTest, UnreadableValuesLeaveTheirFieldsAlone) {
   EXPECT_EQ(p.networkType, 1u);
   EXPECT_EQ(p.wpaPsk, "initial");
   EXPECT_EQ(p.password, "initial");
-  EXPECT_EQ(p.clientCertLen, 40u);
-  EXPECT_EQ(p.clientCertData, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));  // never more than the text
+  // Never more than the text; the length says how many bytes there are.
+  EXPECT_EQ(p.clientCertLen, 3u);
+  EXPECT_EQ(p.clientCertData, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
 
   StationProfile untouched;
   untouched.ssid = "keep";

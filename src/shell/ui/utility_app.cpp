@@ -10,6 +10,7 @@
 
 #include "adapter/ui/select_card_dlg.h"
 #include "dot1x/ui/otp_dlg.h"
+#include "editor/ui/profile_page_widget.h"
 #include "platform/qt/qt_timer_service.h"
 #include "platform/system_root.h"
 #include "platform/ui/prompt_service.h"
@@ -115,9 +116,22 @@ int CUtilityApp::Run() {
 
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
+  PageFactories pages;
+  pages.profile = [&]() -> std::unique_ptr<SheetPage> {
+    editor::ProfilePageServices profileServices{core->registry(),
+                                                core->protection(),
+                                                core->channel(),
+                                                core->card(),
+                                                timers,
+                                                core->activation(),
+                                                [&core] { return core->supplicant().IsAvailable(); },
+                                                language,
+                                                {}};
+    return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(profileServices), prompts, dialogs, {}});
+  };
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,
-                                                        prompts, helpFile, language, PageFactories{}});
+                                                        prompts, helpFile, language, pages});
   };
   SystemTrayHost trayHost;
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
