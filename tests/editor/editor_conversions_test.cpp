@@ -122,8 +122,7 @@ TEST(EditorConversions, SsidListSkipsNamesThatBeginAnEntry) {
   // "Office2" merely starts with one and is added.
   EXPECT_EQ(profiles::SsidChoices("Office", tessaly::Bytes(scan)),
             (std::vector<std::string>{"Office", "Office2", "Lobby"}));
-  EXPECT_EQ(profiles::SsidChoices("", tessaly::Bytes(scan)),
-            (std::vector<std::string>{"Office", "Office2", "Lobby"}));
+  EXPECT_EQ(profiles::SsidChoices("", tessaly::Bytes(scan)), (std::vector<std::string>{"Office", "Office2", "Lobby"}));
 }
 
 TEST(EditorConversions, ChannelEntryIsTheFirstThatBeginsWithTheText) {

@@ -131,8 +131,9 @@ TEST_F(ProfileCommitTest, ChecksRunInOrderAndNameThePageToShow) {
 
 TEST_F(ProfileCommitTest, NamesAndSsidsOverTheirLimitsAreRefused) {
   StationProfile longSsid = Valid();
-  longSsid.ssid = std::string(11, 'x') + std::string("\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
-                                                       "\xe4\xb8\xad\xe6\x96\x87");  // 11 + 24 = 35 bytes, 19 characters
+  longSsid.ssid = std::string(11, 'x') + std::string(
+                                             "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+                                             "\xe4\xb8\xad\xe6\x96\x87");  // 11 + 24 = 35 bytes, 19 characters
   CommitOutcome outcome = Commit(longSsid, {"", true});
   EXPECT_EQ(outcome.result, CommitResult::kTooLong);
   EXPECT_EQ(outcome.message, "Please enter no more than 32 characters.");

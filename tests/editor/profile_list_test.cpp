@@ -78,7 +78,9 @@ class ScriptedEditor final : public ProfileEditorRunner {
 
 class CountingSink final : public profiles::ActivationSink {
  public:
-  void EnqueueActivation(std::unique_ptr<profiles::ConnectRequest> request) override { requests.push_back(std::move(request)); }
+  void EnqueueActivation(std::unique_ptr<profiles::ConnectRequest> request) override {
+    requests.push_back(std::move(request));
+  }
   std::vector<std::unique_ptr<profiles::ConnectRequest>> requests;
 };
 
@@ -92,7 +94,8 @@ class ProfileListTest : public ::testing::Test {
     channel_.SetDevicePath("card");
   }
 
-  void Save(const std::string& name, const std::string& ssid, std::uint32_t channel = 1, std::uint32_t networkType = 1) {
+  void Save(const std::string& name, const std::string& ssid, std::uint32_t channel = 1,
+            std::uint32_t networkType = 1) {
     StationProfile p;
     p.name = name;
     p.ssid = ssid;

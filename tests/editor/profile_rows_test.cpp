@@ -23,8 +23,8 @@ TEST(ProfileRows, NextDefaultNameIsOneAboveTheHighestProfNumber) {
   const Case cases[] = {
       {{"PROF1", "prof7", "PROFILE"}, "PROF8"},  // case aside; no digits count as 0
       {{}, "PROF1"},
-      {{"MYPROF5"}, "PROF1"},                   // the prefix must begin the name
-      {{"Prof12abc", "PROF3"}, "PROF13"},       // leading digits only
+      {{"MYPROF5"}, "PROF1"},                            // the prefix must begin the name
+      {{"Prof12abc", "PROF3"}, "PROF13"},                // leading digits only
       {{"PROF99999999999999999999"}, "PROF4294967295"},  // saturates, never wraps
       {{"PROF4294967295"}, "PROF4294967295"},
   };
@@ -36,10 +36,12 @@ TEST(ProfileRows, NextDefaultNameIsOneAboveTheHighestProfNumber) {
 // A profile's stored values as the list fill reads them.
 std::vector<RegValue> Stored(std::uint32_t auth, std::uint32_t encryption, std::uint32_t networkType,
                              std::uint32_t use8021x = 0, std::uint32_t leap = 0) {
-  return {RegValue::Text("SSID", "Net"), RegValue::Text("AuthenType", std::to_string(auth)),
+  return {RegValue::Text("SSID", "Net"),
+          RegValue::Text("AuthenType", std::to_string(auth)),
           RegValue::Text("Encryption", std::to_string(encryption)),
           RegValue::Text("NetworkType", std::to_string(networkType)),
-          RegValue::Text("Use8021X", std::to_string(use8021x)), RegValue::Text("LeapEnabled", std::to_string(leap))};
+          RegValue::Text("Use8021X", std::to_string(use8021x)),
+          RegValue::Text("LeapEnabled", std::to_string(leap))};
 }
 
 TEST(ProfileRows, FilledRowsNameAuthenticationEncryptionAndNetworkType) {
