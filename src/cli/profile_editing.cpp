@@ -58,9 +58,8 @@ bool ReadSecretsFromInput(editor::ProfileOptions& options) {
 }
 
 bool IsPlainProfileName(const std::string& name) {
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\';
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\'; });
 }
 
 int StoreProfile(CliSession& session, profiles::StationProfile& profile, const editor::CommitMode& mode,

@@ -156,8 +156,8 @@ std::string ChannelList(const std::vector<std::uint32_t>& channels) {
 
 // The choice of authentication, cipher and 802.1X for the network type, as
 // the security page stores it; an error text for what it does not offer.
-std::optional<std::string> ApplyChoice(const ProfileOptions& o, const profiles::SecurityContext& context,
-                                       bool adhoc, profiles::StationProfile& p) {
+std::optional<std::string> ApplyChoice(const ProfileOptions& o, const profiles::SecurityContext& context, bool adhoc,
+                                       profiles::StationProfile& p) {
   const AuthChoice current = AuthChoiceOfProfile(p);
   AuthChoice choice = o.auth ? AuthChoiceOf(*o.auth, adhoc) : current;
   // A pre-shared profile follows its network type.
@@ -178,7 +178,8 @@ std::optional<std::string> ApplyChoice(const ProfileOptions& o, const profiles::
       if (adhoc) return "--auth " + auth + " is not offered for ad hoc networks (open, shared or wpa-none)";
       return "--auth " + auth + " is not offered on this system";
     case profiles::ChoiceResult::Dot1xNotOffered:
-      if (!adhoc && !context.supplicantAvailable) return "--eap needs the 802.1X supplicant, which has not found the card";
+      if (!adhoc && !context.supplicantAvailable)
+        return "--eap needs the 802.1X supplicant, which has not found the card";
       return "--eap applies to open, shared, wpa and wpa2 infrastructure profiles";
     case profiles::ChoiceResult::CipherNotOffered:
       return "--encryption " + o.encryption.value_or("") + " is not offered with " +
@@ -308,7 +309,9 @@ std::optional<std::string> ParseProfileOptions(const std::vector<std::string>& a
         cert.use = true;
         if (!(server && value == "any")) {
           auto bytes = Thumbprint(value);
-          if (!bytes) return option + " takes a thumbprint in hex digits (at most 63 bytes)" + (server ? ", any" : "") + " or off";
+          if (!bytes)
+            return option + " takes a thumbprint in hex digits (at most 63 bytes)" + (server ? ", any" : "") +
+                   " or off";
           cert.thumbprint = std::move(*bytes);
         }
       }

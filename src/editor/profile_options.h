@@ -35,7 +35,7 @@ struct ProfileOptions {
   std::optional<std::string> ssid;
   std::optional<std::uint32_t> networkType;  // --adhoc / --infrastructure
   std::optional<std::uint32_t> channel;
-  std::optional<std::string> auth;  // open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk
+  std::optional<std::string> auth;        // open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk
   std::optional<std::string> encryption;  // none | wep | tkip | aes
   std::optional<std::string> psk;
   std::array<std::optional<WepKeyOption>, 4> wepKeys;

@@ -142,8 +142,8 @@ TEST_F(CliProfileEdit, RefusesWhatTheEditorRefusesAndLeavesTheProfileAlone) {
 }
 
 TEST_F(CliProfileEdit, AdHocEditFollowsTheNetworkTypeAsTheEditorDoes) {
-  const RunResult edited = Edit({"Office", "--adhoc", "--ssid", "Picnic", "--channel", "10", "--auth", "wpa-psk",
-                                 "--encryption", "tkip"});
+  const RunResult edited =
+      Edit({"Office", "--adhoc", "--ssid", "Picnic", "--channel", "10", "--auth", "wpa-psk", "--encryption", "tkip"});
   ASSERT_EQ(edited.exitCode, 0) << edited.err;
   const profiles::StationProfile p = Stored("Office");
   EXPECT_EQ(p.networkType, 0u);
