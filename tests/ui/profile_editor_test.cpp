@@ -197,8 +197,8 @@ TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk
   const std::string key = *Store().ProfileKeyPath("Broken");
   ASSERT_TRUE(registry_->CreateKey(RegRoot::LocalMachine, key));
   const std::vector<RegValue> damaged = {
-      RegValue::Dword("NetworkType", 0),                   // wrong type
-      RegValue::Text("SSID", std::string(200, 'x')),       // too long to read
+      RegValue::Dword("NetworkType", 0),                    // wrong type
+      RegValue::Text("SSID", std::string(200, 'x')),        // too long to read
       RegValue::Binary("WPAPSK", {'T', 'P', 'S', '1', 9}),  // cannot be revealed
       RegValue::Text("Channel", "eleven"),
       RegValue::Text("ClientCertLen", "99"),
