@@ -23,8 +23,11 @@ constexpr resources::StringId kColumnStrings[editor::kProfileColumnCount] = {
 void SetTexts(QTreeWidgetItem& item, const editor::ProfileRow& row, int firstColumn) {
   const std::string* texts[editor::kProfileColumnCount] = {&row.name,           &row.ssid,       &row.channel,
                                                            &row.authentication, &row.encryption, &row.networkType};
-  for (int column = firstColumn; column < editor::kProfileColumnCount; ++column)
-    item.setText(column, QString::fromStdString(*texts[column]));
+  for (int column = firstColumn; column < editor::kProfileColumnCount; ++column) {
+    const QString text = QString::fromStdString(*texts[column]);
+    item.setText(column, text);
+    item.setToolTip(column, text);  // the whole text of a cut-off cell
+  }
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ namespace tessaly::ui {
 
 namespace {
 
+// About the width of the dialog template (330 dialog units).
+constexpr int kMinimumWidth = 560;
+
 PromptIcon PromptIconOf(editor::MessageIcon icon) {
   return icon == editor::MessageIcon::Error ? PromptIcon::kError : PromptIcon::kNone;
 }
@@ -46,6 +49,7 @@ CProfileSheet::CProfileSheet(ProfileSheetServices services, resources::StringId 
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
+  setMinimumWidth(kMinimumWidth);
   layout->addWidget(tabs_);
   layout->addLayout(buttons);
 }

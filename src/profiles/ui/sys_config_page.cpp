@@ -21,6 +21,8 @@ namespace str = resources::str;
 
 constexpr std::uint16_t kNdis51 = 0x0501;
 constexpr int kInfrastructurePosition = 1;
+constexpr int kSliderMinimumWidth = 180;
+constexpr int kEditMargin = 16;
 
 // An SSID is at most 32 bytes of UTF-8, whatever its characters.
 class ByteLimitValidator final : public QValidator {
@@ -46,8 +48,11 @@ QComboBox* MakeList(int id) {
 // A slider with its end labels above it and its numeric box beside it.
 QLayout* MakeThresholdRow(int sliderId, int editId, int minimum, int maximum) {
   auto* slider = new ThresholdSliderBar(sliderId);
+  // Room for the end labels above it in every language.
+  slider->setMinimumWidth(kSliderMinimumWidth);
   auto* edit = new NumericEditBox(editId);
-  edit->setMaximumWidth(70);
+  // Four digits and a margin, whatever the font.
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + kEditMargin);
   auto* ends = new QHBoxLayout;
   ends->addWidget(new QLabel(QString::number(minimum)));
   ends->addStretch(1);
