@@ -25,43 +25,29 @@ void PrintUsage(std::FILE* out) {
                kProfileOptionsUsage);
 }
 
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "tessalyctl profile add: %s\n", what.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
-}
-
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "tessalyctl profile add: %s\n", message.c_str());
-  return kExitFailed;
-}
+constexpr ProfileCommand kAdd{kCommand, &PrintUsage};
 
 }  // namespace
 
 int RunProfileAddCommand(const Args& args) {
-  if (WantsHelp(args)) {
-    PrintUsage(stdout);
-    return kExitOk;
-  }
-  if (args.empty()) return UsageError("missing profile NAME");
   editor::ProfileOptions options;
-  if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) return UsageError(*error);
-  if (!ReadSecretsFromInput(options)) return UsageError("a secret given as '-' needs a line on standard input");
+  if (auto done = ParseProfileCommand(kAdd, args, options)) return *done;
   if (options.channel && options.networkType.value_or(1) != 0) {
-    return UsageError("--channel applies to ad hoc profiles (--adhoc) only");
+    return kAdd.UsageError("--channel applies to ad hoc profiles (--adhoc) only");
   }
 
   std::string error;
   auto session = CliSession::Open(error);
-  if (!session) return Refuse(error);
+  if (!session) return kAdd.Refuse(error);
   if (!session->BringUpCard(kCommand)) return kExitFailed;
 
   profiles::StationProfile profile;
   profile.name = args[0];
   if (!IsPlainProfileName(profiles::TrimBlanks(profile.name))) {
-    return Refuse("a profile name may not hold a backslash or control characters");
+    return kAdd.Refuse("a profile name may not hold a backslash or control characters");
   }
-  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile)) return Refuse(*problem);
+  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile))
+    return kAdd.Refuse(*problem);
   return StoreProfile(*session, profile, {profiles::TrimBlanks(profile.name), true}, kCommand, "added");
 }
 

@@ -28,32 +28,17 @@ void PrintUsage(std::FILE* out) {
                kProfileOptionsUsage);
 }
 
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "tessalyctl profile edit: %s\n", what.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
-}
-
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "tessalyctl profile edit: %s\n", message.c_str());
-  return kExitFailed;
-}
+constexpr ProfileCommand kEdit{kCommand, &PrintUsage};
 
 }  // namespace
 
 int RunProfileEditCommand(const Args& args) {
-  if (WantsHelp(args)) {
-    PrintUsage(stdout);
-    return kExitOk;
-  }
-  if (args.empty()) return UsageError("missing profile NAME");
   editor::ProfileOptions options;
-  if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) return UsageError(*error);
-  if (!ReadSecretsFromInput(options)) return UsageError("a secret given as '-' needs a line on standard input");
+  if (auto done = ParseProfileCommand(kEdit, args, options)) return *done;
 
   std::string error;
   auto session = CliSession::Open(error);
-  if (!session) return Refuse(error);
+  if (!session) return kEdit.Refuse(error);
   if (!session->BringUpCard(kCommand)) return kExitFailed;
   const profiles::ProfileStore store = session->Store();
 
@@ -62,9 +47,10 @@ int RunProfileEditCommand(const Args& args) {
     if (editor::SameProfileName(name, args[0])) stored = name;
   }
   profiles::StationProfile profile;
-  if (stored.empty() || !store.LoadProfile(stored, profile)) return Refuse("no profile named '" + args[0] + "'");
+  if (stored.empty() || !store.LoadProfile(stored, profile)) return kEdit.Refuse("no profile named '" + args[0] + "'");
   profile.name = stored;
-  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile)) return Refuse(*problem);
+  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile))
+    return kEdit.Refuse(*problem);
   return StoreProfile(*session, profile, {stored, false}, kCommand, "edited");
 }
 

@@ -50,11 +50,31 @@ editor::OptionContext OptionContextOf(CliSession& session) {
   return context;
 }
 
-bool ReadSecretsFromInput(editor::ProfileOptions& options) {
-  for (std::string* secret : options.SecretsFromInput()) {
-    if (!ReadSecretLine(*secret)) return false;
+int ProfileCommand::UsageError(const std::string& what) const {
+  std::fprintf(stderr, "tessalyctl %s: %s\n", name, what.c_str());
+  printUsage(stderr);
+  return kExitUsage;
+}
+
+int ProfileCommand::Refuse(const std::string& message) const {
+  std::fprintf(stderr, "tessalyctl %s: %s\n", name, message.c_str());
+  return kExitFailed;
+}
+
+std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args,
+                                       editor::ProfileOptions& options) {
+  if (WantsHelp(args)) {
+    command.printUsage(stdout);
+    return kExitOk;
   }
-  return true;
+  if (args.empty()) return command.UsageError("missing profile NAME");
+  if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) {
+    return command.UsageError(*error);
+  }
+  for (std::string* secret : options.SecretsFromInput()) {
+    if (!ReadSecretLine(*secret)) return command.UsageError("a secret given as '-' needs a line on standard input");
+  }
+  return std::nullopt;
 }
 
 bool IsPlainProfileName(const std::string& name) {
@@ -87,8 +107,7 @@ int StoreProfile(CliSession& session, profiles::StationProfile& profile, const e
                  ProtectionKeyProblem(outcome.save.keyStatus, session.protection().KeyFile()) + "; nothing was stored";
     }
   }
-  std::fprintf(stderr, "tessalyctl %s: %s\n", command, message.c_str());
-  return kExitFailed;
+  return ProfileCommand{command, nullptr}.Refuse(message);
 }
 
 }  // namespace tessaly::cli

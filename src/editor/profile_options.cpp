@@ -68,6 +68,12 @@ std::optional<std::string> ParseWepKey(const std::string& spec, ProfileOptions& 
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   } else if (form == "ascii") {
     if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
+    // Each character is one key byte: printable ASCII only.
+    const auto bad = std::find_if(key.text.begin(), key.text.end(), [](char c) { return c < 0x20 || c > 0x7E; });
+    if (bad != key.text.end()) {
+      return "--wep-key " + std::to_string(*slot) + ": '" + Printable(*bad) +
+             "' is not a printable ASCII character (position " + std::to_string(bad - key.text.begin() + 1) + ")";
+    }
     key.form = security::kWepFormAscii;
   } else {
     return "--wep-key: the form is hex or ascii";

@@ -47,8 +47,12 @@ class KeyBoxSecurityPage final : public QWidget, public editor::SecurityPage {
     key_->setObjectName(QString::number(kPskBox));
   }
   QWidget* Widget() override { return this; }
-  void StartAdd(std::uint32_t auth, std::uint32_t type, int position) override { inner_.StartAdd(auth, type, position); }
-  void LoadProfile(const profiles::StationProfile& p, bool ccx, bool cckm) override { inner_.LoadProfile(p, ccx, cckm); }
+  void StartAdd(std::uint32_t auth, std::uint32_t type, int position) override {
+    inner_.StartAdd(auth, type, position);
+  }
+  void LoadProfile(const profiles::StationProfile& p, bool ccx, bool cckm) override {
+    inner_.LoadProfile(p, ccx, cckm);
+  }
   void SetNetworkType(std::uint32_t type) override { inner_.SetNetworkType(type); }
   void StoreInto(profiles::StationProfile& profile) override {
     inner_.StoreInto(profile);
@@ -87,10 +91,15 @@ class ProfilePageSimcardTest : public ::testing::Test {
 
     PageFactories pages;
     pages.profile = [this]() -> std::unique_ptr<SheetPage> {
-      editor::ProfilePageServices services{core_->registry(),   core_->protection(), core_->channel(),
-                                           core_->card(),       timers_,             core_->activation(),
+      editor::ProfilePageServices services{core_->registry(),
+                                           core_->protection(),
+                                           core_->channel(),
+                                           core_->card(),
+                                           timers_,
+                                           core_->activation(),
                                            [this] { return core_->supplicant().IsAvailable(); },
-                                           resources::Language::English, {}};
+                                           resources::Language::English,
+                                           {}};
       return std::make_unique<ProfilePageWidget>(ProfilePageWiring{
           std::move(services), prompts_, runner_, [] { return std::make_unique<KeyBoxSecurityPage>(); }});
     };
