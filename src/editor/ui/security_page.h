@@ -15,8 +15,7 @@ class SecurityPage {
   virtual QWidget* Widget() = 0;
   // Add mode: authentication mode and network type as given, the encryption
   // list at this position.
-  virtual void StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType,
-                        int encryptionPosition) = 0;
+  virtual void StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType, int encryptionPosition) = 0;
   // Edit mode: the stored profile's security values with the loading
   // conversions; ccx and cckm come from the adapter's "CCX2Control".
   virtual void LoadProfile(const profiles::StationProfile& profile, bool ccx, bool cckm) = 0;
