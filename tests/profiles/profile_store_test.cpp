@@ -236,6 +236,29 @@ TEST_F(ProfileStoreTest, ClearTextSecretFromOlderInstallIsReadThenStoredProtecte
   EXPECT_EQ(Revealed(*store_.ProfileKeyPath("Old"), "WPAPSK"), "legacy passphrase");
 }
 
+// LEAP credentials fill the driver's 256-byte fields and a server name may be
+// as long: such texts come back from a save, where other texts stop at 127.
+TEST_F(ProfileStoreTest, LongLeapTextsAndServerNamesSurviveASaveAndALoad) {
+  StationProfile p = FullProfile();
+  p.leapUserName = std::string(256, 'u');
+  p.leapPassword = std::string(256, 'p');
+  p.serverName = std::string(200, 'n');
+  ASSERT_TRUE(store_.SaveProfile(p));
+  StationProfile loaded;
+  ASSERT_TRUE(store_.LoadProfile(p.name, loaded));
+  EXPECT_EQ(loaded.leapUserName, p.leapUserName);
+  EXPECT_EQ(loaded.leapPassword, p.leapPassword);
+  EXPECT_EQ(loaded.serverName, p.serverName);
+
+  StoreTexts("Long", {{"LeapUserName", std::string(257, 'u')}, {"ID", std::string(128, 'i')}});
+  StationProfile untouched;
+  untouched.leapUserName = "keep";
+  untouched.identity = "keep";
+  ASSERT_TRUE(store_.LoadProfile("Long", untouched));
+  EXPECT_EQ(untouched.leapUserName, "keep");
+  EXPECT_EQ(untouched.identity, "keep");
+}
+
 TEST_F(ProfileStoreTest, UnreadableValuesLeaveTheirFieldsAlone) {
   const std::string path = *store_.ProfileKeyPath("Odd");
   StoreTexts("Odd", {{"SSID", std::string(128, 's')}, {"ServerName", std::string(127, 'n')}, {"Channel", "abc"}});

@@ -47,8 +47,15 @@ class ProfilePageWidgetTest : public ::testing::Test {
   }
 
   std::unique_ptr<ProfilePageWidget> Page() {
-    editor::ProfilePageServices services{*registry_, protection_, channel_, card_, clock_, activation_,
-                                         [] { return false; }, resources::Language::English, {}};
+    editor::ProfilePageServices services{*registry_,
+                                         protection_,
+                                         channel_,
+                                         card_,
+                                         clock_,
+                                         activation_,
+                                         [] { return false; },
+                                         resources::Language::English,
+                                         {}};
     auto page = std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(services), prompts_, runner_, {}});
     page->resize(600, 400);
     page->show();
