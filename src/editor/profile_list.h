@@ -71,7 +71,7 @@ struct ProfilePageServices {
   std::function<bool()> supplicantAvailable;
   resources::Language language = resources::Language::English;
   // Tells the Site Survey page to stop following a network it joined
-  // itself; empty while there is no such page.
+  // itself (the window's default finds it among the sheet's pages).
   std::function<void()> forgetSurveyTracking;
 };
 

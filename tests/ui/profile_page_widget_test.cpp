@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include "platform/manual_clock.h"
@@ -27,6 +28,14 @@ class NoSink final : public profiles::ActivationSink {
  public:
   void EnqueueActivation(std::unique_ptr<profiles::ConnectRequest>) override { ++activations; }
   int activations = 0;
+};
+
+// A sibling page of the sheet, counting what it is told.
+class TrackingPage final : public SheetPage {
+ public:
+  QString Caption() const override { return QStringLiteral("Site Survey"); }
+  void ForgetTracking() override { ++resets; }
+  int resets = 0;
 };
 
 class ProfilePageWidgetTest : public ::testing::Test {
@@ -103,13 +112,18 @@ TEST_F(ProfilePageWidgetTest, ColumnsRowsAndButtons) {
   EXPECT_EQ(runner_.runs, 1);
 }
 
-TEST_F(ProfilePageWidgetTest, DeletingTheProfileInForceAsksFirst) {
+TEST_F(ProfilePageWidgetTest, ActivatingStopsTheSurveysTrackingAndDeletingTheProfileInForceAsksFirst) {
   Save("Lobby", "Lobby");
   auto page = Page();
+  QTabWidget tabs;
+  auto* survey = new TrackingPage;
+  tabs.addTab(page.get(), page->Caption());
+  tabs.addTab(survey, survey->Caption());
   QTreeWidget& list = page->List();
   list.setCurrentItem(list.topLevelItem(0));
   Control<QPushButton>(*page, 1035)->click();  // Activate
   EXPECT_EQ(sink_.activations, 1);
+  EXPECT_EQ(survey->resets, 1);
 
   prompts_.answer = false;
   Control<QPushButton>(*page, 1033)->click();
@@ -122,6 +136,8 @@ TEST_F(ProfilePageWidgetTest, DeletingTheProfileInForceAsksFirst) {
   EXPECT_TRUE(profiles::ProfileStore(*registry_, protection_, kAdapter).ListProfiles().empty());
   for (int id : {1033, 1034, 1035}) EXPECT_FALSE(Control<QPushButton>(*page, id)->isEnabled()) << id;
   EXPECT_TRUE(Control<QPushButton>(*page, 1032)->isEnabled());
+  tabs.removeTab(0);
+  page->setParent(nullptr);  // the page is ours, not the tab widget's
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/ui/widget_builders.h"
@@ -34,6 +35,9 @@ void SetTexts(QTreeWidgetItem& item, const editor::ProfileRow& row, int firstCol
 
 ProfilePageWidget::ProfilePageWidget(ProfilePageWiring wiring, QWidget* parent)
     : SheetPage(parent), wiring_(std::move(wiring)) {
+  // Activating a profile ends the Site Survey page's following of a network
+  // it joined itself; the page is a sibling tab of this one.
+  if (!wiring_.page.forgetSurveyTracking) wiring_.page.forgetSurveyTracking = [this] { ForgetSiblingTracking(); };
   BuildControls();
   editor::ProfileListView& view = *this;
   editor::ProfileEditorRunner& runner = *this;
@@ -93,6 +97,18 @@ void ProfilePageWidget::BuildControls() {
   onClick(ids::kEdit, &editor::CProfilePage::OnEdit);
   onClick(ids::kActivate, &editor::CProfilePage::OnActivate);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { logic_->OnEdit(); });
+}
+
+void ProfilePageWidget::ForgetSiblingTracking() {
+  for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+    auto* tabs = qobject_cast<QTabWidget*>(widget);
+    if (!tabs) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      auto* page = dynamic_cast<SheetPage*>(tabs->widget(i));
+      if (page && page != this) page->ForgetTracking();
+    }
+    return;
+  }
 }
 
 void ProfilePageWidget::showEvent(QShowEvent* event) {

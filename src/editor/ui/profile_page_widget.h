@@ -65,6 +65,7 @@ class ProfilePageWidget final : public SheetPage, private editor::ProfileListVie
 
   void BuildControls();
   void SizeColumns();
+  void ForgetSiblingTracking();
   std::optional<profiles::StationProfile> RunEditor(CProfileSheet& sheet);
   QTreeWidgetItem* Item(std::size_t row) const;
 
