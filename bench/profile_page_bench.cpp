@@ -100,8 +100,15 @@ void BM_FillProfileListOf100(benchmark::State& state) {
   RowList list;
   NoEditor editor;
   editor::CProfilePage page(list, editor,
-                            editor::ProfilePageServices{*f.registry, f.protection, channel, f.card, clock, activation,
-                                                        [] { return true; }, resources::Language::English, {}});
+                            editor::ProfilePageServices{*f.registry,
+                                                        f.protection,
+                                                        channel,
+                                                        f.card,
+                                                        clock,
+                                                        activation,
+                                                        [] { return true; },
+                                                        resources::Language::English,
+                                                        {}});
   for (auto _ : state) {
     page.FillList();
     if (list.rows.size() != kStoredProfiles) state.SkipWithError("rows missing");
@@ -121,8 +128,8 @@ void BM_ProfileEditRoundTrip(benchmark::State& state) {
   context.security.supplicantAvailable = true;
   context.security.osVersionCode = 8;
   const editor::ProfileCommitter committer(f.store, resources::Language::English);
-  const std::vector<std::string> args = {"--power", "psm", "--rts", "1500", "--tx-power", "50", "--psk",
-                                         "another passphrase"};
+  const std::vector<std::string> args = {"--power",    "psm", "--rts", "1500",
+                                         "--tx-power", "50",  "--psk", "another passphrase"};
   for (auto _ : state) {
     editor::ProfileOptions options;
     profiles::StationProfile profile;
