@@ -19,10 +19,15 @@ file(GLOB tessaly_ui_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/ui/*_test
 if(tessaly_ui_tests)
   include(GoogleTest)
   add_executable(tests_ui ${tessaly_ui_tests} ${CMAKE_SOURCE_DIR}/tests/ui/ui_test_main.cpp
-                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp
-                          ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
+                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp ${CMAKE_SOURCE_DIR}/tests/support/process.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/support/sim_programs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
   target_include_directories(tests_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(tests_ui PRIVATE tessaly_ui tessaly_simcard_lib GTest::gtest GTest::gmock)
+  # Window tests that run against the simulated card as a separate process.
+  target_compile_definitions(tests_ui PRIVATE TESSALY_SIMCARD_BIN="$<TARGET_FILE:tessaly-simcard>"
+                             TESSALYCTL_BIN="$<TARGET_FILE:tessalyctl>"
+                             TESSALY_SIM_SUPPLICANT_SO="$<TARGET_FILE:tessaly_simsupplicant_so>")
+  add_dependencies(tests_ui tessaly-simcard tessalyctl tessaly_simsupplicant_so)
   gtest_discover_tests(tests_ui PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 30)
 endif()
 

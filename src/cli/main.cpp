@@ -19,7 +19,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
       {"status", "status", tessaly::cli::RunStatusCommand},
       {"scan", "scan", tessaly::cli::RunScanCommand},
-      {"profile", "profile list | show NAME | add NAME [OPTIONS] | delete NAME | activate NAME",
+      {"profile", "profile list | show NAME | add NAME [OPTIONS] | edit NAME [OPTIONS] | delete NAME | activate NAME",
        tessaly::cli::RunProfileCommand},
       {"apply", "apply", tessaly::cli::RunApplyCommand},
       {"certs", "certs list [my|root]", tessaly::cli::RunCertsCommand},

@@ -1,388 +1,54 @@
 // tessalyctl profile add: a new profile with the profile editor's starting
-// values for everything not given, checked by the editor's rules in the
-// editor's order, and refused with the editor's messages.
-#include <algorithm>
-#include <array>
-#include <cctype>
+// values for everything not given, checked and stored by the editor's OK
+// routine, and refused with the editor's messages.
 #include <cstdio>
-#include <iostream>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
-#include "driver/channel_plan.h"
-#include "driver/oid_catalog.h"
-#include "profiles/connect_request.h"
+#include "cli/profile_editing.h"
 #include "profiles/profile_rules.h"
-#include "profiles/profile_store.h"
-#include "security/key_rules.h"
 
 namespace tessaly::cli {
 namespace {
 
-constexpr std::size_t kMaxNameCharacters = 32;
-constexpr std::size_t kMaxSsidBytes = 32;
-constexpr std::size_t kMaxPreSharedKey = 64;
-constexpr std::size_t kMaxHexKey = 26;
-constexpr std::size_t kMaxAsciiKey = 13;
-constexpr std::size_t kMaxLeapText = 256;
+constexpr const char* kCommand = "profile add";
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: tessalyctl profile add NAME [OPTIONS]\n"
                "Stores a new profile; what is not given keeps the value a new profile starts with\n"
                "(infrastructure, any network, Open, no encryption, automatic power settings).\n"
-               "  --ssid S                 network name (at most 32 bytes; required for ad hoc)\n"
-               "  --adhoc                  ad hoc network instead of infrastructure\n"
-               "  --channel N              ad hoc channel (default: the first allowed one)\n"
-               "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
-               "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n"
-               "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
-               "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
-               "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
-               "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
-               "  --leap-user U --leap-password P   LEAP credentials\n"
-               "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
-               "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
-               "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
-               "A password or key given as '-' is read from standard input (one line each, in the\n"
-               "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
-               "in the process list.\n"
-               "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n");
+               "%s"
+               "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n",
+               kProfileOptionsUsage);
 }
 
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "tessalyctl profile add: %s\n", what.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
-}
-
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "tessalyctl profile add: %s\n", message.c_str());
-  return kExitFailed;
-}
-
-struct WepKeyOption {
-  int form = security::kWepFormHex;
-  std::string text;
-};
-
-struct AddOptions {
-  std::string name;
-  std::string ssid;
-  bool adhoc = false;
-  std::optional<std::uint32_t> channel;
-  std::string auth = "open";
-  std::optional<std::string> encryption;
-  std::string psk;
-  std::array<std::optional<WepKeyOption>, security::kWepSlotCount> wepKeys;
-  int txKey = 1;
-  std::string leapUser;
-  std::string leapPassword;
-  std::optional<std::string> eap;
-  std::string identity;
-  std::string password;
-  std::string tunnelIdentity;
-  std::string tunnelPassword;
-};
-
-std::optional<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t max) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (value > max) return std::nullopt;
-  return value;
-}
-
-bool IsHexKeyCharacter(char c) {
-  // What the hexadecimal key fields let through: digits, A-F, a-f and x.
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
-}
-
-// SLOT:hex:DIGITS or SLOT:ascii:TEXT; the text may itself hold colons.
-std::optional<std::string> ParseWepKey(const std::string& spec, AddOptions& options) {
-  const std::size_t first = spec.find(':');
-  const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
-  if (second == std::string::npos) return "--wep-key takes SLOT:hex:DIGITS or SLOT:ascii:TEXT";
-  const auto slot = ParseNumber(spec.substr(0, first), 4);
-  if (!slot || *slot < 1) return "--wep-key: the slot is 1 to 4";
-  const std::string form = spec.substr(first + 1, second - first - 1);
-  WepKeyOption key;
-  key.text = spec.substr(second + 1);
-  if (form == "hex") {
-    if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.begin(), key.text.end(), IsHexKeyCharacter);
-    if (bad != key.text.end()) {
-      // One byte of what may be a longer character: shown as \xHH unless it is plain ASCII.
-      std::string shown = PrintableText(std::string_view(&*bad, 1));
-      if (const auto byte = static_cast<unsigned char>(*bad); byte >= 0x80) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-        shown = hex;
-      }
-      return "--wep-key " + std::to_string(*slot) + ": '" + shown + "' is not a hex digit (position " +
-             std::to_string(bad - key.text.begin() + 1) + ")";
-    }
-    // The hexadecimal fields turn typed letters to lower case.
-    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  } else if (form == "ascii") {
-    if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
-    key.form = security::kWepFormAscii;
-  } else {
-    return "--wep-key: the form is hex or ascii";
-  }
-  options.wepKeys[*slot - 1] = key;
-  return std::nullopt;
-}
-
-// Fills `options` from the arguments after NAME; a usage error text on failure.
-std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
-  options.name = args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--adhoc") {
-      options.adhoc = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return option + " needs a value";
-    const std::string& value = args[++i];
-    if (option == "--ssid") {
-      options.ssid = value;
-    } else if (option == "--channel") {
-      options.channel = ParseNumber(value, 255);
-      if (!options.channel) return "--channel takes a channel number";
-    } else if (option == "--auth") {
-      static constexpr std::array<std::string_view, 8> kKinds = {"open",    "shared",   "leap", "wpa",
-                                                                 "wpa-psk", "wpa-none", "wpa2", "wpa2-psk"};
-      if (std::find(kKinds.begin(), kKinds.end(), value) == kKinds.end()) return "unknown --auth '" + value + "'";
-      options.auth = value;
-    } else if (option == "--encryption") {
-      if (value != "none" && value != "wep" && value != "tkip" && value != "aes") {
-        return "unknown --encryption '" + value + "'";
-      }
-      options.encryption = value;
-    } else if (option == "--psk") {
-      options.psk = value;
-    } else if (option == "--wep-key") {
-      if (auto error = ParseWepKey(value, options)) return error;
-    } else if (option == "--tx-key") {
-      const auto slot = ParseNumber(value, 4);
-      if (!slot || *slot < 1) return "--tx-key takes a slot from 1 to 4";
-      options.txKey = static_cast<int>(*slot);
-    } else if (option == "--leap-user") {
-      options.leapUser = value;
-    } else if (option == "--leap-password") {
-      options.leapPassword = value;
-    } else if (option == "--eap") {
-      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5")
-        return "unknown --eap '" + value + "'";
-      options.eap = value;
-    } else if (option == "--identity") {
-      options.identity = value;
-    } else if (option == "--password") {
-      options.password = value;
-    } else if (option == "--tunnel-identity") {
-      options.tunnelIdentity = value;
-    } else if (option == "--tunnel-password") {
-      options.tunnelPassword = value;
-    } else {
-      return "unknown option '" + option + "'";
-    }
-  }
-  // A secret given as "-" is read from standard input, one line each in
-  // option order, so that it need not appear in the process list.
-  for (std::string* secret : {&options.psk, &options.leapPassword, &options.password, &options.tunnelPassword}) {
-    if (*secret == "-" && !ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
-  }
-  if (options.channel && !options.adhoc) return "--channel applies to ad hoc profiles (--adhoc) only";
-  if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {
-    return "the LEAP user name and password are at most 256 characters";
-  }
-  for (const std::string* text :
-       {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
-    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
-  }
-  return std::nullopt;
-}
-
-std::size_t Utf8Characters(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-std::string TooLongMessage() {
-  return "Please enter no more than 32 characters.";
-}
-
-// The --auth word as the authentication list's entry; the pre-shared kinds
-// name the one the network type offers.
-profiles::AuthChoice AuthChoiceOf(const std::string& auth, bool adhoc) {
-  using profiles::AuthChoice;
-  if (auth == "shared") return AuthChoice::Shared;
-  if (auth == "leap") return AuthChoice::Leap;
-  if (auth == "wpa") return AuthChoice::Wpa;
-  if (auth == "wpa2") return AuthChoice::Wpa2;
-  if (auth == "wpa2-psk") return AuthChoice::Wpa2Psk;
-  if (auth == "wpa-psk" || auth == "wpa-none") return adhoc ? AuthChoice::WpaNone : AuthChoice::WpaPsk;
-  return AuthChoice::Open;
-}
-
-std::optional<profiles::CipherChoice> CipherChoiceOf(const std::optional<std::string>& encryption) {
-  using profiles::CipherChoice;
-  if (!encryption) return std::nullopt;
-  if (*encryption == "wep") return CipherChoice::Wep;
-  if (*encryption == "tkip") return CipherChoice::Tkip;
-  if (*encryption == "aes") return CipherChoice::Aes;
-  return CipherChoice::None;
-}
-
-// Authentication and encryption as the security page stores them for the
-// network type; an error text for a combination the page does not offer.
-std::optional<std::string> ApplySecurityChoice(const AddOptions& o, const profiles::SecurityContext& context,
-                                               profiles::StationProfile& p) {
-  const std::string& auth = o.auth;
-  const profiles::AuthChoice choice = AuthChoiceOf(auth, o.adhoc);
-  switch (profiles::ApplySecurityChoice(choice, CipherChoiceOf(o.encryption), o.eap.has_value(), context, p)) {
-    case profiles::ChoiceResult::Ok:
-      break;
-    case profiles::ChoiceResult::AuthNotOffered:
-      if (!context.supplicantAvailable && choice != profiles::AuthChoice::Leap) {
-        return "--auth " + auth + " needs the 802.1X supplicant, which has not found the card";
-      }
-      if (o.adhoc) return "--auth " + auth + " is not offered for ad hoc networks (open, shared or wpa-none)";
-      return "--auth " + auth + " is not offered on this system";
-    case profiles::ChoiceResult::Dot1xNotOffered:
-      if (!o.adhoc && !context.supplicantAvailable) {
-        return "--eap needs the 802.1X supplicant, which has not found the card";
-      }
-      return "--eap applies to open, shared, wpa and wpa2 infrastructure profiles";
-    case profiles::ChoiceResult::CipherNotOffered: {
-      const std::string encryption = o.encryption.value_or("");
-      return "--encryption " + encryption + " is not offered with " +
-             (choice == profiles::AuthChoice::Leap ? "LEAP" : auth);
-    }
-  }
-
-  const std::string eap = o.eap.value_or("peap");
-  p.authenProtocol = profiles::CodeValue(eap == "tls"    ? profiles::Dot1xMethod::Tls
-                                         : eap == "ttls" ? profiles::Dot1xMethod::Ttls
-                                         : eap == "md5"  ? profiles::Dot1xMethod::Md5Challenge
-                                                         : profiles::Dot1xMethod::Peap);
-  p.identity = o.identity;
-  p.password = o.password;
-  p.tunnelIdentity = o.tunnelIdentity;
-  p.tunnelPassword = o.tunnelPassword;
-  p.wpaPsk = o.psk;
-  p.leapUserName = o.leapUser;
-  p.leapPassword = o.leapPassword;
-  p.wepKeyUse = static_cast<std::uint32_t>(o.txKey);
-  for (std::size_t slot = 0; slot < security::kWepSlotCount; ++slot) {
-    if (!o.wepKeys[slot]) continue;
-    p.wepKeyType[slot] = static_cast<std::uint32_t>(o.wepKeys[slot]->form);
-    p.wepKey[slot] = o.wepKeys[slot]->text;
-  }
-  return std::nullopt;
-}
-
-std::string CheckMessage(const profiles::CheckResult& result) {
-  return result.fixedText.empty() ? MessageText(result.messageId) : std::string(result.fixedText);
-}
+constexpr ProfileCommand kAdd{kCommand, &PrintUsage};
 
 }  // namespace
 
 int RunProfileAddCommand(const Args& args) {
-  if (WantsHelp(args)) {
-    PrintUsage(stdout);
-    return kExitOk;
+  editor::ProfileOptions options;
+  if (auto done = ParseProfileCommand(kAdd, args, options)) return *done;
+  if (options.channel && options.networkType.value_or(1) != 0) {
+    return kAdd.UsageError("--channel applies to ad hoc profiles (--adhoc) only");
   }
-  if (args.empty()) return UsageError("missing profile NAME");
-  AddOptions options;
-  if (auto error = ParseOptions(args, options)) return UsageError(*error);
 
   std::string error;
   auto session = CliSession::Open(error);
-  if (!session) return Refuse(error);
-  if (!session->BringUpCard("profile add")) return kExitFailed;
-  const driver::CardState& card = session->card();
-  const profiles::ProfileStore store = session->Store();
-
-  // What the editor's fields take at all.
-  const std::string name = profiles::TrimBlanks(options.name);
-  if (Utf8Characters(name) > kMaxNameCharacters || options.ssid.size() > kMaxSsidBytes) return Refuse(TooLongMessage());
-  if (HasControlCharacter(name) || name.find('\\') != std::string::npos) {
-    return Refuse("a profile name may not hold a backslash or control characters");
-  }
+  if (!session) return kAdd.Refuse(error);
+  if (!session->BringUpCard(kCommand)) return kExitFailed;
 
   profiles::StationProfile profile;
-  profile.name = name;
-  profile.ssid = options.ssid;
-  profile.networkType = options.adhoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure;
-  // The channel list offers only the plan's channels; infrastructure
-  // profiles store the first of them.
-  const std::vector<std::uint32_t> allowed = driver::AllowedChannels(
-      static_cast<std::uint32_t>(card.regionCode), static_cast<std::uint32_t>(card.currentWirelessMode));
-  profile.channel = allowed.empty() ? 1 : allowed.front();
-  if (options.channel) {
-    if (std::find(allowed.begin(), allowed.end(), *options.channel) == allowed.end()) {
-      std::string list;
-      for (std::uint32_t c : allowed) list += (list.empty() ? "" : " ") + std::to_string(c);
-      return Refuse("channel " + std::to_string(*options.channel) + " is not allowed here (allowed: " + list + ")");
-    }
-    profile.channel = *options.channel;
+  profile.name = args[0];
+  if (!IsPlainProfileName(profiles::TrimBlanks(profile.name))) {
+    return kAdd.Refuse("a profile name may not hold a backslash or control characters");
   }
-
-  profiles::SecurityContext context;
-  context.infrastructure = !options.adhoc;
-  context.supplicantAvailable = session->SupplicantAvailable();  // notes a missing library once
-  context.osVersionCode = card.osVersionCode;
-  const std::uint32_t ccx2Control =
-      session->registry()
-          .GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, profiles::kCcx2ControlValue)
-          .value_or(0);
-  context.ccxEnabled = (ccx2Control & 0x1u) != 0;
-  if (auto problem = ApplySecurityChoice(options, context, profile)) return Refuse(*problem);
-
-  if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {
-    return Refuse(CheckMessage(check));
-  }
-  if (store.ProfileExists(name) == profiles::ProfilePresence::Exists) {
-    return Refuse(MessageText(resources::str::kDuplicateProfileName));
-  }
-  // The check above gives the editor's message; the save itself refuses a
-  // name someone else took since.
-  const profiles::SaveOutcome saved = store.SaveProfile(profile, profiles::SaveMode::kCreateNew);
-  if (saved.orphanedSecrets > 0) {
-    std::fprintf(stderr,
-                 "tessalyctl profile add: warning: a new protection key was created while %zu protected values "
-                 "exist; they can no longer be revealed\n",
-                 saved.orphanedSecrets);
-  }
-  switch (saved.result) {
-    case profiles::SaveResult::kSaved:
-      std::printf("added %s\n", name.c_str());
-      return kExitOk;
-    case profiles::SaveResult::kNameTaken:
-      return Refuse(MessageText(resources::str::kDuplicateProfileName));
-    case profiles::SaveResult::kProtectionUnavailable:
-      return Refuse("could not store the profile '" + name + "': its secrets cannot be protected: " +
-                    ProtectionKeyProblem(saved.keyStatus, session->protection().KeyFile()) + "; nothing was stored");
-    case profiles::SaveResult::kNotStorable:
-      break;
-  }
-  return Refuse("could not store the profile '" + name + "'");
+  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile))
+    return kAdd.Refuse(*problem);
+  return StoreProfile(*session, profile, {profiles::TrimBlanks(profile.name), true}, kCommand, "added");
 }
 
 }  // namespace tessaly::cli

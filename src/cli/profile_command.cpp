@@ -11,6 +11,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "editor/profile_rows.h"
 #include "profiles/profile_store.h"
 #include "resources/string_table.h"
 
@@ -18,12 +19,14 @@ namespace tessaly::cli {
 namespace {
 
 namespace str = resources::str;
+constexpr resources::Language kEnglish = resources::Language::English;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: tessalyctl profile list\n"
                "       tessalyctl profile show NAME\n"
                "       tessalyctl profile add NAME [OPTIONS]   (tessalyctl profile add --help)\n"
+               "       tessalyctl profile edit NAME [OPTIONS]  (tessalyctl profile edit --help)\n"
                "       tessalyctl profile delete NAME\n"
                "       tessalyctl profile activate NAME\n"
                "  list      one line per profile, tab-separated: name, SSID, channel,\n"
@@ -74,34 +77,6 @@ std::string AuthenticationText(const profiles::StationProfile& p, bool supplican
   return text;
 }
 
-std::string EncryptionText(std::uint32_t encryption) {
-  switch (encryption) {
-    case 0:
-      return MessageText(str::kWep);
-    case 1:
-      return MessageText(str::kNone);
-    case 4:
-      return MessageText(str::kTkip);
-    case 6:
-      return MessageText(str::kAes);
-    default:
-      return {};
-  }
-}
-
-std::string NetworkTypeText(std::uint32_t networkType) {
-  switch (networkType) {
-    case 0:
-      return MessageText(str::kAdHoc);
-    case 1:
-      return MessageText(str::kInfrastructure);
-    case 2:
-      return MessageText(str::kAuto);
-    default:
-      return {};
-  }
-}
-
 int List(CliSession& session) {
   const profiles::ProfileStore store = session.Store();
   const std::string current = store.ReadCurrentProfile();
@@ -111,7 +86,8 @@ int List(CliSession& session) {
     const std::string channel = profile.networkType == 1 ? MessageText(str::kAuto) : std::to_string(profile.channel);
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
                 channel.c_str(), AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(),
-                EncryptionText(profile.encryption).c_str(), NetworkTypeText(profile.networkType).c_str(),
+                editor::EncryptionText(profile.encryption, kEnglish).c_str(),
+                editor::NetworkTypeText(profile.networkType, kEnglish).c_str(),
                 EqualsIgnoringCase(name, current) ? "active" : "");
   }
   return kExitOk;
@@ -204,6 +180,7 @@ int RunProfileCommand(const Args& args) {
   if (args.empty()) return UsageError("missing sub-command");
   const std::string& action = args[0];
   if (action == "add") return RunProfileAddCommand(Args(args.begin() + 1, args.end()));
+  if (action == "edit") return RunProfileEditCommand(Args(args.begin() + 1, args.end()));
 
   const bool takesName = action == "show" || action == "delete" || action == "activate";
   if (action == "list") {

@@ -78,10 +78,10 @@ class ConfigurationActivation::KeyReader {
       StoredSecret secret = ReadStoredSecret(*value, protection_);
       if (secret.state == SecretState::kUnrevealable) secretsUnrevealable_ = true;
       if (secret.state != SecretState::kRevealed) return std::nullopt;
-      return Bounded(std::move(secret.text));
+      return Bounded(std::move(secret.text), field.maxTextBytes);
     }
     if (value->type != RegType::Sz) return std::nullopt;
-    return Bounded(value->AsText());
+    return Bounded(value->AsText(), field.maxTextBytes);
   }
 
   std::optional<std::uint32_t> Number(ProfileValue which) const { return Number(ValueName(which)); }
@@ -106,9 +106,9 @@ class ConfigurationActivation::KeyReader {
   bool SecretsUnrevealable() const { return secretsUnrevealable_; }
 
  private:
-  static std::optional<std::string> Bounded(std::string text) {
+  static std::optional<std::string> Bounded(std::string text, std::size_t maxBytes = kMaxProfileTextBytes) {
     // Longer than the reader's buffer: unreadable, the field keeps its value.
-    if (text.size() > kMaxProfileTextBytes) return std::nullopt;
+    if (text.size() > maxBytes) return std::nullopt;
     return text;
   }
 

@@ -112,6 +112,14 @@ template <Text M>
 constexpr ProfileField SecretField(ProfileValue value, std::string_view name) {
   return {value, name, ValueKind::Secret, 0, 0, &EncodeText<M>, &DecodeText<M>};
 }
+template <Text M>
+constexpr ProfileField LongTextField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Text, 0, 0, &EncodeText<M>, &DecodeText<M>, kMaxLongTextBytes};
+}
+template <Text M>
+constexpr ProfileField LongSecretField(ProfileValue value, std::string_view name) {
+  return {value, name, ValueKind::Secret, 0, 0, &EncodeText<M>, &DecodeText<M>, kMaxLongTextBytes};
+}
 template <Number Switch, Number M, std::uint32_t Off>
 constexpr ProfileField ThresholdField(ProfileValue value, std::string_view name, std::uint32_t min, std::uint32_t max) {
   return {value, name, ValueKind::Number, min, max, &EncodeThreshold<Switch, M, Off>, &DecodeThreshold<Switch, M>};
@@ -148,8 +156,8 @@ constexpr std::array<ProfileField, kProfileValueCount> kFields = {
     NumberField<&P::authenType>(V::AuthenType, "AuthenType"),
     NumberField<&P::encryption>(V::Encryption, "Encryption"),
     NumberField<&P::leapEnabled>(V::LeapEnabled, "LeapEnabled"),
-    TextField<&P::leapUserName>(V::LeapUserName, "LeapUserName"),
-    SecretField<&P::leapPassword>(V::LeapPassword, "LeapPassword"),
+    LongTextField<&P::leapUserName>(V::LeapUserName, "LeapUserName"),
+    LongSecretField<&P::leapPassword>(V::LeapPassword, "LeapPassword"),
     SecretField<&P::wpaPsk>(V::WpaPsk, "WPAPSK"),
     NumberField<&P::wepKeyUse>(V::WepKeyUse, "WEPKeyUse"),
     WepKeyTypeField<0>(V::WepKey1Type, "WEPKey1Type"),
@@ -175,7 +183,7 @@ constexpr std::array<ProfileField, kProfileValueCount> kFields = {
     ThumbprintField<&P::clientCertLen, &P::clientCertData>(V::ClientCertData, "ClientCertData"),
     NumberField<&P::serverCertLen>(V::ServerCertLen, "ServerCertLen"),
     ThumbprintField<&P::serverCertLen, &P::serverCertData>(V::ServerCertData, "ServerCertData"),
-    TextField<&P::serverName>(V::ServerName, "ServerName"),
+    LongTextField<&P::serverName>(V::ServerName, "ServerName"),
     NumberField<&P::nameRule>(V::NameRule, "NameRule"),
     NumberField<&P::intermediateCert>(V::IntermediateCert, "IntermediateCert"),
 };
@@ -224,6 +232,11 @@ ProfileValue WepKeyValue(std::size_t slot) {
 
 ProfileValue WepKeyTypeValue(std::size_t slot) {
   return static_cast<ProfileValue>(static_cast<std::size_t>(ProfileValue::WepKey1Type) + slot);
+}
+
+void LimitThumbprintLengths(StationProfile& profile) {
+  profile.clientCertLen = std::min<std::uint32_t>(profile.clientCertLen, profile.clientCertData.size());
+  profile.serverCertLen = std::min<std::uint32_t>(profile.serverCertLen, profile.serverCertData.size());
 }
 
 std::vector<platform::RegValue> FreshProfileValues(std::uint32_t firstChannel) {

@@ -18,6 +18,9 @@ namespace tessaly::profiles {
 
 // A stored text longer than this is not read.
 inline constexpr std::size_t kMaxProfileTextBytes = 127;
+// The LEAP user name and password fill the driver's 256-byte LEAP fields,
+// and a server name may be as long; such texts are read up to this length.
+inline constexpr std::size_t kMaxLongTextBytes = 256;
 // A thumbprint text of at most 127 characters holds at most 63 bytes.
 inline constexpr std::size_t kMaxThumbprintBytes = 63;
 
@@ -149,6 +152,8 @@ struct ProfileField {
   // table order, so a value may depend on those before it (a WEP key on its
   // form, a threshold on its switch, a thumbprint on its length).
   void (*decode)(const ProfileField& field, StationProfile& profile, std::string_view text);
+  // A stored text (a secret revealed) longer than this is not read.
+  std::size_t maxTextBytes = kMaxProfileTextBytes;
 
   bool IsSecret() const { return kind == ValueKind::Secret; }
 };
@@ -172,6 +177,10 @@ ProfileValue WepKeyTypeValue(std::size_t slot);
 // writes them into the driver key and its Default subkey; `firstChannel` is
 // the first channel the card's plan allows.
 std::vector<platform::RegValue> FreshProfileValues(std::uint32_t firstChannel);
+
+// A thumbprint length says no more than its bytes that were read: a length
+// without (enough) data is cut to the bytes there are.
+void LimitThumbprintLengths(StationProfile& profile);
 
 // Adapter-wide values of the driver key that belong to no profile.
 inline constexpr std::string_view kWirelessModeValue = "WirelessMode";

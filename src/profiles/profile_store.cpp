@@ -54,16 +54,16 @@ class ValueReader {
   ValueReader(const std::vector<RegValue>& values, const platform::DataProtection& protection)
       : values_(values), protection_(protection) {}
 
-  std::optional<std::string> Text(std::string_view name) const {
-    const RegValue* value = Find(name);
+  std::optional<std::string> Text(const ProfileField& field) const {
+    const RegValue* value = Find(field.name);
     if (!value || value->type != RegType::Sz) return std::nullopt;
-    return Bounded(value->AsText());
+    return Bounded(value->AsText(), field.maxTextBytes);
   }
-  std::optional<std::string> Secret(std::string_view name) const {
-    const RegValue* value = Find(name);
+  std::optional<std::string> Secret(const ProfileField& field) const {
+    const RegValue* value = Find(field.name);
     if (!value) return std::nullopt;
     auto text = Reveal(*value, protection_);
-    return text ? Bounded(std::move(*text)) : std::nullopt;
+    return text ? Bounded(std::move(*text), field.maxTextBytes) : std::nullopt;
   }
 
  private:
@@ -73,8 +73,8 @@ class ValueReader {
     }
     return nullptr;
   }
-  static std::optional<std::string> Bounded(std::string text) {
-    if (text.size() > kMaxProfileTextBytes) return std::nullopt;
+  static std::optional<std::string> Bounded(std::string text, std::size_t maxBytes) {
+    if (text.size() > maxBytes) return std::nullopt;
     return text;
   }
 
@@ -120,9 +120,10 @@ void DecodeProfileValues(const std::vector<RegValue>& values, const platform::Da
   p.useFrag = 0;
   p.fragThreshold = kFragThresholdMax;
   for (const ProfileField& field : ProfileFields()) {
-    const auto text = field.IsSecret() ? r.Secret(field.name) : r.Text(field.name);
+    const auto text = field.IsSecret() ? r.Secret(field) : r.Text(field);
     if (text) field.decode(field, p, *text);
   }
+  LimitThumbprintLengths(p);
 }
 
 ProfileStore::ProfileStore(platform::Registry& registry, const platform::DataProtection& protection,

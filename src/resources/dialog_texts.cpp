@@ -150,6 +150,14 @@ std::string FixedMessageText(FixedMessage message, Language language) {
                        "and add it again with its keys and passwords.";
     case FixedMessage::IntegerBetween:
       return chinese ? "請輸入介於 %1 與 %2 之間的整數。" : "Please enter an integer between %1 and %2.";
+    case FixedMessage::TooManyCharacters:
+      return chinese ? "請輸入不超過 %1 個字元。" : "Please enter no more than %1 characters.";
+    case FixedMessage::RegOpenKeyFailed:
+      return "RegOpenKeyEx '%s' failed\n";
+    case FixedMessage::ProfileNotStored:
+      return chinese ? "無法儲存設定檔，沒有任何變更。請檢查系統根目錄中的登錄檔與保護金鑰後再試一次。"
+                     : "The profile could not be stored; nothing was changed. Check the registry and the "
+                       "protection key under the system root, then try again.";
   }
   return {};
 }

@@ -55,6 +55,9 @@ enum class FixedMessage {
   EepromMismatch,       // appended to the above when bit 0 of the code is set
   SecretsUnrevealable,  // the configuration in force holds secrets the protection key cannot reveal
   IntegerBetween,       // a number field out of range: "%1" and "%2" take the bounds
+  TooManyCharacters,    // a text field over its limit; %1: the limit
+  RegOpenKeyFailed,     // printf format taking the key path
+  ProfileNotStored,     // the profile editor's OK could not store the profile
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

@@ -236,6 +236,29 @@ TEST_F(ProfileStoreTest, ClearTextSecretFromOlderInstallIsReadThenStoredProtecte
   EXPECT_EQ(Revealed(*store_.ProfileKeyPath("Old"), "WPAPSK"), "legacy passphrase");
 }
 
+// LEAP credentials fill the driver's 256-byte fields and a server name may be
+// as long: such texts come back from a save, where other texts stop at 127.
+TEST_F(ProfileStoreTest, LongLeapTextsAndServerNamesSurviveASaveAndALoad) {
+  StationProfile p = FullProfile();
+  p.leapUserName = std::string(256, 'u');
+  p.leapPassword = std::string(256, 'p');
+  p.serverName = std::string(200, 'n');
+  ASSERT_TRUE(store_.SaveProfile(p));
+  StationProfile loaded;
+  ASSERT_TRUE(store_.LoadProfile(p.name, loaded));
+  EXPECT_EQ(loaded.leapUserName, p.leapUserName);
+  EXPECT_EQ(loaded.leapPassword, p.leapPassword);
+  EXPECT_EQ(loaded.serverName, p.serverName);
+
+  StoreTexts("Long", {{"LeapUserName", std::string(257, 'u')}, {"ID", std::string(128, 'i')}});
+  StationProfile untouched;
+  untouched.leapUserName = "keep";
+  untouched.identity = "keep";
+  ASSERT_TRUE(store_.LoadProfile("Long", untouched));
+  EXPECT_EQ(untouched.leapUserName, "keep");
+  EXPECT_EQ(untouched.identity, "keep");
+}
+
 TEST_F(ProfileStoreTest, UnreadableValuesLeaveTheirFieldsAlone) {
   const std::string path = *store_.ProfileKeyPath("Odd");
   StoreTexts("Odd", {{"SSID", std::string(128, 's')}, {"ServerName", std::string(127, 'n')}, {"Channel", "abc"}});
@@ -255,8 +278,9 @@ TEST_F(ProfileStoreTest, UnreadableValuesLeaveTheirFieldsAlone) {
   EXPECT_EQ(p.networkType, 1u);
   EXPECT_EQ(p.wpaPsk, "initial");
   EXPECT_EQ(p.password, "initial");
-  EXPECT_EQ(p.clientCertLen, 40u);
-  EXPECT_EQ(p.clientCertData, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));  // never more than the text
+  // Never more than the text; the length says how many bytes there are.
+  EXPECT_EQ(p.clientCertLen, 3u);
+  EXPECT_EQ(p.clientCertData, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
 
   StationProfile untouched;
   untouched.ssid = "keep";

@@ -16,8 +16,18 @@ namespace tessaly::ui::testing {
 
 class RecordingPrompts final : public PromptService {
  public:
-  void ShowMessage(QWidget*, const std::string& text, PromptIcon) override { messages.push_back(text); }
+  void ShowMessage(QWidget*, const std::string& text, PromptIcon icon) override {
+    messages.push_back(text);
+    icons.push_back(icon);
+  }
+  bool AskOkCancel(QWidget*, const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
   std::vector<std::string> messages;
+  std::vector<PromptIcon> icons;
+  std::vector<std::string> questions;
+  bool answer = true;  // OK
 };
 
 // Plays the user: `script` acts on the open dialog (fills fields, clicks

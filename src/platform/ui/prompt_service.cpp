@@ -33,6 +33,19 @@ void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& te
   box.exec();
 }
 
+bool MessageBoxPromptService::AskOkCancel(QWidget* parent, const std::string& text) {
+  if (HeadlessPlatform()) {
+    std::cerr << "Tessaly: " << text << " (no screen: answered Cancel)\n";
+    return false;
+  }
+  QMessageBox box(parent);
+  box.setWindowTitle(caption_);
+  box.setText(QString::fromStdString(text));
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 int ExecDialogRunner::Run(QDialog& dialog) {
   if (HeadlessPlatform()) {
     std::cerr << "Tessaly: no screen for the dialog \"" << dialog.windowTitle().toStdString()

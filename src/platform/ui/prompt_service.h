@@ -14,6 +14,8 @@ class PromptService {
   virtual ~PromptService() = default;
   // A message box with an OK button only; returns when it is dismissed.
   virtual void ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) = 0;
+  // A question with OK and Cancel; true for OK.
+  virtual bool AskOkCancel(QWidget* parent, const std::string& text) = 0;
 };
 
 // A real QMessageBox. On platforms without a screen a person could look at
@@ -23,6 +25,8 @@ class MessageBoxPromptService final : public PromptService {
  public:
   explicit MessageBoxPromptService(QString caption) : caption_(std::move(caption)) {}
   void ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) override;
+  // Without a screen the question is answered Cancel: nothing changes.
+  bool AskOkCancel(QWidget* parent, const std::string& text) override;
 
  private:
   QString caption_;

@@ -11,6 +11,7 @@
 #include "adapter/ui/select_card_dlg.h"
 #include "advanced/ui/advance_page_widget.h"
 #include "dot1x/ui/otp_dlg.h"
+#include "editor/ui/profile_page_widget.h"
 #include "platform/install_layout.h"
 #include "platform/qt/qt_timer_service.h"
 #include "platform/system_root.h"
@@ -39,18 +40,34 @@ constexpr int kScreenshotDelayMs = 5000;
 
 struct ScreenshotRequest {
   QString file;
-  int page = -1;  // tab to show; -1 keeps the sheet's own choice
+  int page = -1;        // tab to show; -1 keeps the sheet's own choice
+  QString editProfile;  // open the profile editor on this profile and take it instead
 };
+
+// Opens the profile editor on the stored profile `name` from the Profile page.
+void EditFromProfilePage(CZvPropSheet& sheet, const QString& name) {
+  auto* page = dynamic_cast<ProfilePageWidget*>(sheet.PageAt(0));
+  if (!page) return;
+  for (int row = 0; row < page->List().topLevelItemCount(); ++row) {
+    if (page->List().topLevelItem(row)->text(0).compare(name, Qt::CaseInsensitive) != 0) continue;
+    page->List().setCurrentItem(page->List().topLevelItem(row));
+    page->Logic().OnEdit();
+    return;
+  }
+}
 
 std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
   const char* file = std::getenv("TESSALY_SCREENSHOT");
   if (!file || !*file) return std::nullopt;
-  ScreenshotRequest request{QString::fromLocal8Bit(file)};
+  ScreenshotRequest request;
+  request.file = QString::fromLocal8Bit(file);
   if (const char* page = std::getenv("TESSALY_SCREENSHOT_PAGE")) {
     bool ok = false;
     const int index = QString::fromLocal8Bit(page).toInt(&ok);
     if (ok && index >= 0) request.page = index;
   }
+  if (const char* profile = std::getenv("TESSALY_SCREENSHOT_EDIT"))
+    request.editProfile = QString::fromLocal8Bit(profile);
   return request;
 }
 
@@ -72,7 +89,8 @@ std::string UsageText() {
          "                            installed lib/tessaly folder\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
-         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
+         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n"
+         "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n";
 }
 
 int CUtilityApp::Run() {
@@ -113,6 +131,18 @@ int CUtilityApp::Run() {
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
   PageFactories pages;
+  pages.profile = [&]() -> std::unique_ptr<SheetPage> {
+    editor::ProfilePageServices profileServices{core->registry(),
+                                                core->protection(),
+                                                core->channel(),
+                                                core->card(),
+                                                timers,
+                                                core->activation(),
+                                                [&core] { return core->supplicant().IsAvailable(); },
+                                                language,
+                                                {}};
+    return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(profileServices), prompts, dialogs, {}});
+  };
   pages.advanced = [&]() -> std::unique_ptr<SheetPage> {
     return std::make_unique<AdvancePageWidget>(
         AdvancePageWidget::Services{{core->registry(), core->channel(), core->card()},
@@ -165,12 +195,19 @@ int CUtilityApp::Run() {
     if (CZvPropSheet* sheet = tray.Sheet(); sheet && screenshot->page >= 0 && screenshot->page < sheet->PageCount()) {
       sheet->Tabs().setCurrentIndex(screenshot->page);
     }
+    if (!screenshot->editProfile.isEmpty()) {
+      // The editor runs modally; the picture is taken from within it.
+      QTimer::singleShot(kScreenshotDelayMs / 2, &tray, [&] {
+        if (CZvPropSheet* sheet = tray.Sheet()) EditFromProfilePage(*sheet, screenshot->editProfile);
+      });
+    }
     QTimer::singleShot(kScreenshotDelayMs, &tray, [&] {
       CZvPropSheet* sheet = tray.Sheet();
+      QWidget* editor = screenshot->editProfile.isEmpty() ? nullptr : QApplication::activeModalWidget();
       if (!sheet || !tray.MainSheetWindowExists()) {
         std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
         exitCode = 1;
-      } else if (!sheet->grab().save(screenshot->file, "PNG")) {
+      } else if (!(editor ? editor : static_cast<QWidget*>(sheet))->grab().save(screenshot->file, "PNG")) {
         std::cerr << "Tessaly: cannot write " << screenshot->file.toStdString() << '\n';
         exitCode = 1;
       } else {

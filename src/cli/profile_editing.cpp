@@ -1,0 +1,113 @@
+#include "cli/profile_editing.h"
+
+#include <algorithm>
+
+#include "cli/cli_text.h"
+#include "driver/channel_plan.h"
+
+namespace tessaly::cli {
+
+const char* const kProfileOptionsUsage =
+    "  --ssid S                 network name (at most 32 bytes; required for ad hoc)\n"
+    "  --adhoc | --infrastructure   network type\n"
+    "  --channel N              ad hoc channel (default: the first allowed one)\n"
+    "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
+    "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n"
+    "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
+    "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
+    "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
+    "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
+    "  --leap-user U --leap-password P   LEAP credentials\n"
+    "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
+    "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
+    "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+    "  --client-cert HEX|off    client certificate by its SHA-1 thumbprint\n"
+    "  --server-cert HEX|any|off   validate the server against this authority (any: any trusted one)\n"
+    "  --server-name NAME --name-rule exact|domain --intermediate on|off\n"
+    "                           the server name the certificate must carry, and how it is matched\n"
+    "  --power cam|psm          constantly awake, or power saving (infrastructure)\n"
+    "  --cam-on-ac on|off       stay awake on mains power\n"
+    "  --preamble auto|long     preamble (ad hoc; infrastructure always uses auto)\n"
+    "  --tx-power auto|100|75|50|25|10|lowest   transmit power\n"
+    "  --rts N|off              RTS threshold 0-2347\n"
+    "  --frag N|off             fragmentation threshold 256-2346\n"
+    "A password or key given as '-' is read from standard input (one line each, in the\n"
+    "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
+    "in the process list.\n";
+
+editor::OptionContext OptionContextOf(CliSession& session) {
+  const driver::CardState& card = session.card();
+  editor::OptionContext context;
+  context.allowedChannels = driver::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
+                                                    static_cast<std::uint32_t>(card.currentWirelessMode));
+  context.security.supplicantAvailable = session.SupplicantAvailable();  // notes a missing library once
+  context.security.osVersionCode = card.osVersionCode;
+  const std::uint32_t ccx2Control =
+      session.registry()
+          .GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, profiles::kCcx2ControlValue)
+          .value_or(0);
+  context.security.ccxEnabled = (ccx2Control & 0x1u) != 0;
+  return context;
+}
+
+int ProfileCommand::UsageError(const std::string& what) const {
+  std::fprintf(stderr, "tessalyctl %s: %s\n", name, what.c_str());
+  printUsage(stderr);
+  return kExitUsage;
+}
+
+int ProfileCommand::Refuse(const std::string& message) const {
+  std::fprintf(stderr, "tessalyctl %s: %s\n", name, message.c_str());
+  return kExitFailed;
+}
+
+std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args,
+                                       editor::ProfileOptions& options) {
+  if (WantsHelp(args)) {
+    command.printUsage(stdout);
+    return kExitOk;
+  }
+  if (args.empty()) return command.UsageError("missing profile NAME");
+  if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) {
+    return command.UsageError(*error);
+  }
+  for (std::string* secret : options.SecretsFromInput()) {
+    if (!ReadSecretLine(*secret)) return command.UsageError("a secret given as '-' needs a line on standard input");
+  }
+  return std::nullopt;
+}
+
+bool IsPlainProfileName(const std::string& name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\'; });
+}
+
+int StoreProfile(CliSession& session, profiles::StationProfile& profile, const editor::CommitMode& mode,
+                 const char* command, const char* verb) {
+  const profiles::ProfileStore store = session.Store();
+  const editor::ProfileCommitter committer(store, resources::Language::English);
+  // A command line renames nothing, so there is nothing to confirm.
+  const editor::CommitOutcome outcome = committer.Commit(profile, mode, {});
+  const std::string& name = profile.name;
+  if (outcome.save.orphanedSecrets > 0) {
+    std::fprintf(stderr,
+                 "tessalyctl %s: warning: a new protection key was created while %zu protected values "
+                 "exist; they can no longer be revealed\n",
+                 command, outcome.save.orphanedSecrets);
+  }
+  if (outcome.stored()) {
+    std::printf("%s %s\n", verb, name.c_str());
+    return kExitOk;
+  }
+  std::string message = outcome.message;
+  if (outcome.result == editor::CommitResult::kNotStored) {
+    message = "could not store the profile '" + name + "'";
+    if (outcome.save.result == profiles::SaveResult::kProtectionUnavailable) {
+      message += ": its secrets cannot be protected: " +
+                 ProtectionKeyProblem(outcome.save.keyStatus, session.protection().KeyFile()) + "; nothing was stored";
+    }
+  }
+  return ProfileCommand{command, nullptr}.Refuse(message);
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,108 @@
+#include "editor/profile_commit.h"
+
+#include "editor/profile_rows.h"
+#include "profiles/sys_config.h"
+#include "resources/dialog_texts.h"
+
+namespace tessaly::editor {
+
+namespace {
+
+using profiles::ProfileCheck;
+
+EditorPage PageOf(ProfileCheck check) {
+  switch (check) {
+    case ProfileCheck::Name:
+    case ProfileCheck::Ssid:
+      return EditorPage::SystemConfiguration;
+    case ProfileCheck::Dot1x:
+    case ProfileCheck::PreSharedKey:
+    case ProfileCheck::WepKeys:
+      return EditorPage::Security;
+    case ProfileCheck::Leap:
+    case ProfileCheck::Ok:
+      break;
+  }
+  return EditorPage::Unchanged;
+}
+
+// The key messages come in a plain box, every other one with the error icon.
+MessageIcon IconOf(ProfileCheck check) {
+  return check == ProfileCheck::PreSharedKey || check == ProfileCheck::WepKeys ? MessageIcon::Plain
+                                                                               : MessageIcon::Error;
+}
+
+}  // namespace
+
+std::string TooManyCharactersText(std::size_t limit, resources::Language language) {
+  std::string text = resources::FixedMessageText(resources::FixedMessage::TooManyCharacters, language);
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(limit));
+  return text;
+}
+
+std::string ProfileCommitter::CheckMessage(const profiles::CheckResult& check) const {
+  return check.fixedText.empty() ? resources::LoadString(check.messageId, language_) : std::string(check.fixedText);
+}
+
+CommitOutcome ProfileCommitter::Fail(CommitResult result, EditorPage page, std::string message,
+                                     MessageIcon icon) const {
+  CommitOutcome outcome;
+  outcome.result = result;
+  outcome.page = page;
+  outcome.message = std::move(message);
+  outcome.icon = icon;
+  return outcome;
+}
+
+CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const CommitMode& mode,
+                                       const ConfirmNewName& confirm) const {
+  // What the fields take at all: the name counts characters, the SSID bytes.
+  if (profiles::Utf8Characters(profile.name) > profiles::kMaxNameCharacters ||
+      profile.ssid.size() > profiles::kMaxSsidBytes) {
+    return Fail(CommitResult::kTooLong, EditorPage::SystemConfiguration,
+                TooManyCharactersText(profiles::kMaxNameCharacters, language_), MessageIcon::Plain);
+  }
+  profile.name = profiles::TrimBlanks(profile.name);
+  if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {
+    CommitOutcome outcome =
+        Fail(CommitResult::kCheckFailed, PageOf(check.check), CheckMessage(check), IconOf(check.check));
+    outcome.check = check.check;
+    return outcome;
+  }
+
+  profiles::SaveMode saveMode = profiles::SaveMode::kOverwrite;
+  if (mode.addMode || !SameProfileName(profile.name, mode.startName)) {
+    if (!mode.addMode &&
+        !(confirm && confirm(resources::LoadString(resources::str::kCreateAnotherProfile, language_)))) {
+      return Fail(CommitResult::kCancelled, EditorPage::SystemConfiguration, {}, MessageIcon::Error);
+    }
+    // A store that cannot be asked does not stop the save; the save itself
+    // then refuses to take over a profile of that name.
+    if (store_.ProfileExists(profile.name) == profiles::ProfilePresence::Exists) {
+      return Fail(CommitResult::kDuplicateName, EditorPage::SystemConfiguration,
+                  resources::LoadString(resources::str::kDuplicateProfileName, language_), MessageIcon::Error);
+    }
+    saveMode = profiles::SaveMode::kCreateNew;
+  }
+
+  CommitOutcome outcome;
+  outcome.save = store_.SaveProfile(profile, saveMode);
+  if (outcome.save.result == profiles::SaveResult::kNameTaken) {
+    outcome = Fail(CommitResult::kDuplicateName, EditorPage::SystemConfiguration,
+                   resources::LoadString(resources::str::kDuplicateProfileName, language_), MessageIcon::Error);
+    return outcome;
+  }
+  if (!outcome.save.ok()) {
+    const profiles::SaveOutcome save = outcome.save;
+    outcome =
+        Fail(CommitResult::kNotStored, EditorPage::Unchanged,
+             resources::FixedMessageText(resources::FixedMessage::ProfileNotStored, language_), MessageIcon::Error);
+    outcome.save = save;
+    return outcome;
+  }
+  outcome.result = CommitResult::kStored;
+  outcome.message.clear();
+  return outcome;
+}
+
+}  // namespace tessaly::editor
