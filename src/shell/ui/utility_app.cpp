@@ -20,11 +20,13 @@
 #include "shell/core_services.h"
 #include "shell/posted_commands.h"
 #include "shell/process_starter.h"
+#include "shell/survey_queue.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/tray_dlg.h"
 #include "shell/ui/zv_prop_sheet.h"
 #include "shell/zero_config.h"
+#include "sitesurvey/ui/site_surv_page_widget.h"
 #include "status/net_interfaces.h"
 
 namespace tessaly::ui {
@@ -115,9 +117,24 @@ int CUtilityApp::Run() {
 
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
+  shell::QueueSurveyCommands surveyCommands(core->queue());
+  PageFactories pages;
+  pages.siteSurvey = [&]() -> std::unique_ptr<SheetPage> {
+    SiteSurveyPageHooks hooks;
+    hooks.supplicantAvailable = [&core] { return core->supplicant().IsAvailable(); };
+    hooks.clearProfileActivated = [&core] { core->activation().SetProfileActivated(false); };
+    hooks.currentProfileName = [&core] { return core->Store().ReadCurrentProfile(); };
+    // Not yet here: hooks.securityDialog (CAuthSecuDlg) and hooks.profileAdder
+    // (the Profile page's Add). Without them Connect on a secured network
+    // says so and Add to Profile does nothing.
+    return std::make_unique<SiteSurveyPageWidget>(
+        SiteSurveyPageParts{core->channel(), core->card(), core->registry(), timers, surveyCommands, prompts, dialogs,
+                            language},
+        std::move(hooks));
+  };
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,
-                                                        prompts, helpFile, language, PageFactories{}});
+                                                        prompts, helpFile, language, pages});
   };
   SystemTrayHost trayHost;
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
