@@ -23,5 +23,6 @@ int RunProfileCommand(const Args& args);     // profile list|show|add|delete|act
 int RunProfileAddCommand(const Args& args);  // profile add NAME [OPTIONS] (args start at NAME)
 int RunApplyCommand(const Args& args);       // apply
 int RunCertsCommand(const Args& args);       // certs list [my|root]
+int RunConnectCommand(const Args& args);     // connect SSID|BSSID [OPTIONS]
 
 }  // namespace tessaly::cli

@@ -22,6 +22,8 @@ const std::vector<Command>& Commands() {
       {"profile", "profile list | show NAME | add NAME [OPTIONS] | delete NAME | activate NAME",
        tessaly::cli::RunProfileCommand},
       {"apply", "apply", tessaly::cli::RunApplyCommand},
+      {"connect", "connect SSID|BSSID [--ssid NAME] [--psk K | --wep-key ... | --leap-user U ... | --eap ...]",
+       tessaly::cli::RunConnectCommand},
       {"certs", "certs list [my|root]", tessaly::cli::RunCertsCommand},
       {"oid", "oid query 0xOID LENGTH | oid set 0xOID HEX [--tries N]", tessaly::cli::RunOidCommand},
       {"decode-bss", "decode-bss FILE", tessaly::cli::RunDecodeBssCommand},

@@ -14,6 +14,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/wep_key_option.h"
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "profiles/connect_request.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr std::size_t kMaxNameCharacters = 32;
 constexpr std::size_t kMaxSsidBytes = 32;
 constexpr std::size_t kMaxPreSharedKey = 64;
-constexpr std::size_t kMaxHexKey = 26;
-constexpr std::size_t kMaxAsciiKey = 13;
 constexpr std::size_t kMaxLeapText = 256;
 
 void PrintUsage(std::FILE* out) {
@@ -66,11 +65,6 @@ int Refuse(const std::string& message) {
   return kExitFailed;
 }
 
-struct WepKeyOption {
-  int form = security::kWepFormHex;
-  std::string text;
-};
-
 struct AddOptions {
   std::string name;
   std::string ssid;
@@ -79,7 +73,7 @@ struct AddOptions {
   std::string auth = "open";
   std::optional<std::string> encryption;
   std::string psk;
-  std::array<std::optional<WepKeyOption>, security::kWepSlotCount> wepKeys;
+  WepKeyOptions wepKeys;
   int txKey = 1;
   std::string leapUser;
   std::string leapPassword;
@@ -99,48 +93,6 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t 
   }
   if (value > max) return std::nullopt;
   return value;
-}
-
-bool IsHexKeyCharacter(char c) {
-  // What the hexadecimal key fields let through: digits, A-F, a-f and x.
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
-}
-
-// SLOT:hex:DIGITS or SLOT:ascii:TEXT; the text may itself hold colons.
-std::optional<std::string> ParseWepKey(const std::string& spec, AddOptions& options) {
-  const std::size_t first = spec.find(':');
-  const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
-  if (second == std::string::npos) return "--wep-key takes SLOT:hex:DIGITS or SLOT:ascii:TEXT";
-  const auto slot = ParseNumber(spec.substr(0, first), 4);
-  if (!slot || *slot < 1) return "--wep-key: the slot is 1 to 4";
-  const std::string form = spec.substr(first + 1, second - first - 1);
-  WepKeyOption key;
-  key.text = spec.substr(second + 1);
-  if (form == "hex") {
-    if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.begin(), key.text.end(), IsHexKeyCharacter);
-    if (bad != key.text.end()) {
-      // One byte of what may be a longer character: shown as \xHH unless it is plain ASCII.
-      std::string shown = PrintableText(std::string_view(&*bad, 1));
-      if (const auto byte = static_cast<unsigned char>(*bad); byte >= 0x80) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-        shown = hex;
-      }
-      return "--wep-key " + std::to_string(*slot) + ": '" + shown + "' is not a hex digit (position " +
-             std::to_string(bad - key.text.begin() + 1) + ")";
-    }
-    // The hexadecimal fields turn typed letters to lower case.
-    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  } else if (form == "ascii") {
-    if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
-    key.form = security::kWepFormAscii;
-  } else {
-    return "--wep-key: the form is hex or ascii";
-  }
-  options.wepKeys[*slot - 1] = key;
-  return std::nullopt;
 }
 
 // Fills `options` from the arguments after NAME; a usage error text on failure.
@@ -172,11 +124,11 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
     } else if (option == "--psk") {
       options.psk = value;
     } else if (option == "--wep-key") {
-      if (auto error = ParseWepKey(value, options)) return error;
+      if (auto error = ParseWepKeyOption(value, options.wepKeys)) return error;
     } else if (option == "--tx-key") {
-      const auto slot = ParseNumber(value, 4);
-      if (!slot || *slot < 1) return "--tx-key takes a slot from 1 to 4";
-      options.txKey = static_cast<int>(*slot);
+      const auto slot = ParseKeySlot(value);
+      if (!slot) return "--tx-key takes a slot from 1 to 4";
+      options.txKey = *slot;
     } else if (option == "--leap-user") {
       options.leapUser = value;
     } else if (option == "--leap-password") {
