@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
@@ -188,6 +190,29 @@ TEST(HiddenSsidDialogWindow, TheFieldHoldsAt32BytesAndCancelCloses) {
   Control<QPushButton>(dialog, hidden_ssid_ids::kCancel)->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Laid out in both languages: every text fits. With TESSALY_SCREENSHOT_DIR
+// set, the pictures for docs/screenshots are written there.
+TEST(HiddenSsidDialogWindow, ItsTextsFitInBothLanguages) {
+  RecordingPrompts prompts;
+  for (const auto& [language, tag] :
+       {std::pair{resources::Language::English, "en"}, std::pair{resources::Language::TraditionalChinese, "zh_TW"}}) {
+    SCOPED_TRACE(tag);
+    CHiddenSsidDlg dialog(prompts, language);
+    dialog.show();
+    QApplication::processEvents();
+    for (int id : {hidden_ssid_ids::kPrompt, hidden_ssid_ids::kOk, hidden_ssid_ids::kCancel}) {
+      QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_GE(control->width(), control->sizeHint().width()) << id;
+    }
+    if (const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR")) {
+      Control<QLineEdit>(dialog, hidden_ssid_ids::kSsid)->setText("Attic");
+      const QString file = QString::fromLocal8Bit(folder) + "/hidden-ssid-" + tag + ".png";
+      EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ constexpr resources::StringId kCaptionString = resources::str::kSiteSurveyPageCa
 // The image list: the connected card first; the other two are not shown.
 constexpr int kConnectedIcon = 173;
 constexpr int kIconSize = 16;
-// The list's width before the page is first shown (330 dialog units).
-constexpr int kInitialListWidth = 600;
+// The list is at least this wide, so that a BSSID fits its column (a tenth
+// of the width times 2.2).
+constexpr int kMinimumListWidth = 620;
 
 // Control characters of an SSID from the air are shown as replacement
 // characters: one row stays one line.
@@ -84,7 +85,8 @@ void SiteSurveyPageWidget::BuildControls() {
   list_->setStyleSheet(
       QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
                      "border-bottom: 1px solid #d8d8d8; }"));
-  list_->resize(kInitialListWidth, list_->height());
+  list_->setMinimumWidth(kMinimumListWidth);
+  list_->resize(kMinimumListWidth, list_->height());
   SizeColumns();
 
   // The list also changes its current item while it is emptied and destroyed.
