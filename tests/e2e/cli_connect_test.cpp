@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +155,59 @@ TEST_F(CliConnect, ACardPulledOutBeforehandIsReported) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_FALSE(r.err.empty());
   ASSERT_EQ(testing::RunSimcardCtl({"insert"}).exitCode, 0);
+}
+
+// The tray follows a connection made from the command line: a wrong WEP key
+// shows the WEP error icon within the check's period, the right one clears it.
+class TrayFollowsCliConnect : public CliConnect {
+ protected:
+  static constexpr int kWepErrorIcon = 204;
+
+  void SetUp() override {
+    if (std::string(TESSALY_BIN).empty()) GTEST_SKIP() << "built without the windows";
+    CliConnect::SetUp();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("TESSALY_REPORT_TRAY_ICON", "1", 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_.path() / "xdg").c_str(), 1);
+    std::filesystem::create_directories(root_.path() / "xdg");
+    std::filesystem::permissions(root_.path() / "xdg", std::filesystem::perms::owner_all);
+    utility_ = testing::Process::Start({TESSALY_BIN});
+    ASSERT_NE(utility_, nullptr);
+  }
+  void TearDown() override {
+    ::unsetenv("TESSALY_REPORT_TRAY_ICON");
+    if (utility_) utility_->Terminate(std::chrono::seconds(10));
+  }
+
+  // Reads the utility's icon reports until `wanted` says yes; the last icon.
+  int WaitForIcon(const std::function<bool(int)>& wanted, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int icon = 0;
+    std::string line;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (!utility_->ReadLine(line, left)) break;
+      if (line.rfind("tray-icon ", 0) != 0) continue;
+      icon = std::stoi(line.substr(10));
+      if (wanted(icon)) break;
+    }
+    return icon;
+  }
+
+  std::unique_ptr<testing::Process> utility_;
+};
+
+TEST_F(TrayFollowsCliConnect, AWrongWepKeyShowsTheWepErrorInTheTray) {
+  // The utility is up once it shows its first icon.
+  ASSERT_NE(WaitForIcon([](int) { return true; }, std::chrono::seconds(30)), 0);
+  const RunResult wrong = RunTessalyctl({"connect", "Wep64", "--wep-key", "1:hex:0123456780"});
+  ASSERT_EQ(wrong.exitCode, 0) << "the card associates even with a wrong key: " << wrong.err;
+  // One poll to notice the other program's activation, one 10 s check, one poll to show it.
+  EXPECT_EQ(WaitForIcon([](int icon) { return icon == kWepErrorIcon; }, std::chrono::seconds(25)), kWepErrorIcon);
+
+  const RunResult right = RunTessalyctl({"connect", "Wep64", "--wep-key", "1:hex:0123456789"});
+  ASSERT_EQ(right.exitCode, 0) << right.err;
+  EXPECT_NE(WaitForIcon([](int icon) { return icon != kWepErrorIcon; }, std::chrono::seconds(25)), kWepErrorIcon);
 }
 
 }  // namespace

@@ -576,6 +576,39 @@ TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenF
   EXPECT_EQ(view.LastIcon(), 161);
 }
 
+TEST_F(TrayControllerTest, AnotherProgramsWepActivationIsWatchedAsOurOwn) {
+  LinkUp(-50);
+  Start();
+  Polls(2);  // the start-up activation has gone out (and disarmed the check)
+  EXPECT_FALSE(wepCheck.IsActive());
+  // tessalyctl joins an open WEP network: a token of its own, the card configured.
+  const auto otherProgram = [this](std::uint32_t authentication, std::uint32_t encryption, const char* token) {
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, token);
+    card.AnswerU32(OID_802_11_INFRASTRUCTURE_MODE, 1);
+    card.AnswerU32(OID_802_11_AUTHENTICATION_MODE, authentication);
+    card.AnswerU32(OID_802_11_ENCRYPTION_STATUS, encryption);
+  };
+  otherProgram(0, 0, "cli-1");
+  SetCounters(100, 50);
+  Polls(1);
+  EXPECT_TRUE(wepCheck.IsActive());
+  SetCounters(120, 50);  // nothing comes back
+  clock.Advance(WepErrorCheck::kPeriod);
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 204);
+
+  // Followed once: the same activation does not re-arm the check.
+  wepCheck.Disarm();
+  Polls(1);
+  EXPECT_FALSE(wepCheck.IsActive());
+  // The next one, to a WPA-PSK network, is not a WEP configuration.
+  wepCheck.Arm();
+  otherProgram(4, 4, "cli-2");
+  Polls(1);
+  EXPECT_FALSE(wepCheck.IsActive());
+  EXPECT_FALSE(state.wepError);
+}
+
 TEST_F(TrayControllerTest, LinkDownClearsWepErrorAndRebaselinesAnActiveCheck) {
   Start();
   SetCounters(500, 9);

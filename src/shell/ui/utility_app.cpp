@@ -79,7 +79,9 @@ std::string UsageText() {
          "                            libtessaly-supplicant.so next to this program\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
-         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n";
+         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n"
+         "  TESSALY_REPORT_TRAY_ICON  print 'tray-icon ID' on standard output whenever the tray's icon\n"
+         "                            changes (also without a tray to show it in)\n";
 }
 
 int CUtilityApp::Run() {
