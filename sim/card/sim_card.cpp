@@ -480,13 +480,6 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
       return Payload(linked->bssid.begin(), linked->bssid.end());
     case OID_802_11_SSID:
       return ToPayload(state_.joinedSsid);
-    // What was set, as an NDIS driver reports it back.
-    case OID_802_11_INFRASTRUCTURE_MODE:
-      return U32Payload(state_.infrastructureMode);
-    case OID_802_11_AUTHENTICATION_MODE:
-      return U32Payload(state_.authenticationMode);
-    case OID_802_11_ENCRYPTION_STATUS:
-      return U32Payload(state_.encryptionStatus);
     case OID_802_11_NETWORK_TYPES_SUPPORTED: {
       std::vector<std::uint32_t> types = {kTypeDs, kTypeOfdm24};
       if (scenario_.card.supports11a) types.push_back(kTypeOfdm5);

@@ -15,7 +15,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
-#include "cli/wep_key_option.h"
+#include "cli/key_options.h"
 #include "driver/card_queries.h"
 #include "profiles/profile_rules.h"
 #include "security/key_rules.h"
@@ -30,7 +30,6 @@ namespace {
 using sitesurvey::SurveyNetwork;
 
 constexpr std::chrono::milliseconds kLinkLimit{10000};
-constexpr std::size_t kMaxLeapText = 256;
 constexpr std::uint32_t kCcxEnabledBit = 0x1u;
 constexpr std::uint32_t kCckmBit = 0x2u;
 
@@ -68,25 +67,17 @@ int Refuse(const std::string& message) {
   return kExitFailed;
 }
 
-struct ConnectOptions {
+struct ConnectOptions : KeyOptions {
   std::string target;
   std::optional<std::string> ssid;
-  std::optional<std::string> psk;
-  WepKeyOptions wepKeys;
-  int txKey = 1;
   bool shared = false;
-  std::optional<std::string> leapUser;
-  std::string leapPassword;
-  std::optional<std::string> eap;
-  std::string identity;
-  std::string password;
-  std::string tunnelIdentity;
-  std::string tunnelPassword;
 
+  bool HasPsk() const { return !psk.empty(); }
+  bool HasLeap() const { return !leapUser.empty(); }
   bool HasWepKeys() const {
     return std::any_of(wepKeys.begin(), wepKeys.end(), [](const auto& key) { return key.has_value(); });
   }
-  bool HasSecurity() const { return psk || HasWepKeys() || shared || leapUser || eap; }
+  bool HasSecurity() const { return HasPsk() || HasWepKeys() || shared || HasLeap() || eap; }
 };
 
 std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& options) {
@@ -99,56 +90,20 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
-    if (option == "--ssid") {
-      options.ssid = value;
-    } else if (option == "--psk") {
-      options.psk = value;
-    } else if (option == "--wep-key") {
-      if (auto error = ParseWepKeyOption(value, options.wepKeys)) return error;
-    } else if (option == "--tx-key") {
-      const auto slot = ParseKeySlot(value);
-      if (!slot) return "--tx-key takes a slot from 1 to 4";
-      options.txKey = *slot;
-    } else if (option == "--leap-user") {
-      options.leapUser = value;
-    } else if (option == "--leap-password") {
-      options.leapPassword = value;
-    } else if (option == "--eap") {
-      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5")
-        return "unknown --eap '" + value + "'";
-      options.eap = value;
-    } else if (option == "--identity") {
-      options.identity = value;
-    } else if (option == "--password") {
-      options.password = value;
-    } else if (option == "--tunnel-identity") {
-      options.tunnelIdentity = value;
-    } else if (option == "--tunnel-password") {
-      options.tunnelPassword = value;
-    } else {
-      return "unknown option '" + option + "'";
-    }
+    const KeyOptionResult key = TakeKeyOption(option, value, options);
+    if (key.error) return key.error;
+    if (key.taken) continue;
+    if (option != "--ssid") return "unknown option '" + option + "'";
+    options.ssid = value;
   }
-  std::string* secrets[] = {options.psk ? &*options.psk : nullptr, &options.leapPassword, &options.password,
-                            &options.tunnelPassword};
-  for (std::string* secret : secrets) {
-    if (secret && *secret == "-" && !ReadSecretLine(*secret))
-      return "a secret given as '-' needs a line on standard input";
-  }
+  if (auto error = CompleteKeyOptions(options)) return error;
   if (options.ssid) {
     if (auto problem = sitesurvey::HiddenSsidProblem(*options.ssid, resources::Language::English)) {
       return "--ssid: " + *problem;
     }
   }
-  if (options.leapUser.value_or("").size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {
-    return "the LEAP user name and password are at most 256 characters";
-  }
-  for (const std::string* text :
-       {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
-    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
-  }
-  const int kinds = (options.psk ? 1 : 0) + ((options.HasWepKeys() || options.shared) ? 1 : 0) +
-                    (options.leapUser ? 1 : 0) + (options.eap && !options.HasWepKeys() ? 1 : 0);
+  const int kinds = (options.HasPsk() ? 1 : 0) + ((options.HasWepKeys() || options.shared) ? 1 : 0) +
+                    (options.HasLeap() ? 1 : 0) + (options.eap && !options.HasWepKeys() ? 1 : 0);
   if (kinds > 1) return "give one kind of security: --psk, --wep-key, --leap-user or --eap";
   return std::nullopt;
 }
@@ -203,13 +158,6 @@ std::string NetworkName(const SurveyNetwork& network) {
   return network.ssidText.empty() ? MacText(network.bssid.data()) : "'" + PrintableText(network.ssidText) + "'";
 }
 
-profiles::Dot1xMethod MethodOf(const std::string& eap) {
-  if (eap == "tls") return profiles::Dot1xMethod::Tls;
-  if (eap == "ttls") return profiles::Dot1xMethod::Ttls;
-  if (eap == "md5") return profiles::Dot1xMethod::Md5Challenge;
-  return profiles::Dot1xMethod::Peap;
-}
-
 // The security dialog's answer from the options: starting where the dialog
 // starts for this network, moved as the options say, then checked as its OK
 // checks. An error text when the options do not fit the network.
@@ -230,11 +178,11 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
                        (!infrastructure && start.authPosition == kAuthLeapOrWpaNone);
   const bool wpaEnterprise = infrastructure && (start.authPosition == kAuthWpa || start.authPosition == kAuthWpa2);
 
-  if (o.leapUser) {
+  if (o.HasLeap()) {
     if (!infrastructure || NeedsSupplicant(network))
       return "LEAP joins WEP infrastructure networks; " + name + " is not one";
     answer.authPosition = kAuthLeapOrWpaNone;
-    v.leapUserName = *o.leapUser;
+    v.leapUserName = o.leapUser;
     v.leapPassword = o.leapPassword;
     if (profiles::TrimBlanks(v.leapUserName).empty() || v.leapPassword.empty()) {
       return MessageText(resources::str::kLeapIdAndPasswordRequired);
@@ -242,17 +190,17 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
     return std::nullopt;
   }
   if (pskKind) {
-    if (!o.psk) return name + " needs a pre-shared key: give --psk";
-    v.wpaPsk = *o.psk;
+    if (!o.HasPsk()) return name + " needs a pre-shared key: give --psk";
+    v.wpaPsk = o.psk;
     if (const auto problem = security::ValidatePreSharedKey(v.wpaPsk)) return MessageText(*problem);
     return std::nullopt;
   }
-  if (o.psk) return name + " takes no pre-shared key";
+  if (o.HasPsk()) return name + " takes no pre-shared key";
   if (o.eap) {
     if (!wpaEnterprise && NeedsSupplicant(network)) return name + " takes no 802.1X settings";
     if (!infrastructure) return "802.1X needs an infrastructure network";
     v.use8021x = 1;
-    v.authenProtocol = profiles::CodeValue(MethodOf(*o.eap));
+    v.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
     v.identity = o.identity;
     v.password = o.password;
     v.tunnelIdentity = o.tunnelIdentity;

@@ -14,7 +14,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
-#include "cli/wep_key_option.h"
+#include "cli/key_options.h"
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "profiles/connect_request.h"
@@ -28,7 +28,6 @@ namespace {
 constexpr std::size_t kMaxNameCharacters = 32;
 constexpr std::size_t kMaxSsidBytes = 32;
 constexpr std::size_t kMaxPreSharedKey = 64;
-constexpr std::size_t kMaxLeapText = 256;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -65,23 +64,13 @@ int Refuse(const std::string& message) {
   return kExitFailed;
 }
 
-struct AddOptions {
+struct AddOptions : KeyOptions {
   std::string name;
   std::string ssid;
   bool adhoc = false;
   std::optional<std::uint32_t> channel;
   std::string auth = "open";
   std::optional<std::string> encryption;
-  std::string psk;
-  WepKeyOptions wepKeys;
-  int txKey = 1;
-  std::string leapUser;
-  std::string leapPassword;
-  std::optional<std::string> eap;
-  std::string identity;
-  std::string password;
-  std::string tunnelIdentity;
-  std::string tunnelPassword;
 };
 
 std::optional<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t max) {
@@ -106,6 +95,9 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
+    const KeyOptionResult key = TakeKeyOption(option, value, options);
+    if (key.error) return key.error;
+    if (key.taken) continue;
     if (option == "--ssid") {
       options.ssid = value;
     } else if (option == "--channel") {
@@ -121,47 +113,12 @@ std::optional<std::string> ParseOptions(const Args& args, AddOptions& options) {
         return "unknown --encryption '" + value + "'";
       }
       options.encryption = value;
-    } else if (option == "--psk") {
-      options.psk = value;
-    } else if (option == "--wep-key") {
-      if (auto error = ParseWepKeyOption(value, options.wepKeys)) return error;
-    } else if (option == "--tx-key") {
-      const auto slot = ParseKeySlot(value);
-      if (!slot) return "--tx-key takes a slot from 1 to 4";
-      options.txKey = *slot;
-    } else if (option == "--leap-user") {
-      options.leapUser = value;
-    } else if (option == "--leap-password") {
-      options.leapPassword = value;
-    } else if (option == "--eap") {
-      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5")
-        return "unknown --eap '" + value + "'";
-      options.eap = value;
-    } else if (option == "--identity") {
-      options.identity = value;
-    } else if (option == "--password") {
-      options.password = value;
-    } else if (option == "--tunnel-identity") {
-      options.tunnelIdentity = value;
-    } else if (option == "--tunnel-password") {
-      options.tunnelPassword = value;
     } else {
       return "unknown option '" + option + "'";
     }
   }
-  // A secret given as "-" is read from standard input, one line each in
-  // option order, so that it need not appear in the process list.
-  for (std::string* secret : {&options.psk, &options.leapPassword, &options.password, &options.tunnelPassword}) {
-    if (*secret == "-" && !ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
-  }
+  if (auto error = CompleteKeyOptions(options)) return error;
   if (options.channel && !options.adhoc) return "--channel applies to ad hoc profiles (--adhoc) only";
-  if (options.leapUser.size() > kMaxLeapText || options.leapPassword.size() > kMaxLeapText) {
-    return "the LEAP user name and password are at most 256 characters";
-  }
-  for (const std::string* text :
-       {&options.identity, &options.password, &options.tunnelIdentity, &options.tunnelPassword}) {
-    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
-  }
   return std::nullopt;
 }
 
@@ -228,11 +185,7 @@ std::optional<std::string> ApplySecurityChoice(const AddOptions& o, const profil
     }
   }
 
-  const std::string eap = o.eap.value_or("peap");
-  p.authenProtocol = profiles::CodeValue(eap == "tls"    ? profiles::Dot1xMethod::Tls
-                                         : eap == "ttls" ? profiles::Dot1xMethod::Ttls
-                                         : eap == "md5"  ? profiles::Dot1xMethod::Md5Challenge
-                                                         : profiles::Dot1xMethod::Peap);
+  p.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
   p.identity = o.identity;
   p.password = o.password;
   p.tunnelIdentity = o.tunnelIdentity;

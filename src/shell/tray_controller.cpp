@@ -1,12 +1,9 @@
 #include "shell/tray_controller.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "driver/oid_catalog.h"
-#include "platform/byte_order.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/connect_request.h"
 #include "resources/dialog_texts.h"
@@ -344,25 +341,10 @@ void TrayController::FollowForeignActivation() {
       registry_.GetText(platform::RegRoot::LocalMachine, card_.adapterKeyPath, CommandQueue::kActivationTokenValue);
   if (!token || *token == followedActivationToken_) return;
   followedActivationToken_ = *token;
-  // What the card was told, read back from it.
-  const auto read = [this](std::uint32_t oid) -> std::optional<std::uint32_t> {
-    std::array<std::uint8_t, 4> value{};
-    if (!channel_.Query(oid, value)) return std::nullopt;
-    return ReadU32Le(value, 0);
-  };
-  const auto mode = read(driver::OID_802_11_INFRASTRUCTURE_MODE);
-  const auto authentication = read(driver::OID_802_11_AUTHENTICATION_MODE);
-  const auto encryption = read(driver::OID_802_11_ENCRYPTION_STATUS);
-  profiles::ConnectRequest sent;
-  if (mode && authentication && encryption) {
-    sent.networkType = profiles::NetworkType{*mode};
-    sent.authenType = profiles::AuthenticationMode{static_cast<std::int32_t>(*authentication)};
-    sent.encryption = profiles::EncryptionStatus{*encryption};
-  } else {
-    sent.encryption = profiles::EncryptionStatus::Disabled;
-  }
+  const auto wepCheck =
+      registry_.GetDword(platform::RegRoot::LocalMachine, card_.adapterKeyPath, CommandQueue::kActivationWepCheckValue);
   card_.wepError = false;
-  if (WepCheckApplies(sent)) {
+  if (wepCheck.value_or(0) != 0) {
     wepCheck_.Arm();
   } else {
     wepCheck_.Disarm();

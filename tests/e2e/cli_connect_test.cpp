@@ -53,12 +53,14 @@ class CliConnect : public ::testing::Test {
     ASSERT_TRUE(registry_);
   }
 
-  // The adapter key's values but the token every activation leaves.
+  // The adapter key's values but the marks every activation leaves.
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Stored() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> values;
     for (const platform::RegValue& value :
          registry_->Values(platform::RegRoot::LocalMachine, adapterKey_).value_or(std::vector<platform::RegValue>{})) {
-      if (value.name != "ActivationToken") values.emplace_back(value.name, value.data);
+      if (value.name != "ActivationToken" && value.name != "ActivationWepCheck") {
+        values.emplace_back(value.name, value.data);
+      }
     }
     return values;
   }

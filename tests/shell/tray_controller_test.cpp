@@ -581,14 +581,14 @@ TEST_F(TrayControllerTest, AnotherProgramsWepActivationIsWatchedAsOurOwn) {
   Start();
   Polls(2);  // the start-up activation has gone out (and disarmed the check)
   EXPECT_FALSE(wepCheck.IsActive());
-  // tessalyctl joins an open WEP network: a token of its own, the card configured.
-  const auto otherProgram = [this](std::uint32_t authentication, std::uint32_t encryption, const char* token) {
+  // tessalyctl joins an open WEP network: its flag, then its token.
+  const auto otherProgram = [this](bool wep, const char* token) {
+    registry->SetDword(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationWepCheckValue, wep ? 1 : 0);
     registry->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, token);
-    card.AnswerU32(OID_802_11_INFRASTRUCTURE_MODE, 1);
-    card.AnswerU32(OID_802_11_AUTHENTICATION_MODE, authentication);
-    card.AnswerU32(OID_802_11_ENCRYPTION_STATUS, encryption);
   };
-  otherProgram(0, 0, "cli-1");
+  EXPECT_EQ(registry->GetDword(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationWepCheckValue), 0u)
+      << "our own activation says whether it arms the check";
+  otherProgram(true, "cli-1");
   SetCounters(100, 50);
   Polls(1);
   EXPECT_TRUE(wepCheck.IsActive());
@@ -603,7 +603,7 @@ TEST_F(TrayControllerTest, AnotherProgramsWepActivationIsWatchedAsOurOwn) {
   EXPECT_FALSE(wepCheck.IsActive());
   // The next one, to a WPA-PSK network, is not a WEP configuration.
   wepCheck.Arm();
-  otherProgram(4, 4, "cli-2");
+  otherProgram(false, "cli-2");
   Polls(1);
   EXPECT_FALSE(wepCheck.IsActive());
   EXPECT_FALSE(state.wepError);

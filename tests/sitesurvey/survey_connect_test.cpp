@@ -323,7 +323,9 @@ TEST(SurveyConnect, RequestsAndTheCardsTraceForEachKindOfNetwork) {
     EXPECT_EQ(U32Set(trace, oid::OID_802_11_FRAGMENTATION_THRESHOLD), 0u);
     EXPECT_EQ(U32Set(trace, oid::OID_802_11_AUTHENTICATION_MODE), static_cast<std::uint32_t>(c.auth));
     EXPECT_EQ(U32Set(trace, oid::OID_802_11_ENCRYPTION_STATUS), c.encryption);
-    if (c.entry.infrastructure != 0) EXPECT_EQ(U32Set(trace, oid::OID_802_11_POWER_MODE), 0u) << "constantly awake";
+    if (c.entry.infrastructure != 0) {
+      EXPECT_EQ(U32Set(trace, oid::OID_802_11_POWER_MODE), 0u) << "constantly awake";
+    }
     for (std::uint32_t adapterWide :
          {oid::OID_CARD_WIRELESS_MODE, oid::OID_CARD_ADVANCED_CONFIG, oid::OID_802_11_DESIRED_RATES,
           oid::OID_CARD_CCX2_CONTROL, oid::OID_CARD_COUNTRY_REGION}) {

@@ -1,4 +1,4 @@
-#include "cli/wep_key_option.h"
+#include "cli/key_options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "cli/cli_text.h"
+#include "profiles/profile_fields.h"
 
 namespace tessaly::cli {
 namespace {
 
 constexpr std::size_t kMaxHexKey = 26;
 constexpr std::size_t kMaxAsciiKey = 13;
+constexpr std::size_t kMaxLeapText = 256;
 
 bool IsHexKeyCharacter(char c) {
   // What the hexadecimal key fields let through: digits, A-F, a-f and x.
@@ -66,6 +68,64 @@ std::optional<int> ParseKeySlot(const std::string& text) {
   }
   if (value < 1 || value > static_cast<int>(security::kWepSlotCount)) return std::nullopt;
   return value;
+}
+
+KeyOptionResult TakeKeyOption(const std::string& option, const std::string& value, KeyOptions& keys) {
+  KeyOptionResult result{true, std::nullopt};
+  if (option == "--psk") {
+    keys.psk = value;
+  } else if (option == "--wep-key") {
+    result.error = ParseWepKeyOption(value, keys.wepKeys);
+  } else if (option == "--tx-key") {
+    const auto slot = ParseKeySlot(value);
+    if (slot) {
+      keys.txKey = *slot;
+    } else {
+      result.error = "--tx-key takes a slot from 1 to 4";
+    }
+  } else if (option == "--leap-user") {
+    keys.leapUser = value;
+  } else if (option == "--leap-password") {
+    keys.leapPassword = value;
+  } else if (option == "--eap") {
+    if (value != "peap" && value != "tls" && value != "ttls" && value != "md5") {
+      result.error = "unknown --eap '" + value + "'";
+    } else {
+      keys.eap = value;
+    }
+  } else if (option == "--identity") {
+    keys.identity = value;
+  } else if (option == "--password") {
+    keys.password = value;
+  } else if (option == "--tunnel-identity") {
+    keys.tunnelIdentity = value;
+  } else if (option == "--tunnel-password") {
+    keys.tunnelPassword = value;
+  } else {
+    result.taken = false;
+  }
+  return result;
+}
+
+std::optional<std::string> CompleteKeyOptions(KeyOptions& keys) {
+  // So that a secret need not appear in the process list.
+  for (std::string* secret : {&keys.psk, &keys.leapPassword, &keys.password, &keys.tunnelPassword}) {
+    if (*secret == "-" && !ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
+  }
+  if (keys.leapUser.size() > kMaxLeapText || keys.leapPassword.size() > kMaxLeapText) {
+    return "the LEAP user name and password are at most 256 characters";
+  }
+  for (const std::string* text : {&keys.identity, &keys.password, &keys.tunnelIdentity, &keys.tunnelPassword}) {
+    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
+  }
+  return std::nullopt;
+}
+
+profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap) {
+  if (eap == "tls") return profiles::Dot1xMethod::Tls;
+  if (eap == "ttls") return profiles::Dot1xMethod::Ttls;
+  if (eap == "md5") return profiles::Dot1xMethod::Md5Challenge;
+  return profiles::Dot1xMethod::Peap;
 }
 
 }  // namespace tessaly::cli
