@@ -41,19 +41,11 @@ void PrintUsage(std::FILE* out) {
                "page's Connect does (nothing is stored) and waits for the card to report the link.\n"
                "  --ssid NAME              the name of a hidden network (required for one; a hidden\n"
                "                           network is also found by this name when nothing else matches)\n"
-               "  --psk KEY                WPA-PSK, WPA2-PSK or WPA-None key: 8-63 characters or 64 hex digits\n"
-               "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
-               "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
-               "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
                "  --shared                 shared-key authentication with the WEP keys (default open)\n"
-               "  --leap-user U --leap-password P   LEAP credentials\n"
-               "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X on a WEP network)\n"
-               "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
-               "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
-               "A password or key given as '-' is read from standard input (one line each, in the\n"
-               "order --psk, --leap-password, --password, --tunnel-password).\n"
+               "%s"
                "Exit status: 0 the card reports the link, 1 not joined (the reason on stderr) or no\n"
-               "card, 2 bad arguments.\n");
+               "card, 2 bad arguments.\n",
+               kKeyOptionsHelp);
 }
 
 int UsageError(const std::string& what) {

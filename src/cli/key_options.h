@@ -26,6 +26,20 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
 // --tx-key SLOT: 1 to 4.
 std::optional<int> ParseKeySlot(const std::string& text);
 
+// The help lines of the key options, ending in a newline.
+inline constexpr const char* kKeyOptionsHelp =
+    "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
+    "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
+    "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
+    "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
+    "  --leap-user U --leap-password P   LEAP credentials\n"
+    "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
+    "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
+    "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+    "A password or key given as '-' is read from standard input (one line each, in the\n"
+    "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
+    "in the process list.\n";
+
 struct KeyOptions {
   std::string psk;
   WepKeyOptions wepKeys;

@@ -39,18 +39,9 @@ void PrintUsage(std::FILE* out) {
                "  --channel N              ad hoc channel (default: the first allowed one)\n"
                "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
                "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n"
-               "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
-               "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
-               "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
-               "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
-               "  --leap-user U --leap-password P   LEAP credentials\n"
-               "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
-               "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
-               "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
-               "A password or key given as '-' is read from standard input (one line each, in the\n"
-               "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
-               "in the process list.\n"
-               "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n");
+               "%s"
+               "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n",
+               kKeyOptionsHelp);
 }
 
 int UsageError(const std::string& what) {
