@@ -26,5 +26,6 @@ int RunApplyCommand(const Args& args);        // apply
 int RunCertsCommand(const Args& args);        // certs list [my|root]
 int RunAdvancedCommand(const Args& args);     // advanced show | set KEY=VALUE...
 int RunRadioCommand(const Args& args);        // radio on|off
+int RunConnectCommand(const Args& args);      // connect SSID|BSSID [OPTIONS]
 
 }  // namespace tessaly::cli

@@ -22,6 +22,8 @@ const std::vector<Command>& Commands() {
       {"profile", "profile list | show NAME | add NAME [OPTIONS] | edit NAME [OPTIONS] | delete NAME | activate NAME",
        tessaly::cli::RunProfileCommand},
       {"apply", "apply", tessaly::cli::RunApplyCommand},
+      {"connect", "connect SSID|BSSID [--ssid NAME] [--psk K | --wep-key ... | --leap-user U ... | --eap ...]",
+       tessaly::cli::RunConnectCommand},
       {"certs", "certs list [my|root]", tessaly::cli::RunCertsCommand},
       {"advanced", "advanced show | set KEY=VALUE...", tessaly::cli::RunAdvancedCommand},
       {"radio", "radio on|off", tessaly::cli::RunRadioCommand},

@@ -256,6 +256,10 @@ void CommandQueue::Activate(profiles::ConnectRequest& request) {
   using namespace driver;
   using profiles::CodeValue;
   activationMark_ = channel_.RefusalMark();
+  if (!card_.adapterKeyPath.empty()) {
+    registry_.SetDword(platform::RegRoot::LocalMachine, card_.adapterKeyPath, kActivationWepCheckValue,
+                       WepCheckApplies(request) ? 1 : 0);
+  }
   ClaimCard();
   wepCheck_.StopTimer();
 

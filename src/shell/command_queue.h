@@ -88,6 +88,9 @@ class CommandQueue final : public profiles::ActivationSink {
   // leaves a token of its own in the adapter key. Finding another token there
   // means a later activation has reconfigured the card since ours.
   static constexpr const char* kActivationTokenValue = "ActivationToken";
+  // Written just before the token: 1 when that activation arms the WEP-error
+  // check (WepCheckApplies), so another program can watch its keys too.
+  static constexpr const char* kActivationWepCheckValue = "ActivationWepCheck";
   bool ActivationTakenOver();
 
   // Deep copy of the most recent activation enqueued; null before the first.

@@ -335,6 +335,22 @@ void TrayController::LinkUp(int timerId) {
   if (timerId == kWepCheckTimer && wepCheck_.IsActive()) wepCheck_.Check();
 }
 
+void TrayController::FollowForeignActivation() {
+  if (!queue_.ActivationTakenOver()) return;
+  const auto token =
+      registry_.GetText(platform::RegRoot::LocalMachine, card_.adapterKeyPath, CommandQueue::kActivationTokenValue);
+  if (!token || *token == followedActivationToken_) return;
+  followedActivationToken_ = *token;
+  const auto wepCheck =
+      registry_.GetDword(platform::RegRoot::LocalMachine, card_.adapterKeyPath, CommandQueue::kActivationWepCheckValue);
+  card_.wepError = false;
+  if (wepCheck.value_or(0) != 0) {
+    wepCheck_.Arm();
+  } else {
+    wepCheck_.Disarm();
+  }
+}
+
 void TrayController::OnTimer(int timerId) {
   if (destroyed_) return;
   if (busy_) {
@@ -369,6 +385,7 @@ void TrayController::OnTimer(int timerId) {
   }
   if (card_.supplicantInUse) supplicant_.PollSupplicant();
 
+  FollowForeignActivation();
   // A card that does not answer the link question counts as linked.
   if (queries_.Connected().value_or(true)) {
     LinkUp(timerId);

@@ -211,6 +211,9 @@ class TrayController {
   void ReportActivation(profiles::ActivationResult result);
   void LinkDownTick();
   void LinkUp(int timerId);
+  // Another program (tessalyctl) configured the card since our last
+  // activation: its static WEP keys are watched as ours would be.
+  void FollowForeignActivation();
 
   TrayView& view_;
   platform::TimerService& timers_;
@@ -238,6 +241,8 @@ class TrayController {
   // Timer 2 fired while busy: its scan result is fetched by the next poll.
   bool scanFetchMissed_ = false;
   bool secretsMessageShown_ = false;
+  // The other program's activation already followed.
+  std::string followedActivationToken_;
   bool destroyed_ = false;
 };
 

@@ -463,6 +463,39 @@ TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenF
   EXPECT_EQ(view.LastIcon(), 161);
 }
 
+TEST_F(TrayControllerTest, AnotherProgramsWepActivationIsWatchedAsOurOwn) {
+  LinkUp(-50);
+  Start();
+  Polls(2);  // the start-up activation has gone out (and disarmed the check)
+  EXPECT_FALSE(wepCheck.IsActive());
+  // tessalyctl joins an open WEP network: its flag, then its token.
+  const auto otherProgram = [this](bool wep, const char* token) {
+    registry->SetDword(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationWepCheckValue, wep ? 1 : 0);
+    registry->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, token);
+  };
+  EXPECT_EQ(registry->GetDword(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationWepCheckValue), 0u)
+      << "our own activation says whether it arms the check";
+  otherProgram(true, "cli-1");
+  SetCounters(100, 50);
+  Polls(1);
+  EXPECT_TRUE(wepCheck.IsActive());
+  SetCounters(120, 50);  // nothing comes back
+  clock.Advance(WepErrorCheck::kPeriod);
+  Polls(1);
+  EXPECT_EQ(view.LastIcon(), 204);
+
+  // Followed once: the same activation does not re-arm the check.
+  wepCheck.Disarm();
+  Polls(1);
+  EXPECT_FALSE(wepCheck.IsActive());
+  // The next one, to a WPA-PSK network, is not a WEP configuration.
+  wepCheck.Arm();
+  otherProgram(false, "cli-2");
+  Polls(1);
+  EXPECT_FALSE(wepCheck.IsActive());
+  EXPECT_FALSE(state.wepError);
+}
+
 TEST_F(TrayControllerTest, LinkDownClearsWepErrorAndRebaselinesAnActiveCheck) {
   Start();
   SetCounters(500, 9);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
 #include "resources/tray_menus.h"
@@ -69,6 +70,12 @@ bool CTrayDlg::AddTrayIcon(int iconId, const std::string& tooltip) {
 }
 
 bool CTrayDlg::ModifyTrayIcon(int iconId, const std::string& tooltip) {
+  // For whole-process tests, which have no tray to look at.
+  static const bool report = std::getenv("TESSALY_REPORT_TRAY_ICON") != nullptr;
+  if (report && iconId != reportedIconId_) {
+    reportedIconId_ = iconId;
+    std::cout << "tray-icon " << iconId << std::endl;
+  }
   if (!icon_.isVisible()) return false;
   ShowIcon(iconId, tooltip);
   return true;

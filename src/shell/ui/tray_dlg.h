@@ -100,6 +100,7 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   // What the icon shows now: the poll sets the state every 2 s, and redrawing
   // an unchanged icon costs the tray host and us a repaint each time.
   int shownIconId_ = 0;
+  int reportedIconId_ = 0;  // TESSALY_REPORT_TRAY_ICON
   QString shownTooltip_;
   bool ended_ = false;
   std::unique_ptr<CZvPropSheet> sheet_;

@@ -23,11 +23,13 @@
 #include "shell/core_services.h"
 #include "shell/posted_commands.h"
 #include "shell/process_starter.h"
+#include "shell/survey_queue.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/tray_dlg.h"
 #include "shell/ui/zv_prop_sheet.h"
 #include "shell/zero_config.h"
+#include "sitesurvey/ui/site_surv_page_widget.h"
 #include "status/net_interfaces.h"
 
 namespace tessaly::ui {
@@ -90,7 +92,9 @@ std::string UsageText() {
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n"
-         "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n";
+         "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n"
+         "  TESSALY_REPORT_TRAY_ICON  print 'tray-icon ID' on standard output whenever the tray's icon\n"
+         "                            changes (also without a tray to show it in)\n";
 }
 
 int CUtilityApp::Run() {
@@ -130,6 +134,7 @@ int CUtilityApp::Run() {
 
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
+  shell::QueueSurveyCommands surveyCommands(core->queue());
   PageFactories pages;
   pages.profile = [&]() -> std::unique_ptr<SheetPage> {
     editor::ProfilePageServices profileServices{core->registry(),
@@ -150,6 +155,19 @@ int CUtilityApp::Run() {
                                     language,
                                     [&core] { core->activation().ApplyAdapterConfiguration(true); },
                                     [&core] { core->queue().RequestScan(); }});
+  };
+  pages.siteSurvey = [&]() -> std::unique_ptr<SheetPage> {
+    SiteSurveyPageHooks hooks;
+    hooks.supplicantAvailable = [&core] { return core->supplicant().IsAvailable(); };
+    hooks.clearProfileActivated = [&core] { core->activation().SetProfileActivated(false); };
+    hooks.currentProfileName = [&core] { return core->Store().ReadCurrentProfile(); };
+    // Not yet here: hooks.securityDialog (CAuthSecuDlg) and hooks.profileAdder
+    // (the Profile page's Add). Without them Connect on a secured network
+    // says so and Add to Profile does nothing.
+    return std::make_unique<SiteSurveyPageWidget>(
+        SiteSurveyPageParts{core->channel(), core->card(), core->registry(), timers, surveyCommands, prompts, dialogs,
+                            language},
+        std::move(hooks));
   };
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,

@@ -1,0 +1,287 @@
+#include "sitesurvey/site_surv_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/byte_order.h"
+#include "survey/bss_list.h"
+
+namespace tessaly::sitesurvey {
+
+namespace {
+
+namespace str = resources::str;
+
+constexpr const char* kSsidValue = "SSID";
+constexpr const char* kMissingSecurityDialogText =
+    "The security settings dialog is not available in this version; nothing was sent.";
+
+// Two texts joined as the link line joins them.
+std::string Joined(const std::string& first, const std::string& second) {
+  return first + " <--> " + second;
+}
+
+// A record as the driver reports it, its length bounded by the field.
+driver::SsidRecord BoundedSsid(Bytes record) {
+  driver::SsidRecord ssid = driver::DecodeSsid(record);
+  ssid.length = std::min<std::uint32_t>(ssid.length, driver::kMaxSsidLength);
+  return ssid;
+}
+
+bool SameSsidRecord(const driver::SsidRecord& a, const driver::SsidRecord& b) {
+  return a.length == b.length && a.bytes == b.bytes;
+}
+
+// Secrets of the dialog's answer do not outlive the request built from them.
+void Wipe(std::string& secret) {
+  std::fill(secret.begin(), secret.end(), '\0');
+  secret.clear();
+}
+
+void WipeSecrets(editor::SecurityDialogResult& result) {
+  Wipe(result.values.wpaPsk);
+  Wipe(result.values.leapPassword);
+  Wipe(result.values.password);
+  Wipe(result.values.tunnelPassword);
+  for (auto& key : result.keyBytes) std::fill(key.begin(), key.end(), 0);
+}
+
+}  // namespace
+
+std::array<int, kSurveyColumnCount> ColumnWidths(int listWidthPixels) {
+  std::array<int, kSurveyColumnCount> widths{};
+  const int tenth = listWidthPixels / 10;
+  for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = tenth * kColumnWidthTenths[i] / 10;
+  return widths;
+}
+
+std::optional<editor::SecurityDialogResult> UnavailableSecurityDialog::Run(const editor::SecurityDialogStart&) {
+  prompts_.ShowMessage(kMissingSecurityDialogText);
+  return std::nullopt;
+}
+
+CSiteSurvPage::CSiteSurvPage(SurveyPageServices services) : services_(std::move(services)) {}
+
+CSiteSurvPage::~CSiteSurvPage() {
+  if (timerId_ != 0) services_.timers.Stop(timerId_);
+}
+
+bool CSiteSurvPage::ZeroConfigManagesCard() const {
+  return services_.card.zeroConfigState == driver::kZeroConfigManagesCard;
+}
+
+bool CSiteSurvPage::SupplicantAvailable() const {
+  return services_.supplicantAvailable && services_.supplicantAvailable();
+}
+
+void CSiteSurvPage::Track(Tracking tracking) {
+  tracking_ = tracking;
+}
+
+void CSiteSurvPage::ForgetTracking() {
+  Track(Tracking::None);
+}
+
+void CSiteSurvPage::OnInitPage() {
+  // A profile in force names its own network; otherwise the network stored
+  // as the configuration in force is the one to keep.
+  const bool profileInForce =
+      services_.profilePage.Adder() != nullptr && !services_.profilePage.CurrentProfileName().empty();
+  if (!profileInForce) {
+    const std::optional<std::string> stored =
+        services_.registry.GetText(platform::RegRoot::LocalMachine, services_.card.adapterKeyPath, kSsidValue);
+    if (stored) {
+      Track(Tracking::BySsid);
+      targetSsid_ = driver::SsidFromText(stored->substr(0, std::min(stored->size(), kMaxStoredSsidBytes)));
+    }
+  }
+  rescanPending_ = true;
+  UpdateButtons();
+  timerId_ = services_.timers.Start(kTickPeriod, [this](platform::TimerId) { OnTimer(); });
+  services_.controls.SetText(survey_ids::kRescan, Str(str::kRescan));
+  services_.controls.SetText(survey_ids::kConnect, Str(str::kConnect));
+  services_.controls.SetText(survey_ids::kAddToProfile, Str(str::kAddToProfile));
+  bssCopy_.assign(survey::kBssListBufferSize, 0);
+}
+
+void CSiteSurvPage::OnRescan() {
+  services_.controls.SetEnabled(survey_ids::kRescan, false);
+  services_.controls.SetEnabled(survey_ids::kConnect, false);
+  services_.controls.SetEnabled(survey_ids::kAddToProfile, false);
+  connectEnabled_ = false;
+  services_.controls.SetText(survey_ids::kStatus, Str(str::kRescanning));
+  rescanPending_ = true;
+  services_.commands.RequestScan();
+}
+
+void CSiteSurvPage::OnTimer() {
+  Tick();
+  UpdateButtons();
+}
+
+void CSiteSurvPage::Tick() {
+  if (rescanPending_) {
+    if (services_.card.scanPending) return;
+    RefillList();
+    rescanPending_ = false;
+  }
+  if (ZeroConfigManagesCard()) Track(Tracking::None);
+
+  // A status that cannot be read counts as no link: a card that is gone is
+  // not connected to anything.
+  std::array<std::uint8_t, 4> status{};
+  const bool read = services_.channel.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, status);
+  const bool connected = read && ReadU32Le(status, 0) == driver::kMediaConnected;
+  if (!services_.card.radioOn) {
+    services_.controls.SetText(survey_ids::kStatus, Str(str::kRfOff));
+    services_.list.SetConnectedRow(std::nullopt);
+    return;
+  }
+  if (connected) {
+    TickConnected();
+  } else {
+    TickDisconnected();
+    services_.list.SetConnectedRow(std::nullopt);
+  }
+}
+
+void CSiteSurvPage::TickConnected() {
+  disconnectedTicks_ = -1;
+  rescanPending_ = true;
+  Bssid bssid{};
+  services_.channel.Query(driver::OID_802_11_BSSID, bssid);
+  std::array<std::uint8_t, driver::kSsidRecordSize> ssidRecord{};
+  services_.channel.Query(driver::OID_802_11_SSID, ssidRecord);
+  const driver::SsidRecord ssid = BoundedSsid(ssidRecord);
+
+  if (tracking_ == Tracking::BySsid) {
+    if (ssid.length != 0 && targetSsid_.length != 0 && !SameSsidRecord(ssid, targetSsid_)) {
+      services_.commands.JoinSsid(targetSsid_);
+    }
+  } else if (tracking_ == Tracking::ByBssid && bssid != targetBssid_) {
+    services_.commands.JoinBssid(targetBssid_);
+  }
+
+  std::string text = Joined(Str(str::kConnected), driver::SsidText(ssid));
+  if (services_.card.wepError) text += " -- " + Str(str::kWepError);
+
+  std::optional<std::size_t> connectedRow;
+  const auto found = std::find(rowBssids_.begin(), rowBssids_.end(), bssid);
+  if (found != rowBssids_.end()) {
+    connectedRow = static_cast<std::size_t>(found - rowBssids_.begin());
+    rescanPending_ = false;
+  }
+  // The access point of the link is not in the list: a fresh scan.
+  if (rescanPending_) services_.commands.RequestScan();
+  services_.controls.SetText(survey_ids::kStatus, text);
+  services_.list.SetConnectedRow(connectedRow);
+}
+
+void CSiteSurvPage::TickDisconnected() {
+  services_.controls.SetText(survey_ids::kStatus, Str(str::kDisconnected));
+  if (disconnectedTicks_ == -1) {
+    // The link has just been lost.
+    rescanPending_ = true;
+    services_.commands.RequestScan();
+  } else if (disconnectedTicks_ != 0) {
+    if (disconnectedTicks_ % kScanEveryTicks == 0) {
+      rescanPending_ = true;
+      services_.commands.RequestScan();
+    } else if (disconnectedTicks_ % kRejoinEveryTicks == 0 && tracking_ == Tracking::ByBssid) {
+      services_.commands.JoinBssid(targetBssid_);
+      // The access point had its chance; any of the network's will do now.
+      if (disconnectedTicks_ >= kRejoinEveryTicks) Track(Tracking::BySsid);
+    }
+  }
+  ++disconnectedTicks_;
+}
+
+void CSiteSurvPage::RefillList() {
+  const std::vector<std::uint8_t>& shared = services_.card.bssListBuffer;
+  std::fill(bssCopy_.begin(), bssCopy_.end(), 0);
+  std::copy_n(shared.begin(), std::min(shared.size(), bssCopy_.size()), bssCopy_.begin());
+  entries_ = survey::WalkBssList(bssCopy_);
+  rows_.clear();
+  rowBssids_.clear();
+  rows_.reserve(entries_.size());
+  rowBssids_.reserve(entries_.size());
+  for (Bytes entry : entries_) {
+    const survey::BssEntry decoded = survey::DecodeEntry(entry);
+    rows_.push_back(survey::DescribeEntry(decoded, services_.language));
+    rowBssids_.push_back(decoded.bssid);
+  }
+  services_.list.SetRows(rows_);
+}
+
+bool CSiteSurvPage::FocusedRowNeedsMissingSupplicant() const {
+  const std::optional<std::size_t> row = services_.list.FocusedRow();
+  if (!row || *row >= rows_.size() || SupplicantAvailable()) return false;
+  return survey::ClassifyAuthentication(rows_[*row].authentication) != survey::BssSecurityClass::None;
+}
+
+void CSiteSurvPage::UpdateButtons() {
+  const bool radioOn = services_.card.radioOn;
+  services_.controls.SetEnabled(survey_ids::kRescan, radioOn && !rescanPending_);
+  const bool blocked =
+      ZeroConfigManagesCard() || rescanPending_ || !radioOn || rows_.empty() || FocusedRowNeedsMissingSupplicant();
+  connectEnabled_ = !blocked;
+  services_.controls.SetEnabled(survey_ids::kConnect, !blocked);
+  services_.controls.SetEnabled(survey_ids::kAddToProfile, !blocked && services_.card.isAdministrator);
+}
+
+std::optional<std::size_t> CSiteSurvPage::FocusedEntry() {
+  const std::optional<std::size_t> row = services_.list.FocusedRow();
+  if (!row) {
+    services_.prompts.ShowMessage(Str(str::kNoSelectedItem));
+    return std::nullopt;
+  }
+  if (entries_.empty() || *row >= entries_.size()) return std::nullopt;
+  return row;
+}
+
+void CSiteSurvPage::OnConnect() {
+  if (ZeroConfigManagesCard()) return;
+  const std::optional<std::size_t> row = FocusedEntry();
+  if (!row) return;
+  UpdateButtons();
+  if (!connectEnabled_) return;
+  const SurveyNetwork network = NetworkOfEntry(entries_[*row], services_.language);
+  const bool supplicant = SupplicantAvailable();
+  if (!supplicant && NeedsSupplicant(network)) return;
+
+  std::optional<driver::SsidRecord> entered;
+  if (IsHiddenNetwork(network)) {
+    const std::optional<std::string> typed = services_.prompts.AskHiddenSsid();
+    if (!typed) return;
+    entered = driver::SsidFromText(*typed);
+  }
+  std::optional<editor::SecurityDialogResult> security;
+  if (NeedsSecurityDialog(network)) {
+    security = services_.securityDialog.Run(SecurityDialogStartFor(network, services_.card.osVersionCode));
+    if (!security) return;
+  }
+  SurveyConnection connection = BuildSurveyConnection(network, entered, security ? &*security : nullptr, supplicant);
+  if (security) WipeSecrets(*security);
+
+  services_.controls.SetText(survey_ids::kStatus, Str(str::kConnecting));
+  targetSsid_ = connection.targetSsid;
+  targetBssid_ = connection.targetBssid;
+  Track(connection.tracking);
+  services_.commands.Activate(std::make_unique<profiles::ConnectRequest>(std::move(connection.request)));
+  if (services_.clearProfileActivated) services_.clearProfileActivated();
+}
+
+void CSiteSurvPage::OnAddToProfile() {
+  if (ZeroConfigManagesCard() || !services_.card.isAdministrator) return;
+  const std::optional<std::size_t> row = FocusedEntry();
+  if (!row) return;
+  const SurveyNetwork network = NetworkOfEntry(entries_[*row], services_.language);
+  editor::ProfileAdder* adder = services_.profilePage.Adder();
+  if (!adder) return;
+  if (adder->AddProfile(ProfileStartFor(network, services_.card.osVersionCode))) {
+    services_.profilePage.ShowProfilePage();
+  }
+}
+
+}  // namespace tessaly::sitesurvey

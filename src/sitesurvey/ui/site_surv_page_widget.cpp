@@ -1,0 +1,207 @@
+#include "sitesurvey/ui/site_surv_page_widget.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QList>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/ui/widget_builders.h"
+#include "resources/ui/icons.h"
+#include "resources/ui/ui_texts.h"
+#include "sitesurvey/ui/hidden_ssid_dlg.h"
+
+namespace tessaly::ui {
+
+namespace ids = sitesurvey::survey_ids;
+
+namespace {
+
+constexpr resources::StringId kCaptionString = resources::str::kSiteSurveyPageCaption;
+// The image list: the connected card first; the other two are not shown.
+constexpr int kConnectedIcon = 173;
+constexpr int kIconSize = 16;
+// The list is at least this wide, so that a BSSID fits its column (a tenth
+// of the width times 2.2).
+constexpr int kMinimumListWidth = 620;
+
+// Control characters of an SSID from the air are shown as replacement
+// characters: one row stays one line.
+QString DisplayText(const std::string& text) {
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar::ReplacementCharacter;
+  }
+  return shown;
+}
+
+}  // namespace
+
+SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent)
+    : SheetPage(parent),
+      parts_(std::move(parts)),
+      hooks_(std::move(hooks)),
+      view_(*this),
+      connectedIcon_(IconById(kConnectedIcon)) {
+  BuildControls();
+  if (!hooks_.securityDialog) {
+    missingSecurityDialog_ =
+        std::make_unique<sitesurvey::UnavailableSecurityDialog>(static_cast<sitesurvey::SurveyPrompts&>(*this));
+  }
+  editor::SecurityDialogRunner& securityDialog =
+      hooks_.securityDialog ? *hooks_.securityDialog : *missingSecurityDialog_;
+  logic_ = std::make_unique<sitesurvey::CSiteSurvPage>(sitesurvey::SurveyPageServices{
+      view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers, parts_.commands, *this, securityDialog,
+      *this, hooks_.supplicantAvailable, hooks_.clearProfileActivated, parts_.language});
+  logic_->OnInitPage();
+}
+
+SiteSurveyPageWidget::~SiteSurveyPageWidget() {
+  // The timer stops before the controls go.
+  logic_.reset();
+}
+
+QString SiteSurveyPageWidget::Caption() const {
+  return Str(kCaptionString, parts_.language);
+}
+
+void SiteSurveyPageWidget::BuildControls() {
+  list_ = Named(new QTreeWidget, ids::kList);
+  list_->setColumnCount(sitesurvey::kSurveyColumnCount);
+  QStringList headers;
+  for (resources::StringId header : sitesurvey::kColumnHeaders) headers << Str(header, parts_.language);
+  list_->setHeaderLabels(headers);
+  list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list_->header()->setStretchLastSection(false);
+  list_->setRootIsDecorated(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setAllColumnsShowFocus(true);
+  list_->setIconSize(QSize(kIconSize, kIconSize));
+  // Grid lines between rows and columns.
+  list_->setStyleSheet(
+      QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
+                     "border-bottom: 1px solid #d8d8d8; }"));
+  list_->setMinimumWidth(kMinimumListWidth);
+  list_->resize(kMinimumListWidth, list_->height());
+  SizeColumns();
+
+  // The list also changes its current item while it is emptied and destroyed.
+  connect(list_, &QTreeWidget::currentItemChanged, this, [this] {
+    if (logic_) logic_->OnItemChanged();
+  });
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { logic_->OnConnect(); });
+
+  QPushButton* rescan = MakeButton(ids::kRescan);
+  QPushButton* connectButton = MakeButton(ids::kConnect);
+  QPushButton* add = MakeButton(ids::kAddToProfile);
+  connect(rescan, &QPushButton::clicked, this, [this] { logic_->OnRescan(); });
+  connect(connectButton, &QPushButton::clicked, this, [this] { logic_->OnConnect(); });
+  connect(add, &QPushButton::clicked, this, [this] { logic_->OnAddToProfile(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(MakeReadOnlyEdit(ids::kStatus), 1);
+  buttons->addWidget(rescan);
+  buttons->addWidget(connectButton);
+  buttons->addWidget(add);
+
+  QGroupBox* frame = MakeGroup(kNoControlId);
+  auto* inner = new QVBoxLayout(frame);
+  inner->addWidget(list_, 1);
+  inner->addLayout(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame);
+}
+
+void SiteSurveyPageWidget::SizeColumns() {
+  const auto widths = sitesurvey::ColumnWidths(list_->width());
+  for (int column = 0; column < sitesurvey::kSurveyColumnCount; ++column) {
+    list_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+  }
+}
+
+void SiteSurveyPageWidget::showEvent(QShowEvent* event) {
+  SheetPage::showEvent(event);
+  // The widths follow the list's width once the sheet has laid it out.
+  if (!columnsSized_) {
+    columnsSized_ = true;
+    SizeColumns();
+  }
+}
+
+void SiteSurveyPageWidget::SetRows(const std::vector<survey::BssRow>& rows) {
+  list_->setUpdatesEnabled(false);
+  list_->clear();
+  connectedRow_.reset();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const survey::BssRow& row : rows) {
+    auto* item = new QTreeWidgetItem;
+    const std::string* texts[] = {&row.ssid,       &row.bssid,          &row.signal,     &row.channel,
+                                  &row.encryption, &row.authentication, &row.networkType};
+    for (int column = 0; column < sitesurvey::kSurveyColumnCount; ++column) {
+      const QString text = DisplayText(*texts[column]);
+      item->setText(column, text);
+      item->setToolTip(column, text);  // info tips for cut texts
+    }
+    items.append(item);
+  }
+  list_->addTopLevelItems(items);
+  list_->setUpdatesEnabled(true);
+}
+
+void SiteSurveyPageWidget::SetConnectedRow(std::optional<std::size_t> row) {
+  if (row == connectedRow_) return;
+  const auto setIcon = [this](std::size_t index, const QIcon& icon) {
+    if (QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(index))) item->setIcon(0, icon);
+  };
+  if (connectedRow_) setIcon(*connectedRow_, QIcon());
+  if (row) setIcon(*row, connectedIcon_);
+  connectedRow_ = row;
+}
+
+std::optional<std::size_t> SiteSurveyPageWidget::FocusedRow() const {
+  QTreeWidgetItem* item = list_->currentItem();
+  if (!item) return std::nullopt;
+  const int index = list_->indexOfTopLevelItem(item);
+  if (index < 0) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+void SiteSurveyPageWidget::ShowMessage(const std::string& text) {
+  parts_.prompts.ShowMessage(this, text, PromptIcon::kNone);
+}
+
+std::optional<std::string> SiteSurveyPageWidget::AskHiddenSsid() {
+  CHiddenSsidDlg dialog(parts_.prompts, parts_.language, this);
+  if (parts_.dialogs.Run(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.Ssid();
+}
+
+editor::ProfileAdder* SiteSurveyPageWidget::Adder() {
+  return hooks_.profileAdder ? hooks_.profileAdder() : nullptr;
+}
+
+std::string SiteSurveyPageWidget::CurrentProfileName() {
+  return hooks_.currentProfileName ? hooks_.currentProfileName() : std::string();
+}
+
+void SiteSurveyPageWidget::ShowProfilePage() {
+  if (hooks_.showProfilePage) {
+    hooks_.showProfilePage();
+    return;
+  }
+  // The sheet's tabs hold the page; the adder is the page itself.
+  auto* page = dynamic_cast<QWidget*>(Adder());
+  for (QWidget* up = parentWidget(); page && up; up = up->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(up); tabs && tabs->indexOf(page) >= 0) {
+      tabs->setCurrentWidget(page);
+      return;
+    }
+  }
+}
+
+}  // namespace tessaly::ui

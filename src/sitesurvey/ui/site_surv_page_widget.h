@@ -1,0 +1,96 @@
+#pragma once
+// The "Site Survey" page window: the list of networks, the link line and
+// the three buttons of CSiteSurvPage, and the page's prompts and dialogs.
+// What the page needs from other pages and dialogs comes in through
+// SiteSurveyPageParts, so the sheet's creator decides what exists.
+#include <QIcon>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/profile_adder.h"
+#include "editor/security_dialog.h"
+#include "platform/ui/prompt_service.h"
+#include "platform/ui/qt_control_view.h"
+#include "platform/ui/sheet_page.h"
+#include "sitesurvey/site_surv_page.h"
+
+class QTreeWidget;
+
+namespace tessaly::ui {
+
+struct SiteSurveyPageParts {
+  driver::OidChannel& channel;
+  const driver::CardState& card;
+  platform::Registry& registry;
+  platform::TimerService& timers;
+  sitesurvey::SurveyCommands& commands;
+  PromptService& prompts;
+  DialogRunner& dialogs;
+  resources::Language language = resources::Language::English;
+};
+
+// What other subsystems lend the page; each may be left out.
+struct SiteSurveyPageHooks {
+  // Whether the supplicant library has found the card.
+  std::function<bool()> supplicantAvailable;
+  // Connect clears the profile list's "a profile was activated" flag.
+  std::function<void()> clearProfileActivated;
+  // The security dialog; nullptr: none is built in, and Connect on a network
+  // that needs one tells the user so and sends nothing.
+  editor::SecurityDialogRunner* securityDialog = nullptr;
+  // The Profile page's Add; empty or nullptr: the sheet has no Profile page
+  // now, and Add to Profile does nothing.
+  std::function<editor::ProfileAdder*()> profileAdder;
+  // Brings the Profile page to the front; empty: the page of the sheet's
+  // tabs that is the adder itself is shown.
+  std::function<void()> showProfilePage;
+  // The profile in force ("CurProfile"); empty when none.
+  std::function<std::string()> currentProfileName;
+};
+
+class SiteSurveyPageWidget final : public SheetPage,
+                                   private sitesurvey::SurveyListView,
+                                   private sitesurvey::SurveyPrompts,
+                                   private sitesurvey::ProfilePageLink {
+ public:
+  SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent = nullptr);
+  ~SiteSurveyPageWidget() override;
+
+  QString Caption() const override;
+  void ForgetTracking() override { logic_->ForgetTracking(); }
+  sitesurvey::CSiteSurvPage& Logic() { return *logic_; }
+  QTreeWidget& List() { return *list_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void SizeColumns();
+
+  // SurveyListView
+  void SetRows(const std::vector<survey::BssRow>& rows) override;
+  void SetConnectedRow(std::optional<std::size_t> row) override;
+  std::optional<std::size_t> FocusedRow() const override;
+  // SurveyPrompts
+  void ShowMessage(const std::string& text) override;
+  std::optional<std::string> AskHiddenSsid() override;
+  // ProfilePageLink
+  editor::ProfileAdder* Adder() override;
+  std::string CurrentProfileName() override;
+  void ShowProfilePage() override;
+
+  SiteSurveyPageParts parts_;
+  SiteSurveyPageHooks hooks_;
+  QtControlView view_;
+  QTreeWidget* list_ = nullptr;
+  QIcon connectedIcon_;
+  std::optional<std::size_t> connectedRow_;
+  bool columnsSized_ = false;
+  std::unique_ptr<sitesurvey::UnavailableSecurityDialog> missingSecurityDialog_;
+  std::unique_ptr<sitesurvey::CSiteSurvPage> logic_;
+};
+
+}  // namespace tessaly::ui

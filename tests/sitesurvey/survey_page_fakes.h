@@ -1,0 +1,145 @@
+#pragma once
+// Stand-ins for what the Site Survey page talks to: its controls and list,
+// the queue (recording), the prompts, the security dialog, the Profile page,
+// and a device transport over an in-process simulated card.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "card/sim_card.h"
+#include "platform/control_view.h"
+#include "platform/device_transport.h"
+#include "sitesurvey/site_surv_page.h"
+
+namespace tessaly::testing {
+
+class FakeControls final : public platform::ControlView {
+ public:
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
+  std::string Text(int id) const override {
+    const auto it = texts.find(id);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  void SetProgress(int, int) override {}
+  void SetVisible(int, bool) override {}
+  void SetEnabled(int id, bool enabled) override { this->enabled[id] = enabled; }
+  void SetChecked(int, bool) override {}
+  bool IsChecked(int) const override { return false; }
+  bool Enabled(int id) const {
+    const auto it = enabled.find(id);
+    return it != enabled.end() && it->second;
+  }
+
+  std::map<int, std::string> texts;
+  std::map<int, bool> enabled;
+};
+
+class FakeList final : public sitesurvey::SurveyListView {
+ public:
+  void SetRows(const std::vector<survey::BssRow>& newRows) override {
+    rows = newRows;
+    ++refills;
+    if (focused && *focused >= rows.size()) focused.reset();
+  }
+  void SetConnectedRow(std::optional<std::size_t> row) override { connectedRow = row; }
+  std::optional<std::size_t> FocusedRow() const override { return focused; }
+
+  std::vector<survey::BssRow> rows;
+  int refills = 0;
+  std::optional<std::size_t> connectedRow;
+  std::optional<std::size_t> focused;
+};
+
+// What the page enqueued, in order: "scan", "ssid:NAME", "bssid:AA-..", "activate".
+class RecordingCommands final : public sitesurvey::SurveyCommands {
+ public:
+  void RequestScan() override { log.push_back("scan"); }
+  void JoinSsid(const driver::SsidRecord& ssid) override { log.push_back("ssid:" + driver::SsidText(ssid)); }
+  void JoinBssid(const sitesurvey::Bssid& bssid) override {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bssid[0], bssid[1], bssid[2], bssid[3], bssid[4],
+                  bssid[5]);
+    log.push_back(std::string("bssid:") + text);
+  }
+  void Activate(std::unique_ptr<profiles::ConnectRequest> request) override {
+    log.push_back("activate");
+    activated = std::move(request);
+  }
+
+  std::vector<std::string> log;
+  std::unique_ptr<profiles::ConnectRequest> activated;
+};
+
+class FakePrompts final : public sitesurvey::SurveyPrompts {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::optional<std::string> AskHiddenSsid() override {
+    ++hiddenAsked;
+    return hiddenAnswer;
+  }
+
+  std::vector<std::string> messages;
+  std::optional<std::string> hiddenAnswer;
+  int hiddenAsked = 0;
+};
+
+class FakeSecurityDialog final : public editor::SecurityDialogRunner {
+ public:
+  std::optional<editor::SecurityDialogResult> Run(const editor::SecurityDialogStart& start) override {
+    starts.push_back(start);
+    return answer;
+  }
+
+  std::vector<editor::SecurityDialogStart> starts;
+  std::optional<editor::SecurityDialogResult> answer;
+};
+
+class FakeProfilePage final : public sitesurvey::ProfilePageLink, public editor::ProfileAdder {
+ public:
+  editor::ProfileAdder* Adder() override { return exists ? this : nullptr; }
+  std::string CurrentProfileName() override { return currentProfile; }
+  void ShowProfilePage() override { ++shown; }
+  bool AddProfile(const editor::AddProfileStart& start) override {
+    added.push_back(start);
+    return addAnswer;
+  }
+
+  bool exists = true;
+  std::string currentProfile;
+  bool addAnswer = true;
+  int shown = 0;
+  std::vector<editor::AddProfileStart> added;
+};
+
+// Requests go straight to an in-process simulated card, which keeps the
+// trace of sets as the real program's does.
+class SimCardTransport final : public platform::DeviceTransport {
+ public:
+  explicit SimCardTransport(sim::SimCard& card) : card_(card) {}
+  std::unique_ptr<platform::DeviceConnection> Open(const std::string& devicePath) override {
+    if (!present || devicePath.empty()) return nullptr;
+    return std::make_unique<Connection>(card_);
+  }
+  bool present = true;
+
+ private:
+  class Connection final : public platform::DeviceConnection {
+   public:
+    explicit Connection(sim::SimCard& card) : card_(card) {}
+    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+      const platform::AnswerFrame answer = card_.Handle({oid, {payload.begin(), payload.end()}});
+      if (!answer.success) return false;
+      std::copy_n(answer.payload.begin(), std::min(answer.payload.size(), payload.size()), payload.begin());
+      bytesReturned = answer.bytesReturned;
+      return true;
+    }
+
+   private:
+    sim::SimCard& card_;
+  };
+  sim::SimCard& card_;
+};
+
+}  // namespace tessaly::testing

@@ -1,0 +1,219 @@
+// The Site Survey page window over its logic (manual clock, fake card,
+// recording queue) and the hidden SSID dialog, answered through a scripted
+// dialog runner.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/manual_clock.h"
+#include "platform/registry.h"
+#include "shell/fake_card_transport.h"
+#include "sitesurvey/survey_page_fakes.h"
+#include "sitesurvey/ui/hidden_ssid_dlg.h"
+#include "sitesurvey/ui/site_surv_page_widget.h"
+#include "support/test_root.h"
+#include "survey/bss_list_builder.h"
+#include "ui/ui_fakes.h"
+
+namespace tessaly::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Control;
+using testing::RecordingPrompts;
+using testing::ScriptedRunner;
+namespace ids = sitesurvey::survey_ids;
+
+constexpr const char* kAdapterKey = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0007";
+
+// A profile page stand-in that is its own adder, as the real one is.
+class AddingPage final : public QWidget, public editor::ProfileAdder {
+ public:
+  bool AddProfile(const editor::AddProfileStart& start) override {
+    added.push_back(start.ssid);
+    return true;
+  }
+  std::vector<std::string> added;
+};
+
+class SiteSurveyWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registry && registry->CreateKey(platform::RegRoot::LocalMachine, kAdapterKey));
+    channel.SetDevicePath("card");
+    card.adapterKeyPath = kAdapterKey;
+    card.radioOn = true;
+    card.isAdministrator = true;
+    card.osVersionCode = driver::kOsWinXp;
+    tessaly::testing::TestBssEntry hidden;
+    hidden.ssid = "";
+    hidden.mac = {0x02, 0x00, 0x41, 0x00, 0x00, 0x08};
+    tessaly::testing::TestBssEntry lobby;
+    lobby.ssid = "Lobby";
+    lobby.mac = {0x02, 0x00, 0x4C, 0x00, 0x00, 0x01};
+    card.bssListBuffer = tessaly::testing::BuildBssList({lobby, hidden});
+    transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaConnected);
+    transport.Answer(driver::OID_802_11_BSSID, {0x02, 0x00, 0x4C, 0x00, 0x00, 0x01});
+    const auto ssid = driver::EncodeSsid(driver::SsidFromText("Lobby"));
+    transport.Answer(driver::OID_802_11_SSID, {ssid.begin(), ssid.end()});
+  }
+
+  std::unique_ptr<SiteSurveyPageWidget> MakePage(SiteSurveyPageHooks hooks = {}) {
+    return std::make_unique<SiteSurveyPageWidget>(
+        SiteSurveyPageParts{channel, card, *registry, clock, commands, prompts, runner, resources::Language::English},
+        std::move(hooks));
+  }
+
+  tessaly::testing::TestRoot root;
+  std::unique_ptr<platform::Registry> registry = platform::OpenRegistry(root / "registry.db");
+  tessaly::testing::FakeCardTransport transport;
+  platform::ManualClock clock;
+  driver::OidChannel channel{transport, clock};
+  driver::CardState card;
+  tessaly::testing::RecordingCommands commands;
+  RecordingPrompts prompts;
+  std::function<void(QDialog&)> script = [](QDialog& dialog) { dialog.reject(); };
+  ScriptedRunner runner{[this](QDialog& dialog) { script(dialog); }};
+};
+
+TEST_F(SiteSurveyWindowTest, ColumnsRowsIconAndButtons) {
+  auto page = MakePage();
+  EXPECT_EQ(page->Caption(), "Site Survey");
+  QTreeWidget& list = page->List();
+  EXPECT_EQ(list.objectName(), "1002");
+  ASSERT_EQ(list.columnCount(), 7);
+  EXPECT_EQ(list.headerItem()->text(0), "SSID");
+  EXPECT_EQ(list.headerItem()->text(6), "Network Type");
+  list.resize(700, 200);
+  page->show();
+  // The widths follow the list's width when the page is first shown.
+  const auto widths = sitesurvey::ColumnWidths(list.width());
+  for (int column = 0; column < 7; ++column) EXPECT_EQ(list.columnWidth(column), widths[column]) << column;
+
+  clock.Advance(2000ms);
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  EXPECT_EQ(list.topLevelItem(0)->text(0), "Lobby");
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "02-00-4C-00-00-01");
+  EXPECT_FALSE(list.topLevelItem(0)->icon(0).isNull()) << "the connected row shows the card";
+  EXPECT_TRUE(list.topLevelItem(1)->icon(0).isNull());
+  EXPECT_EQ(Control<QLineEdit>(*page, ids::kStatus)->text(), "Connected <--> Lobby");
+  EXPECT_EQ(Control<QPushButton>(*page, ids::kRescan)->text(), "Rescan");
+  EXPECT_TRUE(Control<QPushButton>(*page, ids::kRescan)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(*page, ids::kConnect)->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(*page, ids::kAddToProfile)->isEnabled());
+
+  Control<QPushButton>(*page, ids::kRescan)->click();
+  EXPECT_FALSE(Control<QPushButton>(*page, ids::kRescan)->isEnabled());
+  EXPECT_EQ(Control<QLineEdit>(*page, ids::kStatus)->text(), "Rescanning");
+}
+
+TEST_F(SiteSurveyWindowTest, DoubleClickConnectsAndAHiddenNetworkAsksForItsName) {
+  auto page = MakePage();
+  clock.Advance(2000ms);
+  QTreeWidget& list = page->List();
+  // Connect without a focused row.
+  Control<QPushButton>(*page, ids::kConnect)->click();
+  EXPECT_EQ(prompts.messages, std::vector<std::string>{"No selected item"});
+
+  // The hidden row: OK with an empty box keeps the dialog open, then "Attic".
+  std::vector<std::string> seen;
+  script = [&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), " ");
+    EXPECT_EQ(Control<QLabel>(dialog, hidden_ssid_ids::kPrompt)->text(), "Please enter SSID");
+    Control<QPushButton>(dialog, hidden_ssid_ids::kOk)->click();
+    seen.push_back(dialog.result() == -1 ? "open" : "closed");
+    Control<QLineEdit>(dialog, hidden_ssid_ids::kSsid)->setText("Attic");
+    Control<QPushButton>(dialog, hidden_ssid_ids::kOk)->click();
+  };
+  list.setCurrentItem(list.topLevelItem(1));
+  emit list.itemDoubleClicked(list.topLevelItem(1), 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"open"});
+  EXPECT_EQ(prompts.messages.back(), "Please enter SSID");
+  EXPECT_EQ(commands.log, std::vector<std::string>{"activate"});
+  ASSERT_TRUE(commands.activated);
+  EXPECT_EQ(driver::SsidText(commands.activated->ssid), "Attic");
+  EXPECT_EQ(Control<QLineEdit>(*page, ids::kStatus)->text(), "Connecting");
+}
+
+TEST_F(SiteSurveyWindowTest, WithoutASecurityDialogASecuredRowSaysSoAndSendsNothing) {
+  tessaly::testing::TestBssEntry wep;
+  wep.ssid = "Wep64";
+  wep.privacy = 1;
+  card.bssListBuffer = tessaly::testing::BuildBssList({wep});
+  transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaDisconnected);
+  auto page = MakePage();
+  clock.Advance(2000ms);
+  page->List().setCurrentItem(page->List().topLevelItem(0));
+  Control<QPushButton>(*page, ids::kConnect)->click();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_NE(prompts.messages[0].find("not available"), std::string::npos);
+  EXPECT_TRUE(commands.log.empty());
+}
+
+TEST_F(SiteSurveyWindowTest, AddToProfileShowsTheProfileTabWhenTheEditorSaysOk) {
+  QTabWidget tabs;
+  auto* profile = new AddingPage;
+  tabs.addTab(profile, "Profile");
+  SiteSurveyPageHooks hooks;
+  hooks.profileAdder = [profile]() -> editor::ProfileAdder* { return profile; };
+  auto page = MakePage(std::move(hooks));
+  SiteSurveyPageWidget* survey = page.release();
+  tabs.addTab(survey, survey->Caption());
+  tabs.setCurrentWidget(survey);
+  clock.Advance(2000ms);
+  survey->List().setCurrentItem(survey->List().topLevelItem(0));
+  Control<QPushButton>(*survey, ids::kAddToProfile)->click();
+  EXPECT_EQ(profile->added, std::vector<std::string>{"Lobby"});
+  EXPECT_EQ(tabs.currentWidget(), profile);
+}
+
+TEST(HiddenSsidDialogWindow, TheFieldHoldsAt32BytesAndCancelCloses) {
+  RecordingPrompts prompts;
+  CHiddenSsidDlg dialog(prompts, resources::Language::TraditionalChinese);
+  EXPECT_EQ(dialog.windowTitle(), " ");
+  EXPECT_EQ(Control<QPushButton>(dialog, hidden_ssid_ids::kCancel)->text(), "取消");
+  auto* edit = Control<QLineEdit>(dialog, hidden_ssid_ids::kSsid);
+  edit->setFocus();
+  QString typed;
+  for (int i = 0; i < 12; ++i) typed += QString::fromUtf8("網");
+  edit->setText(typed);
+  emit edit->textEdited(typed);
+  EXPECT_EQ(dialog.Ssid().size(), 30u) << "ten three-byte characters fit";
+  Control<QPushButton>(dialog, hidden_ssid_ids::kCancel)->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Laid out in both languages: every text fits. With TESSALY_SCREENSHOT_DIR
+// set, the pictures for docs/screenshots are written there.
+TEST(HiddenSsidDialogWindow, ItsTextsFitInBothLanguages) {
+  RecordingPrompts prompts;
+  for (const auto& [language, tag] :
+       {std::pair{resources::Language::English, "en"}, std::pair{resources::Language::TraditionalChinese, "zh_TW"}}) {
+    SCOPED_TRACE(tag);
+    CHiddenSsidDlg dialog(prompts, language);
+    dialog.show();
+    QApplication::processEvents();
+    for (int id : {hidden_ssid_ids::kPrompt, hidden_ssid_ids::kOk, hidden_ssid_ids::kCancel}) {
+      QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_GE(control->width(), control->sizeHint().width()) << id;
+    }
+    if (const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR")) {
+      Control<QLineEdit>(dialog, hidden_ssid_ids::kSsid)->setText("Attic");
+      const QString file = QString::fromLocal8Bit(folder) + "/hidden-ssid-" + tag + ".png";
+      EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::ui
