@@ -81,6 +81,7 @@ struct SurveyWindow {
   class NoPrompts final : public ui::PromptService {
    public:
     void ShowMessage(QWidget*, const std::string&, ui::PromptIcon) override {}
+    bool AskOkCancel(QWidget*, const std::string&) override { return false; }
   };
 
   testing::TestRoot root;
