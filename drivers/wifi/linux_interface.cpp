@@ -1,9 +1,18 @@
 #include "wifi/linux_interface.h"
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <fstream>
 #include <system_error>
+
+#include "platform/unique_fd.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -43,7 +52,7 @@ std::uint16_t VersionCodeOf(const std::string& text) {
 }
 
 LinuxInterface::LinuxInterface(std::string name, std::filesystem::path sysRoot)
-    : netFolder_(sysRoot / "class" / "net" / name), sysRoot_(std::move(sysRoot)) {}
+    : name_(name), netFolder_(sysRoot / "class" / "net" / name), sysRoot_(std::move(sysRoot)) {}
 
 std::optional<Mac> LinuxInterface::Address() {
   const auto line = ReadLine(netFolder_ / "address");
@@ -85,7 +94,27 @@ bool LinuxInterface::SetSoftBlocked(bool blocked) {
   std::ofstream out(*folder / "soft");
   out << (blocked ? "1" : "0");
   out.flush();
-  return static_cast<bool>(out);
+  if (!out) return false;
+  return blocked || BringUp();
+}
+
+bool LinuxInterface::BringUp() {
+  constexpr int kTries = 20;
+  constexpr std::chrono::milliseconds kPause{25};
+  const platform::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid() || name_.size() >= IFNAMSIZ) return false;
+  // The radio comes back a moment after the switch; until then the kernel
+  // refuses to bring the interface up.
+  for (int i = 0; i < kTries; ++i) {
+    ifreq request{};
+    std::memcpy(request.ifr_name, name_.c_str(), name_.size());
+    if (::ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0) return false;
+    if (request.ifr_flags & IFF_UP) return true;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    if (::ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0) return true;
+    std::this_thread::sleep_for(kPause);
+  }
+  return false;
 }
 
 std::uint16_t LinuxInterface::DriverVersion() {

@@ -28,6 +28,8 @@ class SystemInterface {
   virtual InterfaceCounters Counters() = 0;
   // nullopt when the radio has no rfkill switch.
   virtual std::optional<RadioSwitches> Radio() = 0;
+  // Blocking takes the interface down with the radio; unblocking brings it
+  // up again, so the supplicant can rejoin.
   virtual bool SetSoftBlocked(bool blocked) = 0;
   // The driver version as the card reports it: major in the high byte.
   virtual std::uint16_t DriverVersion() = 0;
@@ -48,6 +50,8 @@ class LinuxInterface final : public SystemInterface {
 
  private:
   std::optional<std::filesystem::path> RfkillFolder() const;
+  bool BringUp();
+  std::string name_;
   std::filesystem::path netFolder_;
   std::filesystem::path sysRoot_;
 };

@@ -13,7 +13,9 @@ extern char** environ;
 namespace tessaly::wifi {
 namespace {
 
-constexpr std::chrono::seconds kRestartPause{1};
+// A supplicant that died is started again after this pause, so a crash loop
+// cannot hammer the machine; meanwhile the card reads as not ready.
+constexpr std::chrono::seconds kRestartPause{2};
 constexpr std::chrono::milliseconds kStopGrace{3000};
 
 }  // namespace
@@ -54,8 +56,10 @@ bool SupplicantProcess::KeepRunning() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
     pid_ = -1;
+    diedAt_ = std::chrono::steady_clock::now();
   }
-  if (std::chrono::steady_clock::now() - lastStart_ < kRestartPause) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastStart_ < kRestartPause || now - diedAt_ < kRestartPause) return false;
   return Start();
 }
 

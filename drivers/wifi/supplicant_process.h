@@ -24,8 +24,8 @@ class SupplicantProcess {
   SupplicantProcess& operator=(const SupplicantProcess&) = delete;
 
   bool Start();
-  // Starts it again when it has exited, at most once a second. True when
-  // it runs.
+  // Starts it again two seconds after it exited (and at most every two
+  // seconds). True when it runs.
   bool KeepRunning();
   void Stop();
   // Its control socket.
@@ -37,6 +37,7 @@ class SupplicantProcess {
   std::string program_;
   pid_t pid_ = -1;
   std::chrono::steady_clock::time_point lastStart_{};
+  std::chrono::steady_clock::time_point diedAt_{};
 };
 
 }  // namespace tessaly::wifi

@@ -124,12 +124,7 @@ void WifiBridge::Refresh() {
       Join(*wantedSsid_, wantedBssid_);
       if (credentials_) ApplyCredentials(*credentials_);
     } else if (blockId_ >= 0 && !next.connected) {
-      const auto list = wpa_.Request("LIST_NETWORKS");
-      next.rejected = list && BlockTempDisabled(*list, blockId_);
-      if (next.rejected) {
-        // Stay disconnected rather than retry a key that was refused.
-        Ok("DISABLE_NETWORK " + std::to_string(blockId_));
-      }
+      next.rejected = BlockRefused();
     }
   } else {
     blockId_ = -1;  // a restarted supplicant knows none of our blocks
@@ -139,6 +134,14 @@ void WifiBridge::Refresh() {
   // A refusal stays known until the next join.
   next.rejected = next.rejected || (view_.rejected && blockId_ >= 0 && !next.connected);
   view_ = std::move(next);
+}
+
+bool WifiBridge::BlockRefused() {
+  const auto list = wpa_.Request("LIST_NETWORKS");
+  if (!list || !BlockTempDisabled(*list, blockId_)) return false;
+  // Stay disconnected rather than retry a key that was refused.
+  Ok("DISABLE_NETWORK " + std::to_string(blockId_));
+  return true;
 }
 
 bool WifiBridge::SendBlock(const NetworkBlock& block) {
@@ -219,8 +222,11 @@ sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
     if (given && sim::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
       if (!ApplyCredentials(*given)) judgement.verdict = sim::PortVerdict::PasswordRejected;
     } else if (!given && !appliedCredentials_ && blockKind_ == BlockKind::WpaEap) {
-      judgement = {sim::PortVerdict::NeedsCredentials, "identity"};
-    } else if (view.rejected) {
+      // The network's method is only known once the exchange runs; asking
+      // in tunnel form makes the session answer with the profile's own
+      // method and credentials (an identity request would turn it to LEAP).
+      judgement = {sim::PortVerdict::NeedsCredentials, "peap"};
+    } else if (view.rejected || (!view.connected && appliedCredentials_ && BlockRefused())) {
       judgement.verdict = sim::PortVerdict::PasswordRejected;
     } else if (view.connected && appliedCredentials_) {
       judgement.verdict = sim::PortVerdict::Accepted;

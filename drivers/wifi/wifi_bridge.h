@@ -86,6 +86,9 @@ class WifiBridge {
   bool SendBlock(const NetworkBlock& block);
   bool ApplyCredentials(const sim::PortCredentials& credentials);
   bool Ok(const std::string& command);
+  // Our block is one the supplicant gave up on (a wrong key, an EAP
+  // failure); it is disabled then.
+  bool BlockRefused();
   static std::uint32_t ExtraInfo(const LinkView& view, const Stored& stored);
 
   WpaControl& wpa_;

@@ -162,10 +162,10 @@ TEST_F(WifiBridgeTest, WpaKeyComesFromTheSupplicantLibraryAndARefusalStaysDiscon
   EXPECT_EQ(Port(line), "associating");
   EXPECT_EQ(wpa.Since(from),
             (std::vector<std::string>{"SET_NETWORK 0 psk " + std::string(64, '1'), "SELECT_NETWORK 0"}));
-  // The same key again is not sent again.
+  // The same key again is not sent again; the bridge only looks.
   from = wpa.commands.size();
   EXPECT_EQ(Port(line), "associating");
-  EXPECT_TRUE(wpa.Since(from).empty());
+  EXPECT_EQ(wpa.Since(from), (std::vector<std::string>{"LIST_NETWORKS"}));
 
   wpa.replies["LIST_NETWORKS"] = "network id / ssid / bssid / flags\n0\tOfficeWPA2\tany\t[TEMP-DISABLED]\n";
   bridge.Refresh();
@@ -187,7 +187,7 @@ TEST_F(WifiBridgeTest, EightOhTwoDotOneXAsksForCredentialsThenReportsEapSuccess)
   ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2)));
   ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
   ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
-  EXPECT_EQ(Port("auth status"), "needs identity");
+  EXPECT_EQ(Port("auth status"), "needs peap");
   sim::PortCredentials peap;
   peap.method = sim::PortMethod::Peap;
   peap.innerMethod = 3;
