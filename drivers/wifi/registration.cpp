@@ -5,13 +5,11 @@
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
+#include "profiles/driver_key.h"
 #include "profiles/profile_fields.h"
 
 namespace tessaly::wifi {
 namespace {
-
-using platform::RegRoot;
-using platform::RegValue;
 
 constexpr const char* kNetClassGuid = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
 constexpr std::size_t kMaxInterfaceName = 15;
@@ -61,36 +59,11 @@ platform::DeviceEntry MakeDeviceEntry(const std::string& interface, const std::s
 
 bool InstallDriverKey(platform::Registry& registry, const std::string& driverKeyIndex, const std::string& instanceId,
                       std::string& error) {
-  const std::string key = "System\\CurrentControlSet\\Control\\Class\\" + DriverKeyName(driverKeyIndex);
-  const std::string defaults = key + "\\Default";
-  if (!registry.CreateKey(RegRoot::LocalMachine, key) || !registry.CreateKey(RegRoot::LocalMachine, defaults)) {
-    error = "cannot create the driver key " + key;
-    return false;
-  }
   const std::uint32_t firstChannel = driver::AllowedChannels(0, driver::kModeBgMixed).front();
-  const std::vector<RegValue> profile = profiles::FreshProfileValues(firstChannel);
-  std::vector<RegValue> values = {RegValue::Text("NetCfgInstanceId", instanceId),
-                                  RegValue::Text("DriverDesc", kDriverDescription)};
-  values.insert(values.end(), profile.begin(), profile.end());
-  values.push_back(RegValue::Text(std::string(profiles::kWirelessModeValue), "0"));
-  values.push_back(RegValue::Text(std::string(profiles::kCountryRegionValue), "0"));
-  for (std::string_view name : {profiles::kTxBurstValue, profiles::kTurboRateValue, profiles::kBgProtectionValue,
-                                profiles::kShortSlotValue, profiles::kAdhocOfdmValue, profiles::kTransRateValue}) {
-    values.push_back(RegValue::Text(std::string(name), "0"));
-  }
-  values.push_back(RegValue::Dword(std::string(profiles::kCcx2ControlValue), 0));
-  auto writeMissing = [&](const std::string& path, const std::vector<RegValue>& list) {
-    for (const RegValue& value : list) {
-      const bool identity = value.name == "NetCfgInstanceId" || value.name == "DriverDesc";
-      if (!identity && registry.GetValue(RegRoot::LocalMachine, path, value.name)) continue;
-      if (!registry.SetValue(RegRoot::LocalMachine, path, value)) {
-        error = "cannot write " + value.name + " under " + path;
-        return false;
-      }
-    }
-    return true;
-  };
-  return writeMissing(key, values) && writeMissing(defaults, profile);
+  return profiles::InstallDriverKey(registry,
+                                    "System\\CurrentControlSet\\Control\\Class\\" + DriverKeyName(driverKeyIndex),
+                                    profiles::FreshDriverKeyValues(instanceId, kDriverDescription, 0, firstChannel),
+                                    profiles::FreshProfileValues(firstChannel), error);
 }
 
 }  // namespace tessaly::wifi
