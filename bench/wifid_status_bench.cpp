@@ -16,7 +16,8 @@ using namespace tessaly;
 class ConnectedSupplicant final : public wifi::WpaControl {
  public:
   std::optional<std::string> Request(std::string_view command) override {
-    if (command == "STATUS") return std::string("bssid=02:00:00:00:00:03\nfreq=2437\nssid=OfficeWPA2\nwpa_state=COMPLETED\n");
+    if (command == "STATUS")
+      return std::string("bssid=02:00:00:00:00:03\nfreq=2437\nssid=OfficeWPA2\nwpa_state=COMPLETED\n");
     if (command == "SIGNAL_POLL") return std::string("RSSI=-40\nLINKSPEED=54\nNOISE=9999\n");
     return std::string("OK\n");
   }
