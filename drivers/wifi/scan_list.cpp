@@ -23,26 +23,6 @@ constexpr std::uint16_t kCapabilityPrivacy = 0x0010;
 constexpr std::uint8_t kRateValueMask = 0x7F;
 constexpr std::uint8_t kElevenMbps = 22;  // 500 kbit/s units
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexDigit(text[i]);
-    const int low = HexDigit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  return out;
-}
-
 template <typename T>
 T NumberOr(const std::map<std::string, std::string>& values, const char* key, T fallback, int base = 10) {
   const auto it = values.find(key);
@@ -79,8 +59,8 @@ std::optional<Mac> ParseMac(std::string_view text) {
   if (text.size() != 17) return std::nullopt;
   Mac mac{};
   for (std::size_t i = 0; i < 6; ++i) {
-    const int high = HexDigit(text[i * 3]);
-    const int low = HexDigit(text[i * 3 + 1]);
+    const int high = HexDigitValue(text[i * 3]);
+    const int low = HexDigitValue(text[i * 3 + 1]);
     if (high < 0 || low < 0 || (i < 5 && text[i * 3 + 2] != ':')) return std::nullopt;
     mac[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
@@ -104,7 +84,7 @@ std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
   bss.bssid = *mac;
   const auto ie = values.find("ie");
   if (ie != values.end()) {
-    auto elements = ParseHexBytes(ie->second);
+    auto elements = ParseHexText(ie->second);
     if (!elements) return std::nullopt;
     bss.elements = std::move(*elements);
   }

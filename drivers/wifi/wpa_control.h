@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -57,5 +58,10 @@ std::string DecodePrintfEscapes(std::string_view text);
 // Bytes as lower-case hex, the unquoted form SET_NETWORK takes for ssid,
 // psk and WEP keys.
 std::string HexText(std::string_view bytes);
+// Hex text (as the supplicant prints elements) back to bytes; nullopt for an
+// odd length or a character that is not a hex digit.
+std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text);
+// 0-15 for a hex digit, -1 otherwise.
+int HexDigitValue(char c);
 
 }  // namespace tessaly::wifi
