@@ -102,6 +102,16 @@ status_real() {
 }
 check status-real-bssid-channel-signal status_real
 
+# --- the windowed utility, offscreen, on the real link ------------------------------
+tessaly_offscreen() {
+  local ui="$BUILD/src/shell/ui/Tessaly"
+  [ -x "$ui" ] || { echo "Tessaly not built"; return 1; }
+  QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/link-status.png TESSALY_SCREENSHOT_PAGE=1 \
+    timeout 90 "$ui" </dev/null || return 1
+  [ -s /tmp/link-status.png ] && echo "link status page: $(stat -c %s /tmp/link-status.png) bytes of PNG"
+}
+check tessaly-offscreen-link-status-page tessaly_offscreen
+
 # --- WPA2-PSK right and wrong ------------------------------------------------------
 office_right() {
   "$CTL" profile add office --ssid OfficeWPA2 --auth wpa2-psk --encryption aes --psk tessaly-office &&
