@@ -102,11 +102,11 @@ status_real() {
 }
 check status-real-bssid-channel-signal status_real
 
-# --- the windowed utility, offscreen, on the real link ------------------------------
+# --- the windowed utility, offscreen, on the real link: a picture of Link Status ---
 tessaly_offscreen() {
   local ui="$BUILD/src/shell/ui/Tessaly"
   [ -x "$ui" ] || { echo "Tessaly not built"; return 1; }
-  QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/link-status.png TESSALY_SCREENSHOT_PAGE=1 \
+  QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/link-status.png TESSALY_SCREENSHOT_PAGE=0 \
     timeout 90 "$ui" </dev/null || return 1
   [ -s /tmp/link-status.png ] && echo "link status page: $(stat -c %s /tmp/link-status.png) bytes of PNG"
 }
