@@ -9,9 +9,11 @@ namespace {
 
 using Bytes8 = std::vector<std::uint8_t>;
 
-Bytes8 Element(std::uint8_t id, Bytes8 body) {
-  Bytes8 out = {id, static_cast<std::uint8_t>(body.size())};
-  out.insert(out.end(), body.begin(), body.end());
+Bytes8 Element(std::uint8_t id, const Bytes8& body) {
+  Bytes8 out(2 + body.size());
+  out[0] = id;
+  out[1] = static_cast<std::uint8_t>(body.size());
+  std::copy(body.begin(), body.end(), out.begin() + 2);
   return out;
 }
 
