@@ -5,7 +5,9 @@
 TESSALY_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev nlohmann-json3-dev qt6-base-dev clang libclang-rt-14-dev
   xvfb xauth trayer fonts-wqy-microhei clang-format ccache
-  desktop-file-utils man-db groff scdoc dpkg-dev)
+  desktop-file-utils man-db groff scdoc dpkg-dev
+  qemu-system-x86 linux-image-amd64 busybox-static hostapd wpasupplicant iw rfkill python3-minimal
+  openssl iproute2)
 
 tessaly_missing_packages() {
   local missing=() pkg

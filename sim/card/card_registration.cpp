@@ -3,12 +3,12 @@
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
+#include "profiles/driver_key.h"
 #include "profiles/profile_fields.h"
 
 namespace tessaly::sim {
 namespace {
 
-using platform::RegRoot;
 using platform::RegValue;
 
 constexpr const char* kDriverDescription = "Tessaly Simulated Wireless LAN Card";
@@ -62,38 +62,13 @@ std::vector<RegValue> FreshProfileValues(const Scenario& scenario) {
 }
 
 std::vector<RegValue> FreshDriverKeyValues(const Scenario& scenario) {
-  std::vector<RegValue> values = {RegValue::Text("NetCfgInstanceId", scenario.card.instanceId),
-                                  RegValue::Text("DriverDesc", kDriverDescription)};
-  for (RegValue& v : FreshProfileValues(scenario)) values.push_back(std::move(v));
-  values.push_back(RegValue::Text(std::string(profiles::kWirelessModeValue), "0"));
-  values.push_back(RegValue::Text(std::string(profiles::kCountryRegionValue), std::to_string(scenario.card.region)));
-  for (std::string_view name : {profiles::kTxBurstValue, profiles::kTurboRateValue, profiles::kBgProtectionValue,
-                                profiles::kShortSlotValue, profiles::kAdhocOfdmValue, profiles::kTransRateValue}) {
-    values.push_back(RegValue::Text(std::string(name), "0"));
-  }
-  values.push_back(RegValue::Dword(std::string(profiles::kCcx2ControlValue), 0));
-  return values;
+  return profiles::FreshDriverKeyValues(scenario.card.instanceId, kDriverDescription, scenario.card.region,
+                                        FirstChannelOfRegion(scenario.card.region));
 }
 
 bool InstallDriverKey(platform::Registry& registry, const Scenario& scenario, std::string& error) {
-  const std::string key = DriverKeyPath(scenario);
-  const std::string defaults = key + "\\Default";
-  if (!registry.CreateKey(RegRoot::LocalMachine, key) || !registry.CreateKey(RegRoot::LocalMachine, defaults)) {
-    error = "cannot create the driver key " + key;
-    return false;
-  }
-  auto writeMissing = [&](const std::string& path, const std::vector<RegValue>& values) {
-    for (const RegValue& value : values) {
-      const bool identity = value.name == "NetCfgInstanceId" || value.name == "DriverDesc";
-      if (!identity && registry.GetValue(RegRoot::LocalMachine, path, value.name)) continue;
-      if (!registry.SetValue(RegRoot::LocalMachine, path, value)) {
-        error = "cannot write " + value.name + " under " + path;
-        return false;
-      }
-    }
-    return true;
-  };
-  return writeMissing(key, FreshDriverKeyValues(scenario)) && writeMissing(defaults, FreshProfileValues(scenario));
+  return profiles::InstallDriverKey(registry, DriverKeyPath(scenario), FreshDriverKeyValues(scenario),
+                                    FreshProfileValues(scenario), error);
 }
 
 }  // namespace tessaly::sim

@@ -44,6 +44,7 @@ PortCredentials UserCredentials(PortMethod method, std::string_view user, std::s
   credentials.identity = std::string(user);
   credentials.user = std::string(user);
   credentials.passwordDigest = DigestOrNone(password);
+  if (!password.empty()) credentials.ntPasswordHash = NtPasswordHash(password);
   return credentials;
 }
 
@@ -56,6 +57,8 @@ PortCredentials TunnelCredentials(PortMethod method, const dot1x::AcTunnelCreden
   credentials.identity = std::string(given.identity);
   credentials.user = std::string(given.tunnelUser);
   credentials.passwordDigest = DigestOrNone(given.tunnelPassword);
+  // A real card's supplicant answers MS-CHAP v2 from the NT hash.
+  if (!given.tunnelPassword.empty()) credentials.ntPasswordHash = NtPasswordHash(given.tunnelPassword);
   TakeThumbprint(given.clientThumbprint, credentials);
   return credentials;
 }

@@ -1,6 +1,10 @@
+// MD4 is deprecated in OpenSSL 3, but MS-CHAP v2 is built on it.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "wire/port_credentials_codec.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/md4.h>
 
 #include <algorithm>
 #include <cctype>
@@ -130,6 +134,20 @@ Sha256Digest PasswordDigest(std::string_view password) {
   return digest;
 }
 
+std::optional<NtHash> NtPasswordHash(std::string_view password) {
+  std::vector<std::uint8_t> wide;
+  wide.reserve(password.size() * 2);
+  for (unsigned char c : password) {
+    wide.push_back(c);
+    wide.push_back(0);
+  }
+  NtHash hash{};
+  // MD4 lives in OpenSSL's legacy corner; the low-level call needs no provider.
+  if (MD4(wide.data(), wide.size(), hash.data()) == nullptr) return std::nullopt;
+  OPENSSL_cleanse(wide.data(), wide.size());
+  return hash;
+}
+
 std::string EncodePortCredentials(const PortCredentials& c) {
   if (c.method == PortMethod::Psk) return "psk " + HexOf(c.pmk.data(), c.pmk.size());
   std::string line = std::string("eap ") + MethodName(c.method) + " " + std::to_string(c.innerMethod) + " " +
@@ -138,6 +156,7 @@ std::string EncodePortCredentials(const PortCredentials& c) {
   line += " ";
   const std::size_t printBytes = std::min(c.clientThumbprint.size(), kMaxSentThumbprintBytes);
   line += printBytes == 0 ? "-" : HexOf(c.clientThumbprint.data(), printBytes);
+  if (c.ntPasswordHash) line += " " + HexOf(c.ntPasswordHash->data(), c.ntPasswordHash->size());
   return line;
 }
 
@@ -163,8 +182,9 @@ bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials
     out = std::move(parsed);
     return true;
   }
-  if (words.size() != 7 || words[0] != "eap") {
-    return fail("usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint>]");
+  if ((words.size() != 7 && words.size() != 8) || words[0] != "eap") {
+    return fail(
+        "usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint> [<nt hash>]]");
   }
   parsed.method = PortMethodOfName(words[1]);
   if (parsed.method == PortMethod::None) return fail("unknown method");
@@ -183,6 +203,14 @@ bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials
   }
   if (!ParseHexField(words[6], kMaxSentThumbprintBytes, parsed.clientThumbprint)) {
     return fail("bad thumbprint field");
+  }
+  if (words.size() == 8 && words[7] != "-") {
+    NtHash hash{};
+    if (words[7].size() != hash.size() * 2 || !ParseHexField(words[7], hash.size(), bytes)) {
+      return fail("bad password hash");
+    }
+    std::copy_n(bytes.begin(), hash.size(), hash.begin());
+    parsed.ntPasswordHash = hash;
   }
   out = std::move(parsed);
   return true;

@@ -7,9 +7,11 @@
 //
 // Control line:
 //   auth status [psk <pmk: 64 hex>]
-//   auth status [eap <method> <inner> <identity> <user> <password sha-256 hex|-> <client thumbprint hex|->]
+//   auth status [eap <method> <inner> <identity> <user> <password sha-256 hex|-> <client thumbprint hex|->
+//                [<password NT hash hex|->]]
 // identity and user are percent-encoded ("-" when empty); the thumbprint is
-// cut to its first 32 bytes. The reply line is one of
+// cut to its first 32 bytes. The NT hash (MD4 of the UTF-16LE password) is
+// what a real MS-CHAP v2 exchange needs; the simulated card ignores it. The reply line is one of
 //   idle | associating | accepted | rejected identity | rejected password |
 //   needs <peap|peap-token|ttls|tls|md5|identity>
 // Passwords travel only as SHA-256 digests, and nothing here writes a key, a
@@ -30,6 +32,10 @@ PortMethod PortMethodOfName(std::string_view name);
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 Sha256Digest PasswordDigest(std::string_view password);
+using NtHash = std::array<std::uint8_t, 16>;
+// MD4 of the password as UTF-16LE (8-bit characters widened); nullopt when
+// the crypto library offers no MD4.
+std::optional<NtHash> NtPasswordHash(std::string_view password);
 
 struct PortCredentials {
   PortMethod method = PortMethod::None;
@@ -38,6 +44,7 @@ struct PortCredentials {
   std::string identity;                // outer identity
   std::string user;                    // tunnelled user (PEAP/TTLS) or the user (MD5/LEAP)
   std::optional<Sha256Digest> passwordDigest;
+  std::optional<NtHash> ntPasswordHash;
   std::vector<std::uint8_t> clientThumbprint;
 };
 

@@ -15,6 +15,7 @@ std::optional<CardBus> MatchSupportedCard(std::string_view hardwareId) {
   for (std::string_view id : kSupportedPciIds) {
     if (prefix == id) return CardBus::Pci;
   }
+  if (prefix == kLinuxWirelessBridgeId) return CardBus::Pci;
   return std::nullopt;
 }
 

@@ -25,6 +25,11 @@ inline constexpr std::array<std::string_view, 19> kSupportedUsbIds = {
     "USB\\VID_7E55&PID_4420", "USB\\VID_7E55&PID_4421", "USB\\VID_7E55&PID_4422",
 };
 
+// The bridge to a Linux wireless interface (tessaly-wifid) registers with
+// an identifier of its own, outside the vendor's range, and counts as a PCI
+// card: a laptop's built-in radio sits on its PCI bus.
+inline constexpr std::string_view kLinuxWirelessBridgeId = "PCI\\VEN_7E55&DEV_44F0";
+
 enum class CardBus { Pci, Usb };
 
 // Which list a hardware identifier matches (case-insensitive, first 21

@@ -258,9 +258,10 @@ SocketServer::~SocketServer() {
   Stop();
 }
 
-bool SocketServer::Start(const std::string& socketPath, Handler handler) {
+bool SocketServer::Start(const std::string& socketPath, Handler handler, Admission admit) {
   if (listener_.Running() || !handler) return false;
   handler_ = std::move(handler);
+  admit_ = std::move(admit);
   const auto result = listener_.Start(socketPath, [this](int client, int stopFd) { ServeOne(client, stopFd); });
   return result == UnixSocketListener::StartResult::kStarted;
 }
@@ -268,9 +269,11 @@ bool SocketServer::Start(const std::string& socketPath, Handler handler) {
 void SocketServer::Stop() {
   listener_.Stop();
   handler_ = nullptr;
+  admit_ = nullptr;
 }
 
 void SocketServer::ServeOne(int client, int stopFd) {
+  if (admit_ && !admit_(client)) return;
   RequestFrame request;
   // A malformed, oversized, truncated or stalled request is dropped without
   // reaching the handler.

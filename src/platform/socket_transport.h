@@ -57,6 +57,9 @@ class SocketTransport final : public DeviceTransport {
 class SocketServer {
  public:
   using Handler = std::function<AnswerFrame(const RequestFrame&)>;
+  // Decides, from the accepted connection, whether its peer may talk to the
+  // card at all; a refused peer is dropped before anything is read.
+  using Admission = std::function<bool(int client)>;
 
   SocketServer() = default;
   ~SocketServer();
@@ -65,7 +68,7 @@ class SocketServer {
 
   // Binds (replacing a stale socket file) and starts serving. False when the
   // path cannot be bound or a live server holds it.
-  bool Start(const std::string& socketPath, Handler handler);
+  bool Start(const std::string& socketPath, Handler handler, Admission admit = {});
   void Stop();  // closes the socket and removes its file
   const std::string& path() const { return listener_.path(); }
 
@@ -73,6 +76,7 @@ class SocketServer {
   void ServeOne(int client, int stopFd);
 
   Handler handler_;
+  Admission admit_;
   UnixSocketListener listener_;
 };
 

@@ -1,0 +1,132 @@
+#include "wifi/network_block.h"
+
+#include "driver/oid_catalog.h"
+#include "wifi/wpa_control.h"
+
+namespace tessaly::wifi {
+namespace {
+
+using namespace tessaly::driver;
+
+// Inner method numbers as the profile stores them (TunnelProtocol).
+constexpr int kInnerMschapV2 = 3;
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string MacText(const std::array<std::uint8_t, 6>& mac) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < mac.size(); ++i) {
+    if (i > 0) out.push_back(':');
+    out.push_back(kDigits[mac[i] >> 4]);
+    out.push_back(kDigits[mac[i] & 0x0F]);
+  }
+  return out;
+}
+
+const char* AuthAlgOf(std::uint32_t authenticationMode) {
+  switch (authenticationMode) {
+    case kAuthShared:
+      return "SHARED";
+    case kAuthAutoSwitch:
+      return "OPEN SHARED";
+    default:
+      return "OPEN";
+  }
+}
+
+const char* EapNameOf(sim::PortMethod method) {
+  switch (method) {
+    case sim::PortMethod::Peap:
+      return "PEAP";
+    case sim::PortMethod::Ttls:
+      return "TTLS";
+    case sim::PortMethod::Tls:
+      return "TLS";
+    case sim::PortMethod::Md5:
+      return "MD5";
+    case sim::PortMethod::Leap:
+      return "LEAP";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+NetworkBlock PlanNetworkBlock(const ActivationSettings& s, const std::string& ssid,
+                              const std::optional<std::array<std::uint8_t, 6>>& bssid) {
+  NetworkBlock block;
+  auto& f = block.fields;
+  const bool adHoc = s.infrastructureMode == kNetworkAdHoc;
+  if (!ssid.empty()) f.emplace_back("ssid", HexText(ssid));
+  if (adHoc) {
+    f.emplace_back("mode", "1");
+    f.emplace_back("frequency", std::to_string(s.adHocFrequencyKhz / 1000));
+  } else {
+    f.emplace_back("mode", "0");
+    // Probing by name also finds an access point that hides its SSID.
+    if (!ssid.empty()) f.emplace_back("scan_ssid", "1");
+  }
+  if (bssid) f.emplace_back("bssid", MacText(*bssid));
+
+  const std::uint32_t auth = s.authenticationMode;
+  const std::uint32_t enc = s.encryptionStatus;
+  if (auth == kAuthWpaNone) {
+    block.kind = BlockKind::Unsupported;
+    return block;
+  }
+  if (auth >= kAuthWpa) {
+    const bool psk = auth == kAuthWpaPsk || auth == kAuthWpa2Psk;
+    const bool rsn = auth == kAuthWpa2 || auth == kAuthWpa2Psk;
+    block.kind = psk ? BlockKind::WpaPsk : BlockKind::WpaEap;
+    f.emplace_back("key_mgmt", psk ? "WPA-PSK" : "WPA-EAP");
+    f.emplace_back("proto", rsn ? "RSN" : "WPA");
+    const bool tkip = enc == kEncTkipEnabled || enc == kEncTkipKeyAbsent;
+    f.emplace_back("pairwise", tkip ? "TKIP" : "CCMP");
+    // An AES network may still use TKIP for group traffic (mixed cells).
+    f.emplace_back("group", tkip ? "TKIP" : "CCMP TKIP");
+    return block;
+  }
+  f.emplace_back("key_mgmt", "NONE");
+  f.emplace_back("auth_alg", AuthAlgOf(auth));
+  if (enc == kEncWepEnabled) {
+    block.kind = BlockKind::Wep;
+    for (std::size_t slot = 0; slot < s.wepKeys.size(); ++slot) {
+      if (s.wepKeys[slot]) f.emplace_back("wep_key" + std::to_string(slot), HexText(Text(*s.wepKeys[slot])));
+    }
+    f.emplace_back("wep_tx_keyidx", std::to_string(s.transmitKey));
+  }
+  return block;
+}
+
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given) {
+  std::vector<std::pair<std::string, std::string>> f;
+  if (kind == BlockKind::WpaPsk) {
+    if (given.method != sim::PortMethod::Psk) return {};
+    // 64 hex digits without quotes: the PMK itself, no passphrase needed.
+    f.emplace_back("psk", HexText(std::string(given.pmk.begin(), given.pmk.end())));
+    return f;
+  }
+  const char* eap = EapNameOf(given.method);
+  if (kind != BlockKind::WpaEap || eap == nullptr) return {};
+  f.emplace_back("eap", eap);
+  const bool tunnelled = given.method == sim::PortMethod::Peap || given.method == sim::PortMethod::Ttls;
+  const std::string& user = given.user.empty() ? given.identity : given.user;
+  if (tunnelled && !given.identity.empty() && given.identity != user) {
+    f.emplace_back("anonymous_identity", HexText(given.identity));
+  }
+  if (!user.empty()) f.emplace_back("identity", HexText(user));
+  if (tunnelled && given.innerMethod == kInnerMschapV2) {
+    f.emplace_back("phase2", given.method == sim::PortMethod::Peap ? "\"auth=MSCHAPV2\"" : "\"autheap=MSCHAPV2\"");
+  }
+  if (given.ntPasswordHash) {
+    f.emplace_back("password",
+                   "hash:" + HexText(std::string(given.ntPasswordHash->begin(), given.ntPasswordHash->end())));
+  }
+  return f;
+}
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,50 @@
+#pragma once
+// The card's activation sequence (infrastructure mode, authentication mode,
+// encryption status, WEP keys, then SSID or BSSID) as one wpa_supplicant
+// network block, and the credentials the supplicant library hands over
+// later (a pairwise master key, or 802.1X identities and password) as the
+// block's key fields. Pure mappings; the bridge sends the result.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wire/port_credentials_codec.h"
+
+namespace tessaly::wifi {
+
+// What the activation sequence has set so far.
+struct ActivationSettings {
+  std::uint32_t infrastructureMode = 1;
+  std::uint32_t authenticationMode = 0;
+  std::uint32_t encryptionStatus = 1;
+  std::array<std::optional<std::vector<std::uint8_t>>, 4> wepKeys;
+  std::uint32_t transmitKey = 0;
+  std::uint32_t adHocFrequencyKhz = 2412000;
+};
+
+enum class BlockKind { Open, Wep, WpaPsk, WpaEap, Unsupported };
+
+struct NetworkBlock {
+  BlockKind kind = BlockKind::Open;
+  // SET_NETWORK field and value, in the order they are sent.
+  std::vector<std::pair<std::string, std::string>> fields;
+  // Selected at once, or only once the supplicant library has handed over
+  // the key (WPA-PSK) or the 802.1X credentials.
+  bool needsCredentials() const { return kind == BlockKind::WpaPsk || kind == BlockKind::WpaEap; }
+};
+
+// The block for joining `ssid` (empty: any network) and, when given, one
+// access point. WPA-None is Unsupported: current supplicants dropped it.
+NetworkBlock PlanNetworkBlock(const ActivationSettings& settings, const std::string& ssid,
+                              const std::optional<std::array<std::uint8_t, 6>>& bssid);
+
+// The key fields for credentials the supplicant library handed over; empty
+// when they do not fit the block (a PMK for an 802.1X block, say). Inner
+// methods other than MS-CHAP v2 need the password itself, which never
+// travels, so they carry only the identities.
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given);
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,59 @@
+#include "wifi/peer_access.h"
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace tessaly::wifi {
+
+bool Admits(const PeerIdentity& peer, std::optional<gid_t> netdevGroup) {
+  if (peer.uid == 0) return true;
+  if (!netdevGroup) return false;
+  return peer.gid == *netdevGroup ||
+         std::find(peer.groups.begin(), peer.groups.end(), *netdevGroup) != peer.groups.end();
+}
+
+std::optional<PeerIdentity> PeerOf(int socket) {
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials)) {
+    return std::nullopt;
+  }
+  PeerIdentity peer{credentials.uid, credentials.gid, {}};
+  std::ifstream status("/proc/" + std::to_string(credentials.pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Groups:", 0) != 0) continue;
+    std::istringstream groups(line.substr(7));
+    unsigned long gid = 0;
+    while (groups >> gid) peer.groups.push_back(static_cast<gid_t>(gid));
+    break;
+  }
+  return peer;
+}
+
+std::optional<gid_t> NetdevGroup() {
+  const group* netdev = ::getgrnam("netdev");
+  if (netdev == nullptr) return std::nullopt;
+  return netdev->gr_gid;
+}
+
+bool AdmitConnection(int socket) {
+  const auto peer = PeerOf(socket);
+  if (peer && Admits(*peer, NetdevGroup())) return true;
+  if (peer) std::fprintf(stderr, "tessaly-wifid: refused a client running as uid %u (not root or netdev)\n", peer->uid);
+  return false;
+}
+
+bool RestrictSocketFile(const std::string& path) {
+  const gid_t group = NetdevGroup().value_or(0);
+  return ::chown(path.c_str(), 0, group) == 0 && ::chmod(path.c_str(), 0660) == 0;
+}
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,37 @@
+#pragma once
+// Who may use the bridge's sockets: it reconfigures the machine's Wi-Fi, so
+// only root and members of the netdev group. Checked twice: the socket files
+// are root:netdev 0660, and every connection's peer credentials are checked
+// (a file mode alone is lost when the folder is shared or the file replaced).
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::wifi {
+
+struct PeerIdentity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// Root, or netdev as primary or supplementary group.
+bool Admits(const PeerIdentity& peer, std::optional<gid_t> netdevGroup);
+
+// The connected peer's identity from SO_PEERCRED, its supplementary groups
+// from /proc/PID/status; nullopt when they cannot be read.
+std::optional<PeerIdentity> PeerOf(int socket);
+
+// The gid of "netdev", if the system has that group.
+std::optional<gid_t> NetdevGroup();
+
+// The admission check for a socket server: refused peers are counted and
+// reported by uid only, never with anything they sent.
+bool AdmitConnection(int socket);
+
+// root:netdev (root:root without netdev), mode 0660. False when either fails.
+bool RestrictSocketFile(const std::string& path);
+
+}  // namespace tessaly::wifi

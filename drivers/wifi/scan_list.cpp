@@ -1,0 +1,158 @@
+#include "wifi/scan_list.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
+#include "wifi/wpa_control.h"
+
+namespace tessaly::wifi {
+namespace {
+
+constexpr std::size_t kEntryFixedSize = 116;  // up to and including IELength
+constexpr std::size_t kFixedIesSize = 12;
+constexpr std::size_t kMaxRates = 16;
+constexpr std::uint8_t kElementSsid = 0;
+constexpr std::uint8_t kElementRates = 1;
+constexpr std::uint8_t kElementIbssParameter = 6;
+constexpr std::uint8_t kElementExtendedRates = 50;
+constexpr std::uint16_t kCapabilityIbss = 0x0002;
+constexpr std::uint16_t kCapabilityPrivacy = 0x0010;
+constexpr std::uint8_t kRateValueMask = 0x7F;
+constexpr std::uint8_t kElevenMbps = 22;  // 500 kbit/s units
+
+template <typename T>
+T NumberOr(const std::map<std::string, std::string>& values, const char* key, T fallback, int base = 10) {
+  const auto it = values.find(key);
+  if (it == values.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  const long long value = std::strtoll(it->second.c_str(), &end, base);
+  if (end == nullptr || *end != '\0') return fallback;
+  return static_cast<T>(value);
+}
+
+// The well-formed elements, walking id/length pairs; stops at the first one
+// that runs past the end.
+std::vector<std::uint8_t> WellFormedElements(const std::vector<std::uint8_t>& elements) {
+  std::size_t at = 0;
+  while (at + 2 <= elements.size() && at + 2 + elements[at + 1] <= elements.size()) at += 2 + elements[at + 1];
+  return std::vector<std::uint8_t>(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The body of the first element with that id, if any.
+std::optional<std::vector<std::uint8_t>> ElementBody(const std::vector<std::uint8_t>& elements, std::uint8_t id) {
+  for (std::size_t at = 0; at + 2 <= elements.size(); at += 2 + elements[at + 1]) {
+    const std::size_t length = elements[at + 1];
+    if (elements[at] == id) {
+      return std::vector<std::uint8_t>(elements.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                       elements.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Mac> ParseMac(std::string_view text) {
+  if (text.size() != 17) return std::nullopt;
+  Mac mac{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int high = HexDigitValue(text[i * 3]);
+    const int low = HexDigitValue(text[i * 3 + 1]);
+    if (high < 0 || low < 0 || (i < 5 && text[i * 3 + 2] != ':')) return std::nullopt;
+    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return mac;
+}
+
+std::uint32_t ChannelOfMhz(std::uint32_t mhz) {
+  if (mhz == 2484) return 14;
+  if (mhz >= 2412 && mhz <= 2472) return (mhz - 2407) / 5;
+  if (mhz >= 5000 && mhz <= 5900) return (mhz - 5000) / 5;
+  return 0;
+}
+
+std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
+  const auto values = ParseKeyValues(reply);
+  const auto bssid = values.find("bssid");
+  if (bssid == values.end()) return std::nullopt;
+  ScannedBss bss;
+  const auto mac = ParseMac(bssid->second);
+  if (!mac) return std::nullopt;
+  bss.bssid = *mac;
+  const auto ie = values.find("ie");
+  if (ie != values.end()) {
+    auto elements = ParseHexText(ie->second);
+    if (!elements) return std::nullopt;
+    bss.elements = std::move(*elements);
+  }
+  bss.frequencyMhz = NumberOr<std::uint32_t>(values, "freq", 0);
+  bss.beaconInterval = NumberOr<std::uint16_t>(values, "beacon_int", 100);
+  bss.capabilities = NumberOr<std::uint16_t>(values, "capabilities", 0, 16);
+  bss.levelDbm = NumberOr<std::int32_t>(values, "level", -100);
+  bss.tsf = NumberOr<std::uint64_t>(values, "tsf", 0);
+  return bss;
+}
+
+std::vector<std::uint8_t> BuildBssEntry(const ScannedBss& bss) {
+  const std::vector<std::uint8_t> elements = WellFormedElements(bss.elements);
+  const std::size_t ieLength = kFixedIesSize + elements.size();
+  const std::size_t length = (kEntryFixedSize + ieLength + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> entry(length, 0);
+  MutableBytes e(entry);
+
+  WriteU32Le(e, 0, static_cast<std::uint32_t>(length));
+  std::copy(bss.bssid.begin(), bss.bssid.end(), entry.begin() + 4);
+  const std::vector<std::uint8_t> ssid = ElementBody(elements, kElementSsid).value_or(std::vector<std::uint8_t>{});
+  const bool hidden = std::all_of(ssid.begin(), ssid.end(), [](std::uint8_t b) { return b == 0; });
+  if (!hidden) {
+    const std::size_t ssidLength = std::min(ssid.size(), driver::kMaxSsidLength);
+    WriteU32Le(e, 12, static_cast<std::uint32_t>(ssidLength));
+    std::copy_n(ssid.begin(), ssidLength, entry.begin() + 16);
+  }
+  WriteU32Le(e, 48, (bss.capabilities & kCapabilityPrivacy) != 0 ? 1 : 0);
+  WriteI32Le(e, 52, bss.levelDbm);
+
+  std::vector<std::uint8_t> rates = ElementBody(elements, kElementRates).value_or(std::vector<std::uint8_t>{});
+  const auto extended = ElementBody(elements, kElementExtendedRates);
+  if (extended) rates.insert(rates.end(), extended->begin(), extended->end());
+  const bool fiveGhz = bss.frequencyMhz >= 5000;
+  const bool ofdm = std::any_of(rates.begin(), rates.end(), [](std::uint8_t r) {
+    const std::uint8_t value = r & kRateValueMask;
+    return value > kElevenMbps || value == 12 || value == 18;  // 6 and 9 Mbit/s are OFDM too
+  });
+  WriteU32Le(e, 56, fiveGhz ? driver::kTypeOfdm5 : ofdm ? driver::kTypeOfdm24 : driver::kTypeDs);
+  // NDIS_802_11_CONFIGURATION
+  WriteU32Le(e, 60, driver::kConfigurationRecordSize);
+  WriteU32Le(e, 64, bss.beaconInterval);
+  const auto ibss = ElementBody(elements, kElementIbssParameter);
+  WriteU32Le(e, 68, ibss && ibss->size() >= 2 ? ReadU16Le(*ibss, 0) : 0);
+  WriteU32Le(e, 72, bss.frequencyMhz * 1000);
+  const bool adHoc = (bss.capabilities & kCapabilityIbss) != 0;
+  WriteU32Le(e, 92, adHoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure);
+  std::copy_n(rates.begin(), std::min(rates.size(), kMaxRates), entry.begin() + 96);
+  WriteU32Le(e, 112, static_cast<std::uint32_t>(ieLength));
+  // NDIS_802_11_FIXED_IEs: timestamp, beacon interval, capabilities.
+  WriteU64Le(e, 116, bss.tsf);
+  WriteU16Le(e, 124, bss.beaconInterval);
+  WriteU16Le(e, 126, bss.capabilities);
+  std::copy(elements.begin(), elements.end(), entry.begin() + kEntryFixedSize + kFixedIesSize);
+  return entry;
+}
+
+std::vector<std::uint8_t> BuildBssList(const std::vector<ScannedBss>& scanned) {
+  std::vector<std::uint8_t> list(4, 0);
+  std::uint32_t count = 0;
+  for (const ScannedBss& bss : scanned) {
+    const std::vector<std::uint8_t> entry = BuildBssEntry(bss);
+    if (list.size() + entry.size() > driver::kBssListBufferSize) break;
+    list.insert(list.end(), entry.begin(), entry.end());
+    ++count;
+  }
+  WriteU32Le(list, 0, count);
+  return list;
+}
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,524 @@
+#include "wifi/wifi_bridge.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
+#include "wifi/scan_list.h"
+
+namespace tessaly::wifi {
+namespace {
+
+using namespace tessaly::driver;
+using Payload = std::vector<std::uint8_t>;
+
+// Extra-info codes the card reports.
+constexpr std::uint32_t kInfoLinkUp = 0;
+constexpr std::uint32_t kInfoLinkDown = 1;
+constexpr std::uint32_t kInfoHardwareRadioOff = 2;
+constexpr std::uint32_t kInfoSoftwareRadioOff = 3;
+constexpr std::uint32_t kInfoAssociationFailed = 6;
+constexpr std::uint32_t kInfoEapSucceeded = 10;
+constexpr std::int32_t kDisconnectedRssiDbm = -100;
+constexpr std::int32_t kUnknownNoiseDbm = -95;
+constexpr std::int32_t kNoiseUnknown = 9999;  // what SIGNAL_POLL prints without a reading
+constexpr std::size_t kMaxScanEntries = 256;
+constexpr std::array<std::uint8_t, 4> kEepromVersion = {1, 0, 0, 0};
+// Rates of OID_CARD_RX_RATE_INDEX in 500 kbit/s units, index order.
+constexpr std::array<std::uint32_t, 12> kRateIndexUnits = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
+
+Payload U32Payload(std::uint32_t value) {
+  Payload out(4);
+  WriteU32Le(out, 0, value);
+  return out;
+}
+
+template <std::size_t N>
+Payload ToPayload(const std::array<std::uint8_t, N>& bytes) {
+  return Payload(bytes.begin(), bytes.end());
+}
+
+std::int32_t IntOr(const std::map<std::string, std::string>& values, const char* key, std::int32_t fallback) {
+  const auto it = values.find(key);
+  if (it == values.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  const long value = std::strtol(it->second.c_str(), &end, 10);
+  return end != nullptr && *end == '\0' ? static_cast<std::int32_t>(value) : fallback;
+}
+
+// The index of the highest card rate at or below the link speed.
+std::uint32_t RateIndexOf(std::uint32_t mbps) {
+  std::uint32_t best = 0;
+  for (std::uint32_t i = 0; i < kRateIndexUnits.size(); ++i) {
+    if (kRateIndexUnits[i] <= mbps * 2 && kRateIndexUnits[i] >= kRateIndexUnits[best]) best = i;
+  }
+  return best;
+}
+
+// Our block's line of LIST_NETWORKS ("id\tssid\tbssid\t[flags]") carries
+// TEMP-DISABLED once the supplicant gave up on its key or credentials.
+bool BlockTempDisabled(const std::string& list, int id) {
+  const std::string prefix = std::to_string(id) + "\t";
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find('\n', at), list.size());
+    const std::string_view line(list.data() + at, end - at);
+    if (line.substr(0, prefix.size()) == prefix) return line.find("[TEMP-DISABLED]") != std::string_view::npos;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool IsU32In(const Payload& p, std::uint32_t low, std::uint32_t high) {
+  if (p.size() != 4) return false;
+  const std::uint32_t v = ReadU32Le(p, 0);
+  return v >= low && v <= high;
+}
+
+std::uint64_t Since(std::uint64_t now, std::uint64_t base) {
+  return now >= base ? now - base : now;  // a counter that restarted counts from zero
+}
+
+}  // namespace
+
+WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system) : wpa_(wpa), system_(system) {}
+
+LinkView WifiBridge::View() const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  return view_;
+}
+
+bool WifiBridge::Ok(const std::string& command) {
+  const auto reply = wpa_.Request(command);
+  return reply && reply->rfind("OK", 0) == 0;
+}
+
+void WifiBridge::Refresh() {
+  LinkView next;
+  next.address = system_.Address();
+  next.counters = system_.Counters();
+  next.radio = system_.Radio();
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto status = wpa_.Request("STATUS");
+  next.reachable = status.has_value() && !status->empty();
+  if (next.reachable) {
+    const auto values = ParseKeyValues(*status);
+    const auto state = values.find("wpa_state");
+    next.connected = state != values.end() && state->second == "COMPLETED";
+    if (next.connected) {
+      if (const auto bssid = values.find("bssid"); bssid != values.end())
+        next.bssid = ParseMac(bssid->second).value_or(Mac{});
+      if (const auto ssid = values.find("ssid"); ssid != values.end()) next.ssid = DecodePrintfEscapes(ssid->second);
+      next.frequencyMhz = static_cast<std::uint32_t>(IntOr(values, "freq", 0));
+      if (const auto signal = wpa_.Request("SIGNAL_POLL")) {
+        const auto poll = ParseKeyValues(*signal);
+        next.rssiDbm = IntOr(poll, "RSSI", kDisconnectedRssiDbm);
+        next.linkMbps = static_cast<std::uint32_t>(std::max(0, IntOr(poll, "LINKSPEED", 0)));
+        const std::int32_t noise = IntOr(poll, "NOISE", kNoiseUnknown);
+        next.noiseDbm = noise == kNoiseUnknown ? kUnknownNoiseDbm : noise;
+      }
+    }
+    if (blockId_ < 0 && wantedSsid_) {
+      // The supplicant was restarted under us: hand it the network again.
+      Join(*wantedSsid_, wantedBssid_);
+      if (credentials_) ApplyCredentials(*credentials_);
+    } else if (blockId_ >= 0 && !next.connected) {
+      next.rejected = BlockRefused();
+    }
+  } else {
+    blockId_ = -1;  // a restarted supplicant knows none of our blocks
+    appliedCredentials_.reset();
+  }
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  // A refusal stays known until the next join.
+  next.rejected = next.rejected || (view_.rejected && blockId_ >= 0 && !next.connected);
+  view_ = std::move(next);
+}
+
+bool WifiBridge::BlockRefused() {
+  const auto list = wpa_.Request("LIST_NETWORKS");
+  if (!list || !BlockTempDisabled(*list, blockId_)) return false;
+  // Stay disconnected rather than retry a key that was refused.
+  Ok("DISABLE_NETWORK " + std::to_string(blockId_));
+  return true;
+}
+
+bool WifiBridge::SendBlock(const NetworkBlock& block) {
+  if (blockId_ >= 0) Ok("REMOVE_NETWORK " + std::to_string(blockId_));
+  blockId_ = -1;
+  const auto added = wpa_.Request("ADD_NETWORK");
+  if (!added || added->empty() || !std::isdigit(static_cast<unsigned char>((*added)[0]))) return false;
+  blockId_ = std::atoi(added->c_str());
+  const std::string prefix = "SET_NETWORK " + std::to_string(blockId_) + " ";
+  for (const auto& [field, value] : block.fields) {
+    if (!Ok(prefix + field + " " + value)) return false;
+  }
+  return true;
+}
+
+void WifiBridge::Join(const std::string& ssid, const std::optional<Mac>& bssid) {
+  wantedSsid_ = ssid;
+  wantedBssid_ = bssid;
+  appliedCredentials_.reset();
+  const NetworkBlock block = PlanNetworkBlock(settings_, ssid, bssid);
+  blockKind_ = block.kind;
+  bool failed = block.kind == BlockKind::Unsupported || !SendBlock(block);
+  if (!failed) {
+    // A WPA block is selected once its key or credentials arrive.
+    failed = block.needsCredentials() ? !Ok("DISCONNECT") : !Ok("SELECT_NETWORK " + std::to_string(blockId_));
+  }
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  stored_.joinFailed = failed;
+  stored_.eapBlock = block.kind == BlockKind::WpaEap;
+  view_.rejected = false;
+}
+
+bool WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
+  const auto fields = CredentialFields(blockKind_, credentials);
+  if (fields.empty() || blockId_ < 0) return false;
+  const std::string prefix = "SET_NETWORK " + std::to_string(blockId_) + " ";
+  for (const auto& [field, value] : fields) {
+    if (!Ok(prefix + field + " " + value)) return false;
+  }
+  appliedCredentials_ = sim::EncodePortCredentials(credentials);
+  credentials_ = credentials;
+  {
+    std::lock_guard<std::mutex> viewLock(viewMutex_);
+    view_.rejected = false;
+  }
+  return Ok("SELECT_NETWORK " + std::to_string(blockId_));
+}
+
+sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
+  sim::ControlReply reply;
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 2 || words[0] != "auth" || words[1] != "status") {
+    reply.message = "this card takes only: auth status [credentials]";
+    return reply;
+  }
+  std::optional<sim::PortCredentials> given;
+  if (words.size() > 2) {
+    sim::PortCredentials parsed;
+    std::string error;
+    // The message names the fault only; the line itself holds secrets.
+    if (!sim::ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) {
+      reply.message = error;
+      return reply;
+    }
+    given = std::move(parsed);
+  }
+  sim::PortJudgement judgement{given ? sim::PortVerdict::Associating : sim::PortVerdict::Idle, {}};
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool wpaBlock = blockId_ >= 0 && (blockKind_ == BlockKind::WpaPsk || blockKind_ == BlockKind::WpaEap);
+  if (wpaBlock) {
+    const LinkView view = View();
+    judgement.verdict = sim::PortVerdict::Associating;
+    if (given && sim::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
+      if (!ApplyCredentials(*given)) judgement.verdict = sim::PortVerdict::PasswordRejected;
+    } else if (!given && !appliedCredentials_ && blockKind_ == BlockKind::WpaEap) {
+      // The network's method is only known once the exchange runs; asking
+      // in tunnel form makes the session answer with the profile's own
+      // method and credentials (an identity request would turn it to LEAP).
+      judgement = {sim::PortVerdict::NeedsCredentials, "peap"};
+    } else if (view.rejected || (!view.connected && appliedCredentials_ && BlockRefused())) {
+      judgement.verdict = sim::PortVerdict::PasswordRejected;
+    } else if (view.connected && appliedCredentials_) {
+      judgement.verdict = sim::PortVerdict::Accepted;
+    }
+  }
+  reply.ok = true;
+  reply.lines.push_back(sim::FormatJudgement(judgement));
+  return reply;
+}
+
+std::vector<std::uint8_t> WifiBridge::ScanList() {
+  std::vector<ScannedBss> scanned;
+  std::string command = "BSS FIRST";
+  for (std::size_t i = 0; i < kMaxScanEntries; ++i) {
+    const auto reply = wpa_.Request(command);
+    if (!reply || reply->empty()) break;
+    const auto values = ParseKeyValues(*reply);
+    const auto id = values.find("id");
+    if (id == values.end()) break;
+    if (auto bss = ParseBssReply(*reply)) scanned.push_back(std::move(*bss));
+    command = "BSS NEXT-" + id->second;
+  }
+  return BuildBssList(scanned);
+}
+
+std::uint32_t WifiBridge::ExtraInfo(const LinkView& view, const Stored& stored) {
+  if (view.radio && view.radio->hardBlocked) return kInfoHardwareRadioOff;
+  if (view.radio && view.radio->softBlocked) return kInfoSoftwareRadioOff;
+  if (view.connected) return stored.eapBlock ? kInfoEapSucceeded : kInfoLinkUp;
+  return stored.joinFailed ? kInfoAssociationFailed : kInfoLinkDown;
+}
+
+std::optional<Payload> WifiBridge::Answer(std::uint32_t oid, const LinkView& view, const Stored& stored) {
+  const InterfaceCounters& now = view.counters;
+  const InterfaceCounters& base = stored.counterBase;
+  switch (oid) {
+    case OID_GEN_DRIVER_VERSION: {
+      Payload out(2);
+      WriteU16Le(out, 0, system_.DriverVersion());
+      return out;
+    }
+    case OID_GEN_MEDIA_CONNECT_STATUS:
+      return U32Payload(view.connected ? kMediaConnected : kMediaDisconnected);
+    case OID_GEN_RCV_OK:
+      return U32Payload(static_cast<std::uint32_t>(Since(now.rxPackets, base.rxPackets)));
+    case OID_GEN_RCV_NO_BUFFER:
+      return U32Payload(static_cast<std::uint32_t>(Since(now.rxDropped, base.rxDropped)));
+    case OID_802_3_CURRENT_ADDRESS:
+      if (!view.address) return std::nullopt;
+      return ToPayload(*view.address);
+    case OID_802_11_BSSID:
+      if (!view.connected) return std::nullopt;
+      return ToPayload(view.bssid);
+    case OID_802_11_SSID:
+      return ToPayload(EncodeSsid(view.connected ? SsidFromText(view.ssid) : SsidRecord{}));
+    case OID_802_11_NETWORK_TYPES_SUPPORTED: {
+      const std::vector<std::uint32_t> types = {kTypeDs, kTypeOfdm24};
+      const auto record = EncodeNetworkTypes(types);
+      return Payload(record.begin(), record.begin() + 4 + 4 * static_cast<std::ptrdiff_t>(types.size()));
+    }
+    case OID_802_11_RSSI: {
+      Payload out(4);
+      WriteI32Le(out, 0, view.connected ? view.rssiDbm : kDisconnectedRssiDbm);
+      return out;
+    }
+    case OID_802_11_CONFIGURATION: {
+      ConfigurationRecord record;
+      record.beaconPeriod = 100;
+      record.dsConfigKhz = view.connected ? view.frequencyMhz * 1000 : stored.adHocFrequencyKhz;
+      return ToPayload(EncodeConfiguration(record));
+    }
+    case OID_802_11_STATISTICS: {
+      StatisticsRecord s;
+      s.transmittedFragmentCount = Since(now.txPackets, base.txPackets);
+      s.failedCount = Since(now.txErrors, base.txErrors);
+      s.receivedFragmentCount = Since(now.rxPackets, base.rxPackets);
+      s.multicastReceivedFrameCount = Since(now.multicast, base.multicast);
+      s.fcsErrorCount = Since(now.rxCrcErrors, base.rxCrcErrors);
+      return ToPayload(EncodeStatistics(s));
+    }
+    case OID_CARD_LINK_STATUS: {
+      LinkStatusRecord r;
+      if (view.connected) {
+        r.txRate = view.linkMbps * 2;
+        r.channelQuality = static_cast<std::uint32_t>(std::clamp((view.rssiDbm + 95) * 75 / 45, 0, 75));
+      }
+      r.txByteCount = static_cast<std::uint32_t>(now.txBytes);
+      r.rxByteCount = static_cast<std::uint32_t>(now.rxBytes);
+      return ToPayload(EncodeLinkStatus(r));
+    }
+    case OID_CARD_COUNTRY_REGION:
+      return U32Payload(stored.region);
+    case OID_CARD_RADIO:
+      return U32Payload(view.radio && view.radio->softBlocked ? 0 : 1);
+    case OID_CARD_WIRELESS_MODE:
+      return U32Payload(stored.wirelessMode);
+    case OID_CARD_ADVANCED_CONFIG: {
+      AdvancedConfigRecord r;
+      r.txBurst = stored.advanced[0];
+      r.turboRate = stored.advanced[1];
+      r.bgProtection = stored.advanced[2];
+      r.shortSlot = stored.advanced[3];
+      r.adhocOfdm = stored.advanced[4];
+      r.hardwareRadio = view.radio && view.radio->hardBlocked ? 0 : 1;
+      return ToPayload(EncodeAdvancedConfig(r));
+    }
+    case OID_CARD_TX_POWER: {
+      Payload out(4);
+      WriteI32Le(out, 0, stored.txPower);
+      return out;
+    }
+    case OID_CARD_EEPROM_VERSION:
+      return ToPayload(kEepromVersion);
+    case OID_CARD_NOISE_LEVEL:
+      return U32Payload(static_cast<std::uint32_t>(view.noiseDbm + kNoiseOffsetDbm));
+    case OID_CARD_RX_RATE_INDEX:
+      return U32Payload(view.connected ? RateIndexOf(view.linkMbps) : 0);
+    case OID_CARD_EXTRA_INFO:
+      return U32Payload(ExtraInfo(view, stored));
+    case OID_CARD_AP_IP_ADDRESS:
+      return Payload(4, 0);  // the access point's address is not known to the link layer
+    default:
+      return std::nullopt;
+  }
+}
+
+// Records kept for the utility to read back; nothing reaches the hardware.
+bool WifiBridge::StoreSet(std::uint32_t queryOid, const Payload& p) {
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  Stored& s = stored_;
+  const std::uint32_t u32 = p.size() >= 4 ? ReadU32Le(p, 0) : 0;
+  switch (queryOid) {
+    case OID_802_11_RTS_THRESHOLD:
+      return IsU32In(p, 0, 2347) && (s.rtsThreshold = u32, true);
+    case OID_802_11_FRAGMENTATION_THRESHOLD:
+      return IsU32In(p, 0, 2346) && (s.fragThreshold = u32, true);
+    case OID_802_11_DESIRED_RATES:
+      if (p.size() != kDesiredRatesSize) return false;
+      std::copy(p.begin(), p.end(), s.desiredRates.begin());
+      return true;
+    case OID_802_11_POWER_MODE:
+      return IsU32In(p, 0, 2) && (s.powerMode = u32, true);
+    case OID_CARD_COUNTRY_REGION & ~OID_SET_FLAG:
+      return IsU32In(p, 0, 0x7F) && (s.region = u32, true);
+    case OID_CARD_WIRELESS_MODE:
+      // 802.11a modes need a 5 GHz radio, which this bridge does not offer.
+      return IsU32In(p, 0, 1) && (s.wirelessMode = u32, true);
+    case OID_CARD_ADVANCED_CONFIG:
+      if (p.size() != kAdvancedConfigRecordSize) return false;
+      for (std::size_t i = 0; i < s.advanced.size(); ++i) s.advanced[i] = ReadU32Le(p, i * 4);
+      return true;
+    case OID_CARD_TX_POWER: {
+      const std::int32_t percent = p.size() == 4 ? ReadI32Le(p, 0) : -2;
+      return percent >= -1 && percent <= 100 && (s.txPower = percent, true);
+    }
+    case OID_CARD_PREAMBLE & ~OID_SET_FLAG:
+      return IsU32In(p, 0, 2) && (s.preamble = u32, true);
+    case OID_CARD_RESET_COUNTERS & ~OID_SET_FLAG:
+      if (!p.empty()) return false;
+      s.counterBase = view_.counters;
+      return true;
+    case OID_CARD_AC_POWER_CAM & ~OID_SET_FLAG:
+      return IsU32In(p, 0, 1) && (s.acPowerCam = u32, true);
+    case OID_CARD_LEAP_CONFIG & ~OID_SET_FLAG:
+      if (p.size() != 524) return false;
+      s.leapConfig = p;
+      return true;
+    case OID_CARD_CCX2_CONTROL & ~OID_SET_FLAG:
+      return p.size() == 4 && (s.ccx2Control = u32, true);
+    default:
+      return false;
+  }
+}
+
+bool WifiBridge::HandleSet(std::uint32_t oid, const Payload& p) {
+  const std::uint32_t queryOid = oid & ~OID_SET_FLAG;
+  const std::uint32_t u32 = p.size() >= 4 ? ReadU32Le(p, 0) : 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  switch (queryOid) {
+    case OID_802_11_SSID: {
+      if (p.size() != kSsidRecordSize || u32 > kMaxSsidLength) return false;
+      Join(std::string(p.begin() + 4, p.begin() + 4 + u32), std::nullopt);
+      return true;
+    }
+    case OID_802_11_BSSID: {
+      if (p.size() != 6) return false;
+      Mac bssid{};
+      std::copy(p.begin(), p.end(), bssid.begin());
+      Join(wantedSsid_.value_or(""), bssid);
+      return true;
+    }
+    case OID_802_11_INFRASTRUCTURE_MODE:
+      if (!IsU32In(p, 0, 2)) return false;
+      settings_.infrastructureMode = u32;
+      Ok("DISCONNECT");  // a mode change leaves the current network
+      return true;
+    case OID_802_11_DISASSOCIATE:
+      if (!p.empty()) return false;
+      wantedSsid_.reset();
+      credentials_.reset();
+      return Ok("DISCONNECT");
+    case OID_802_11_AUTHENTICATION_MODE:
+      if (!IsU32In(p, 0, 7)) return false;
+      settings_.authenticationMode = u32;
+      return true;
+    case OID_802_11_ENCRYPTION_STATUS:
+      if (!IsU32In(p, 0, 7)) return false;
+      settings_.encryptionStatus = u32;
+      return true;
+    case OID_802_11_BSSID_LIST_SCAN: {
+      if (!p.empty()) return false;
+      // A scan already running delivers its results all the same.
+      const auto reply = wpa_.Request("SCAN");
+      return reply && (reply->rfind("OK", 0) == 0 || reply->rfind("FAIL-BUSY", 0) == 0);
+    }
+    case OID_802_11_ADD_KEY: {
+      if (p.size() < 32) return false;
+      const std::uint32_t length = ReadU32Le(p, 0);
+      const std::uint32_t keyIndex = ReadU32Le(p, 4);
+      const std::uint32_t keyLength = ReadU32Le(p, 8);
+      if (keyLength != 5 && keyLength != 13 && keyLength != 16 && keyLength != 32) return false;
+      if (p.size() < 32 + keyLength || length < 32 + keyLength || length > p.size()) return false;
+      const std::uint32_t slot = keyIndex & 0xFF;
+      if (slot > 3 || (keyIndex & 0x3FFFFF00u) != 0) return false;
+      if (keyLength == 5 || keyLength == 13) {
+        settings_.wepKeys[slot] = Payload(p.begin() + 32, p.begin() + 32 + keyLength);
+        if (keyIndex & 0x80000000u) settings_.transmitKey = slot;
+      }
+      return true;
+    }
+    case OID_802_11_REMOVE_KEY: {
+      if (p.size() != 16 || u32 != 16) return false;
+      const std::uint32_t slot = ReadU32Le(p, 4);
+      if (slot > 3) return false;
+      settings_.wepKeys[slot].reset();
+      return true;
+    }
+    case OID_802_11_CONFIGURATION: {
+      if (p.size() != kConfigurationRecordSize) return false;
+      const std::uint32_t khz = ReadU32Le(p, 12);
+      if (ChannelOfMhz(khz / 1000) == 0 || khz >= 5000000u) return false;
+      settings_.adHocFrequencyKhz = khz;
+      std::lock_guard<std::mutex> viewLock(viewMutex_);
+      stored_.adHocFrequencyKhz = khz;
+      return true;
+    }
+    case OID_CARD_RADIO: {
+      if (!IsU32In(p, 0, 1)) return false;
+      if (!system_.SetSoftBlocked(u32 == 0)) return false;
+      std::lock_guard<std::mutex> viewLock(viewMutex_);
+      if (view_.radio) view_.radio->softBlocked = u32 == 0;  // seen at once, not only after the next poll
+      return true;
+    }
+    default:
+      return StoreSet(queryOid, p);
+  }
+}
+
+platform::AnswerFrame WifiBridge::Handle(const platform::RequestFrame& request) {
+  platform::AnswerFrame answer;
+  if (request.payload.size() > platform::kMaxFramePayload) return answer;
+  LinkView view;
+  Stored stored;
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    // Without its supplicant the card is not ready: every request fails.
+    if (!view_.reachable) return answer;
+    if (request.oid & OID_SET_FLAG) {
+      // fall through to the set below, outside this lock
+    } else if (request.oid != OID_802_11_BSSID_LIST) {
+      view = view_;
+      stored = stored_;
+    }
+  }
+  if (request.oid & OID_SET_FLAG) {
+    answer.success = HandleSet(request.oid, request.payload);
+    answer.bytesReturned = answer.success ? static_cast<std::uint32_t>(request.payload.size()) : 0;
+    return answer;
+  }
+  std::optional<Payload> data;
+  if (request.oid == OID_802_11_BSSID_LIST) {
+    const bool blocked = View().radio.has_value() && (View().radio->softBlocked || View().radio->hardBlocked);
+    std::lock_guard<std::mutex> lock(mutex_);
+    data = blocked ? U32Payload(0) : ScanList();  // a radio switched off hears nothing
+  } else {
+    data = Answer(request.oid, view, stored);
+  }
+  if (!data || data->size() > request.payload.size()) return answer;
+  answer.success = true;
+  answer.bytesReturned = static_cast<std::uint32_t>(data->size());
+  answer.payload = std::move(*data);
+  return answer;
+}
+
+}  // namespace tessaly::wifi

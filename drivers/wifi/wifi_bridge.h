@@ -1,0 +1,111 @@
+#pragma once
+// The card's driver over a Linux wireless interface: answers the OIDs of the
+// catalog by driving wpa_supplicant and reading the interface. Queries are
+// answered from what the last Refresh saw (so a status poll costs no round
+// trip to the supplicant); sets and the scan list talk to the supplicant.
+// Records the hardware has no counterpart for (TX burst, B/G protection,
+// short slot, CCX, preamble, power modes, thresholds, rates, transmit power)
+// are stored and read back without effect.
+//
+// The supplicant library hands key material and 802.1X credentials over the
+// same control-line protocol the simulated card speaks ("auth status ..."),
+// so one library serves both kinds of card.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/socket_transport.h"
+#include "wifi/linux_interface.h"
+#include "wifi/network_block.h"
+#include "wifi/wpa_control.h"
+#include "wire/control_wire.h"
+
+namespace tessaly::wifi {
+
+// What the last poll saw of the supplicant and the interface.
+struct LinkView {
+  bool reachable = false;  // the supplicant answered
+  bool connected = false;
+  Mac bssid{};
+  std::string ssid;
+  std::uint32_t frequencyMhz = 0;
+  std::int32_t rssiDbm = -100;
+  std::int32_t noiseDbm = -95;
+  std::uint32_t linkMbps = 0;
+  bool rejected = false;  // the supplicant gave up on our block's key or credentials
+  std::optional<Mac> address;
+  InterfaceCounters counters;
+  std::optional<RadioSwitches> radio;
+};
+
+class WifiBridge {
+ public:
+  WifiBridge(WpaControl& wpa, SystemInterface& system);
+
+  platform::AnswerFrame Handle(const platform::RequestFrame& request);
+  // Polls the supplicant (STATUS, SIGNAL_POLL, LIST_NETWORKS) and the
+  // interface. When the supplicant comes back after going away, the network
+  // it was told to join is handed to it again.
+  void Refresh();
+  // One line of the card's control socket: "auth status [credentials]".
+  sim::ControlReply HandleControlLine(const std::string& line);
+
+  LinkView View() const;
+
+ private:
+  struct Stored {
+    std::uint32_t region = 0;
+    std::uint32_t wirelessMode = 0;
+    std::array<std::uint32_t, 5> advanced{};
+    std::int32_t txPower = -1;
+    std::uint32_t preamble = 2;
+    std::uint32_t rtsThreshold = 2347;
+    std::uint32_t fragThreshold = 2346;
+    std::uint32_t powerMode = 0;
+    std::uint32_t acPowerCam = 0;
+    std::uint32_t ccx2Control = 0;
+    std::array<std::uint8_t, 8> desiredRates{};
+    std::vector<std::uint8_t> leapConfig;
+    std::uint32_t adHocFrequencyKhz = 2412000;
+    // Of the activation, for the extra-info code.
+    bool joinFailed = false;
+    bool eapBlock = false;
+    InterfaceCounters counterBase;  // what a counter reset left
+  };
+
+  bool HandleSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
+  bool StoreSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
+  std::optional<std::vector<std::uint8_t>> Answer(std::uint32_t oid, const LinkView& view, const Stored& stored);
+  std::vector<std::uint8_t> ScanList();
+
+  // With mutex_ held.
+  void Join(const std::string& ssid, const std::optional<Mac>& bssid);
+  bool SendBlock(const NetworkBlock& block);
+  bool ApplyCredentials(const sim::PortCredentials& credentials);
+  bool Ok(const std::string& command);
+  // Our block is one the supplicant gave up on (a wrong key, an EAP
+  // failure); it is disabled then.
+  bool BlockRefused();
+  static std::uint32_t ExtraInfo(const LinkView& view, const Stored& stored);
+
+  WpaControl& wpa_;
+  SystemInterface& system_;
+
+  mutable std::mutex mutex_;  // the supplicant socket and everything below
+  ActivationSettings settings_;
+  std::optional<std::string> wantedSsid_;  // what the last SSID or BSSID set asked for
+  std::optional<Mac> wantedBssid_;
+  int blockId_ = -1;
+  BlockKind blockKind_ = BlockKind::Open;
+  std::optional<std::string> appliedCredentials_;  // encoded, to notice a change
+  std::optional<sim::PortCredentials> credentials_;
+
+  mutable std::mutex viewMutex_;  // what queries read; never held across a supplicant request
+  LinkView view_;
+  Stored stored_;
+};
+
+}  // namespace tessaly::wifi

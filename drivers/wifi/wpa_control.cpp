@@ -1,0 +1,168 @@
+#include "wifi/wpa_control.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "platform/socket_listener.h"
+
+namespace tessaly::wifi {
+namespace {
+
+std::atomic<unsigned> gNextLocalSocket{0};
+
+}  // namespace
+
+WpaControlSocket::WpaControlSocket(std::string supplicantSocket, std::string localFolder)
+    : supplicantSocket_(std::move(supplicantSocket)), localFolder_(std::move(localFolder)) {}
+
+WpaControlSocket::~WpaControlSocket() {
+  Disconnect();
+}
+
+void WpaControlSocket::Disconnect() {
+  fd_.Reset();
+  if (!localPath_.empty()) ::unlink(localPath_.c_str());
+  localPath_.clear();
+}
+
+bool WpaControlSocket::Connect() {
+  if (fd_.valid()) return true;
+  sockaddr_un remote;
+  if (!platform::FillUnixAddress(supplicantSocket_, remote)) return false;
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return false;
+  // The supplicant answers to our address, so our end needs a name.
+  const std::string local = localFolder_ + "/wifid-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(gNextLocalSocket.fetch_add(1)) + ".wpa";
+  sockaddr_un localAddress;
+  if (!platform::FillUnixAddress(local, localAddress)) return false;
+  ::unlink(local.c_str());
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&localAddress), sizeof(localAddress)) != 0) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
+    ::unlink(local.c_str());
+    return false;
+  }
+  fd_ = std::move(fd);
+  localPath_ = local;
+  return true;
+}
+
+std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
+  if (!Connect()) return std::nullopt;
+  // A reply left over from a request that timed out must not answer this one.
+  std::vector<char> buffer(kWpaMaxReply);
+  while (::recv(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+  }
+  if (::send(fd_.get(), command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) {
+    Disconnect();  // the supplicant went away; the next request binds afresh
+    return std::nullopt;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWpaReplyTimeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd_.get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    const ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      Disconnect();
+      return std::nullopt;
+    }
+    // Unsolicited event messages start with '<level>'; we never attach, but
+    // a supplicant may still send one to an address that once attached.
+    if (got > 0 && buffer[0] == '<') continue;
+    return std::string(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+std::map<std::string, std::string> ParseKeyValues(std::string_view reply) {
+  std::map<std::string, std::string> values;
+  while (!reply.empty()) {
+    const std::size_t end = reply.find('\n');
+    std::string_view line = reply.substr(0, end);
+    reply = end == std::string_view::npos ? std::string_view{} : reply.substr(end + 1);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    values.emplace(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+  }
+  return values;
+}
+
+std::string DecodePrintfEscapes(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out.push_back(text[i]);
+      continue;
+    }
+    const char next = text[++i];
+    switch (next) {
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'e':
+        out.push_back('\033');
+        break;
+      case 'x':
+        if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+          out.push_back(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
+          i += 2;
+        } else {
+          out += "\\x";
+        }
+        break;
+      default:
+        out.push_back(next);  // \\ and \" stand for themselves
+        break;
+    }
+  }
+  return out;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return out;
+}
+
+std::string HexText(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 0x0F]);
+  }
+  return out;
+}
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,67 @@
+#pragma once
+// A small client of wpa_supplicant's control interface: one Unix datagram
+// socket bound under a folder of ours and connected to the supplicant's
+// socket, one text command out and one text reply back per request. The
+// client never ATTACHes, so every datagram it receives is a reply.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace tessaly::wifi {
+
+// What the bridge needs of the supplicant: one command, one reply.
+class WpaControl {
+ public:
+  virtual ~WpaControl() = default;
+  // The reply text, or nullopt when the supplicant cannot be reached or did
+  // not answer in time.
+  virtual std::optional<std::string> Request(std::string_view command) = 0;
+};
+
+inline constexpr std::chrono::milliseconds kWpaReplyTimeout{2000};
+inline constexpr std::size_t kWpaMaxReply = 16384;
+
+class WpaControlSocket final : public WpaControl {
+ public:
+  // `supplicantSocket`: the supplicant's socket (its ctrl_interface folder
+  // joined with the interface name); `localFolder`: where our end is bound.
+  WpaControlSocket(std::string supplicantSocket, std::string localFolder);
+  ~WpaControlSocket() override;
+  WpaControlSocket(const WpaControlSocket&) = delete;
+  WpaControlSocket& operator=(const WpaControlSocket&) = delete;
+
+  std::optional<std::string> Request(std::string_view command) override;
+
+ private:
+  bool Connect();
+  void Disconnect();
+
+  std::string supplicantSocket_;
+  std::string localFolder_;
+  std::string localPath_;
+  platform::UniqueFd fd_;
+};
+
+// "key=value" lines (STATUS, SIGNAL_POLL, BSS) as a map; lines without '='
+// are skipped.
+std::map<std::string, std::string> ParseKeyValues(std::string_view reply);
+
+// wpa_supplicant prints SSIDs with printf_encode: \\ \" \e \n \r \t and
+// \xNN for other bytes outside printable ASCII. Back to the raw bytes.
+std::string DecodePrintfEscapes(std::string_view text);
+
+// Bytes as lower-case hex, the unquoted form SET_NETWORK takes for ssid,
+// psk and WEP keys.
+std::string HexText(std::string_view bytes);
+// Hex text (as the supplicant prints elements) back to bytes; nullopt for an
+// odd length or a character that is not a hex digit.
+std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text);
+// 0-15 for a hex digit, -1 otherwise.
+int HexDigitValue(char c);
+
+}  // namespace tessaly::wifi

@@ -1,0 +1,218 @@
+#!/bin/bash
+# Runs inside the test machine, on the host's root (read-only) with fresh
+# /tmp and /run: hostapd with the default world's access points on the
+# first simulated radio (in its own network namespace, address
+# 192.168.77.1), tessaly-wifid on the second, then the checks. Each check
+# prints "VMCHECK <name> PASS|FAIL"; details go to the console as well.
+BUILD=$1
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+CTL="$BUILD/src/cli/tessalyctl"
+WIFID="$BUILD/drivers/wifi/tessaly-wifid"
+export TESSALY_ROOT=/tmp/troot
+mkdir -p "$TESSALY_ROOT"
+T0=$(date +%s)
+
+check() {
+  local name=$1; shift
+  local start=$SECONDS
+  if "$@"; then echo "VMCHECK $name PASS ($((SECONDS - start)) s)"; else echo "VMCHECK $name FAIL ($((SECONDS - start)) s)"; fi
+}
+# Waits up to $2 seconds for `tessalyctl status` to print status: $1.
+wait_status() {
+  local want=$1 limit=$2 i
+  for ((i = 0; i < limit * 2; i++)); do
+    "$CTL" status 2>/dev/null | grep -q "^status: $want" && return 0
+    sleep 0.5
+  done
+  echo "status after ${limit}s:"; "$CTL" status 2>&1
+  return 1
+}
+
+# --- the access points -------------------------------------------------------
+ip link set lo up
+ap_phy=$(cat /sys/class/net/wlan0/phy80211/name)
+ip netns add ap
+iw phy "$ap_phy" set netns name ap
+ip netns exec ap ip link set lo up
+CERTS=/tmp/certs
+mkdir -p $CERTS
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=Tessaly Test CA" \
+  -keyout $CERTS/ca.key -out $CERTS/ca.pem 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=corpnet.test" -keyout $CERTS/server.key -out $CERTS/server.csr 2>/dev/null
+openssl x509 -req -in $CERTS/server.csr -CA $CERTS/ca.pem -CAkey $CERTS/ca.key -CAcreateserial -days 2 \
+  -out $CERTS/server.pem 2>/dev/null
+cp "$SRC/scenarios/hostapd-default.eap_users" $CERTS/eap_users
+sed -e "s|@CERTS@|$CERTS|g" -e "s|@IFACE@|wlan0|g" "$SRC/scenarios/hostapd-default.conf" >/tmp/hostapd.conf
+start_hostapd() {
+  ip netns exec ap hostapd -B -P /run/hostapd.pid -f /tmp/hostapd.log /tmp/hostapd.conf
+}
+check hostapd-starts start_hostapd
+ip netns exec ap ip addr add 192.168.77.1/24 dev wlan0
+
+# --- the bridge ------------------------------------------------------------
+"$WIFID" --interface wlan1 >/tmp/wifid.out 2>/tmp/wifid.err &
+WIFID_PID=$!
+for _ in $(seq 1 50); do grep -q '^device ' /tmp/wifid.out && break; sleep 0.1; done
+check wifid-serves grep -q '^device ' /tmp/wifid.out
+t=$SECONDS; "$CTL" status >/dev/null 2>&1; echo "one tessalyctl status: $((SECONDS - t)) s"
+
+# --- scan: classes from the real elements -----------------------------------
+scan_ok() {
+  local out
+  # A hidden network is heard only by its beacons, which a short active scan
+  # may miss: a few tries.
+  for _ in 1 2 3 4 5 6; do
+    local t=$SECONDS
+    out=$("$CTL" scan 2>&1)
+    echo "scan attempt took $((SECONDS - t)) s"
+    echo "$out" | grep -q '^OfficeWPA2' && echo "$out" | grep -q 'Ctl' && echo "$out" | grep -q '00-00-05' && break
+    sleep 1
+  done
+  echo "$out" | cat -A | sed 's/^/scan| /'
+  local bad=0
+  echo "$out" | grep -P '^Lobby\t' | grep -qvi 'wep\|wpa' || { echo "Lobby not open"; bad=1; }
+  echo "$out" | grep -P '^Wep64\t' | grep -qi 'wep' || { echo "Wep64 not WEP"; bad=1; }
+  echo "$out" | grep -P '^HomeWPA\t' | grep -qi 'tkip' || { echo "HomeWPA not TKIP"; bad=1; }
+  echo "$out" | grep -P '^HomeWPA\t' | grep -qi 'wpa-psk\|wpa psk\|WPA-PSK' || { echo "HomeWPA not WPA-PSK"; bad=1; }
+  echo "$out" | grep -P '^OfficeWPA2\t' | grep -qi 'aes' || { echo "OfficeWPA2 not AES"; bad=1; }
+  echo "$out" | grep -P '^OfficeWPA2\t' | grep -qi 'wpa2-psk\|wpa2 psk' || { echo "OfficeWPA2 not WPA2-PSK"; bad=1; }
+  echo "$out" | grep -P '^CorpNet\t' | grep -qi 'wpa2' || { echo "CorpNet not WPA2"; bad=1; }
+  echo "$out" | grep -P '^CorpNet\t' | grep -qvi 'psk' || { echo "CorpNet shows PSK"; bad=1; }
+  echo "$out" | grep -qiP '^\t02[:-]00[:-]00[:-]00[:-]00[:-]05' || { echo "hidden Attic not listed with an empty SSID"; bad=1; }
+  echo "$out" | grep -qiF 'Ctl\x01\x1bNet' || { echo "control bytes not shown escaped"; bad=1; }
+  return $bad
+}
+SCAN_START=$(date +%s%N)
+check scan-security-classes scan_ok
+echo "scan to list: $(( ($(date +%s%N) - SCAN_START) / 1000000 )) ms"
+
+# --- Lobby: joined and data flows ---------------------------------------------
+lobby() {
+  "$CTL" profile add lobby --ssid Lobby && "$CTL" profile activate lobby && wait_status Connected 15 || return 1
+  ip addr add 192.168.77.2/24 dev wlan1 2>/dev/null
+  busybox ping -c 2 -W 3 192.168.77.1
+}
+check lobby-join-ping lobby
+
+# --- status shows the real link --------------------------------------------------
+status_real() {
+  local out; out=$("$CTL" status); echo "$out" | sed 's/^/status| /'
+  echo "$out" | grep -qiE '^bssid: 02[:-]00[:-]00[:-]00[:-]00[:-]00' && echo "$out" | grep -q '^channel: 6' &&
+    echo "$out" | grep -qE '^signal: [0-9]+'
+}
+check status-real-bssid-channel-signal status_real
+
+# --- the windowed utility, offscreen, on the real link: a picture of Link Status ---
+tessaly_offscreen() {
+  local ui="$BUILD/src/shell/ui/Tessaly"
+  [ -x "$ui" ] || { echo "Tessaly not built"; return 1; }
+  QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/link-status.png TESSALY_SCREENSHOT_PAGE=0 \
+    timeout 90 "$ui" </dev/null || return 1
+  [ -s /tmp/link-status.png ] && echo "link status page: $(stat -c %s /tmp/link-status.png) bytes of PNG"
+}
+check tessaly-offscreen-link-status-page tessaly_offscreen
+
+# --- WPA2-PSK right and wrong ------------------------------------------------------
+office_right() {
+  "$CTL" profile add office --ssid OfficeWPA2 --auth wpa2-psk --encryption aes --psk tessaly-office &&
+    "$CTL" profile activate office && wait_status Connected 15
+}
+check officewpa2-connects office_right
+office_wrong() {
+  "$CTL" profile add officebad --ssid OfficeWPA2 --auth wpa2-psk --encryption aes --psk not-the-passphrase || return 1
+  local start=$SECONDS
+  "$CTL" profile activate officebad && { echo "a wrong passphrase was accepted"; return 1; }
+  local took=$((SECONDS - start))
+  echo "rejected after ${took}s"
+  [ $took -le 15 ] || return 1
+  sleep 3
+  "$CTL" status | grep -q '^status: Disconnected'
+}
+check officewpa2-wrong-passphrase-rejected office_wrong
+
+# --- the radio switch ------------------------------------------------------------
+radio() {
+  "$CTL" profile activate lobby && wait_status Connected 15 || return 1
+  "$CTL" oid set 0x0D710108 00000000 && wait_status 'RF OFF' 5 || return 1
+  rfkill list | grep -A2 -i phy | sed 's/^/rfkill| /'
+  grep -q 1 /sys/class/net/wlan1/phy80211/rfkill*/soft || return 1
+  "$CTL" oid set 0x0D710108 01000000 && ! grep -q 1 /sys/class/net/wlan1/phy80211/rfkill*/soft &&
+    wait_status Connected 15  # the radio back on, the network is joined again
+}
+check radio-switch radio
+
+# --- 802.1X: PEAP with MS-CHAP v2 ---------------------------------------------------
+corp() {
+  "$CTL" profile add corp --ssid CorpNet --auth wpa2 --encryption aes --eap peap --identity alice \
+    --tunnel-identity alice --tunnel-password wonderland && "$CTL" profile activate corp && wait_status Connected 20
+}
+check corpnet-peap-connects corp
+corp_wrong() {
+  "$CTL" profile add corpbad --ssid CorpNet --auth wpa2 --encryption aes --eap peap --identity alice \
+    --tunnel-identity alice --tunnel-password not-wonderland || return 1
+  local out; out=$("$CTL" profile activate corpbad 2>&1); echo "$out"
+  echo "$out" | grep -q 'rejected'
+}
+check corpnet-wrong-password-rejected corp_wrong
+
+# --- faults ---------------------------------------------------------------------------
+supplicant_killed() {
+  "$CTL" profile activate lobby && wait_status Connected 15 || return 1
+  local pid; pid=$(pidof wpa_supplicant)
+  [ -n "$pid" ] || return 1
+  kill -9 $pid
+  wait_status 'NIC or driver not ready' 4 || return 1
+  pidof "$WIFID" >/dev/null || kill -0 $WIFID_PID || return 1
+  wait_status Connected 20
+}
+check supplicant-killed-link-returns supplicant_killed
+# One raw exchange on the device socket (connection status), as the user
+# given: prints the answer's byte count; 0 when the bridge dropped us.
+exchange_as() {
+  setpriv --reuid=$1 --regid=$1 --clear-groups python3 -c '
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+data = b""
+try:
+    s.sendall(struct.pack("<II", 0x00010114, 4) + bytes(4))
+    while True:
+        chunk = s.recv(64)
+        if not chunk: break
+        data += chunk
+except ConnectionError:
+    pass  # dropped by the bridge
+print(len(data))' "$TESSALY_ROOT/run/wifid-wlan1.sock"
+}
+outsider() {
+  chmod 755 "$TESSALY_ROOT" "$TESSALY_ROOT/run"
+  [ "$(stat -c %a "$TESSALY_ROOT/run/wifid-wlan1.sock")" = 660 ] || { echo "socket mode not 0660"; return 1; }
+  chmod 666 "$TESSALY_ROOT/run/wifid-wlan1.sock"  # only the peer check stands in the way now
+  local root nobody
+  root=$(exchange_as 0); nobody=$(exchange_as 65534)
+  echo "answer bytes: root $root, nobody $nobody"
+  [ "$root" = 16 ] && [ "$nobody" = 0 ] && grep -q 'refused a client running as uid 65534' /tmp/wifid.err
+}
+check outsider-refused outsider
+
+# --- the access point goes away and comes back -------------------------------------
+ap_restart() {
+  "$CTL" profile activate lobby && wait_status Connected 15 || return 1
+  kill "$(cat /run/hostapd.pid)"
+  wait_status Disconnected 10 || return 1
+  start_hostapd && wait_status Connected 30  # rejoined without anyone asking
+}
+check ap-stop-restart-link-follows ap_restart
+
+# --- WEP, where the kernel and hostapd offer it -------------------------------------
+wep() {
+  "$CTL" profile add wep --ssid Wep64 --encryption wep --wep-key 1:hex:0123456789 && "$CTL" profile activate wep &&
+    wait_status Connected 15
+}
+check wep64-connects wep
+
+kill $WIFID_PID; wait $WIFID_PID
+check wifid-stops-its-supplicant bash -c '! pidof wpa_supplicant'
+echo "--- wifid stderr"; cat /tmp/wifid.err
+echo "--- hostapd log"; tail -n 30 /tmp/hostapd.log
+echo "inside: $(( $(date +%s) - T0 )) s"

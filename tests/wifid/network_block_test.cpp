@@ -1,0 +1,173 @@
+#include "wifi/network_block.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/oid_catalog.h"
+
+namespace tessaly::wifi {
+namespace {
+
+using namespace tessaly::driver;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+TEST(WifiNetworkBlock, ActivationSequenceBecomesOneBlock) {
+  ActivationSettings wep;
+  wep.encryptionStatus = kEncWepEnabled;
+  wep.authenticationMode = kAuthAutoSwitch;
+  wep.wepKeys[1] = std::vector<std::uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89};
+  wep.transmitKey = 1;
+  ActivationSettings shared = wep;
+  shared.authenticationMode = kAuthShared;
+  ActivationSettings wpaTkip;
+  wpaTkip.authenticationMode = kAuthWpaPsk;
+  wpaTkip.encryptionStatus = kEncTkipEnabled;
+  ActivationSettings wpa2Aes;
+  wpa2Aes.authenticationMode = kAuthWpa2Psk;
+  wpa2Aes.encryptionStatus = kEncAesEnabled;
+  ActivationSettings wpa2Eap;
+  wpa2Eap.authenticationMode = kAuthWpa2;
+  wpa2Eap.encryptionStatus = kEncAesEnabled;
+  ActivationSettings adHoc;
+  adHoc.infrastructureMode = kNetworkAdHoc;
+  adHoc.adHocFrequencyKhz = 2462000;
+  ActivationSettings wpaNone = adHoc;
+  wpaNone.authenticationMode = kAuthWpaNone;
+
+  struct Case {
+    const char* name;
+    ActivationSettings settings;
+    std::string ssid;
+    BlockKind kind;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"open",
+       ActivationSettings{},
+       "Lobby",
+       BlockKind::Open,
+       {{"ssid", "4c6f626279"}, {"mode", "0"}, {"scan_ssid", "1"}, {"key_mgmt", "NONE"}, {"auth_alg", "OPEN"}}},
+      {"any open network",
+       ActivationSettings{},
+       "",
+       BlockKind::Open,
+       {{"mode", "0"}, {"key_mgmt", "NONE"}, {"auth_alg", "OPEN"}}},
+      {"wep automatic",
+       wep,
+       "Wep64",
+       BlockKind::Wep,
+       {{"ssid", "5765703634"},
+        {"mode", "0"},
+        {"scan_ssid", "1"},
+        {"key_mgmt", "NONE"},
+        {"auth_alg", "OPEN SHARED"},
+        {"wep_key1", "0123456789"},
+        {"wep_tx_keyidx", "1"}}},
+      {"wep shared",
+       shared,
+       "W",
+       BlockKind::Wep,
+       {{"ssid", "57"},
+        {"mode", "0"},
+        {"scan_ssid", "1"},
+        {"key_mgmt", "NONE"},
+        {"auth_alg", "SHARED"},
+        {"wep_key1", "0123456789"},
+        {"wep_tx_keyidx", "1"}}},
+      {"wpa tkip",
+       wpaTkip,
+       "H",
+       BlockKind::WpaPsk,
+       {{"ssid", "48"},
+        {"mode", "0"},
+        {"scan_ssid", "1"},
+        {"key_mgmt", "WPA-PSK"},
+        {"proto", "WPA"},
+        {"pairwise", "TKIP"},
+        {"group", "TKIP"}}},
+      {"wpa2 aes",
+       wpa2Aes,
+       "O",
+       BlockKind::WpaPsk,
+       {{"ssid", "4f"},
+        {"mode", "0"},
+        {"scan_ssid", "1"},
+        {"key_mgmt", "WPA-PSK"},
+        {"proto", "RSN"},
+        {"pairwise", "CCMP"},
+        {"group", "CCMP TKIP"}}},
+      {"wpa2 802.1x",
+       wpa2Eap,
+       "C",
+       BlockKind::WpaEap,
+       {{"ssid", "43"},
+        {"mode", "0"},
+        {"scan_ssid", "1"},
+        {"key_mgmt", "WPA-EAP"},
+        {"proto", "RSN"},
+        {"pairwise", "CCMP"},
+        {"group", "CCMP TKIP"}}},
+      {"ad hoc",
+       adHoc,
+       "P",
+       BlockKind::Open,
+       {{"ssid", "50"}, {"mode", "1"}, {"frequency", "2462"}, {"key_mgmt", "NONE"}, {"auth_alg", "OPEN"}}},
+      {"wpa-none", wpaNone, "P", BlockKind::Unsupported, {{"ssid", "50"}, {"mode", "1"}, {"frequency", "2462"}}},
+      {"control bytes",
+       ActivationSettings{},
+       std::string("a\n\"", 3),
+       BlockKind::Open,
+       {{"ssid", "610a22"}, {"mode", "0"}, {"scan_ssid", "1"}, {"key_mgmt", "NONE"}, {"auth_alg", "OPEN"}}},
+  };
+  for (const Case& c : cases) {
+    const NetworkBlock block = PlanNetworkBlock(c.settings, c.ssid, std::nullopt);
+    EXPECT_EQ(block.kind, c.kind) << c.name;
+    EXPECT_EQ(block.fields, c.fields) << c.name;
+  }
+  const NetworkBlock pinned =
+      PlanNetworkBlock(ActivationSettings{}, "Lobby", std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0x01, 0xAB});
+  EXPECT_EQ(pinned.fields[3], (std::pair<std::string, std::string>{"bssid", "02:00:00:00:01:ab"}));
+}
+
+TEST(WifiNetworkBlock, CredentialsBecomeKeyFields) {
+  sim::PortCredentials psk;
+  psk.method = sim::PortMethod::Psk;
+  psk.pmk.fill(0xAB);
+  sim::PortCredentials peap;
+  peap.method = sim::PortMethod::Peap;
+  peap.innerMethod = 3;
+  peap.identity = "anon";
+  peap.user = "alice";
+  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+  ASSERT_TRUE(peap.ntPasswordHash);
+
+  std::string pmkHex;
+  for (int i = 0; i < 32; ++i) pmkHex += "ab";
+  EXPECT_EQ(CredentialFields(BlockKind::WpaPsk, psk), (Fields{{"psk", pmkHex}}));
+  const Fields peapFields = CredentialFields(BlockKind::WpaEap, peap);
+  ASSERT_EQ(peapFields.size(), 5u);
+  EXPECT_EQ(peapFields[0], (std::pair<std::string, std::string>{"eap", "PEAP"}));
+  EXPECT_EQ(peapFields[1], (std::pair<std::string, std::string>{"anonymous_identity", "616e6f6e"}));
+  EXPECT_EQ(peapFields[2], (std::pair<std::string, std::string>{"identity", "616c696365"}));
+  EXPECT_EQ(peapFields[3], (std::pair<std::string, std::string>{"phase2", "\"auth=MSCHAPV2\""}));
+  // MD4 of "wonderland" in UTF-16LE, as MS-CHAP v2 uses it.
+  EXPECT_EQ(peapFields[4].first, "password");
+  EXPECT_EQ(peapFields[4].second.substr(0, 5), "hash:");
+  EXPECT_EQ(peapFields[4].second.size(), 5u + 32u);
+
+  // Credentials that do not fit the block give nothing.
+  EXPECT_TRUE(CredentialFields(BlockKind::WpaEap, psk).empty());
+  EXPECT_TRUE(CredentialFields(BlockKind::WpaPsk, peap).empty());
+  EXPECT_TRUE(CredentialFields(BlockKind::Open, psk).empty());
+}
+
+TEST(WifiNetworkBlock, NtHashIsMd4OfTheUtf16Password) {
+  // The test vector of RFC 2759, section 9.2: "clientPass".
+  const auto hash = sim::NtPasswordHash("clientPass");
+  ASSERT_TRUE(hash);
+  const std::array<std::uint8_t, 16> expected = {0x44, 0xEB, 0xBA, 0x8D, 0x53, 0x12, 0xB8, 0xD6,
+                                                 0x11, 0x47, 0x44, 0x11, 0xF5, 0x69, 0x89, 0xAE};
+  EXPECT_EQ(*hash, expected);
+}
+
+}  // namespace
+}  // namespace tessaly::wifi

@@ -1,0 +1,88 @@
+#include "wifi/peer_access.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/socket_transport.h"
+#include "support/test_root.h"
+
+namespace tessaly::wifi {
+namespace {
+
+TEST(WifiPeerAccess, RootAndNetdevOnly) {
+  constexpr gid_t kNetdev = 108;
+  struct Case {
+    PeerIdentity peer;
+    std::optional<gid_t> netdev;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {{0, 0, {}}, kNetdev, true},
+      {{0, 0, {}}, std::nullopt, true},
+      {{1000, kNetdev, {}}, kNetdev, true},
+      {{1000, 1000, {24, kNetdev}}, kNetdev, true},
+      {{1000, 1000, {24, 27}}, kNetdev, false},
+      {{1000, 1000, {kNetdev}}, std::nullopt, false},
+      {{65534, 65534, {}}, kNetdev, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Admits(c.peer, c.netdev), c.admitted) << c.peer.uid << "/" << c.peer.gid;
+  }
+}
+
+// A server guarded by the check answers root and drops a client that runs
+// as nobody, before reading anything it sent.
+TEST(WifiPeerAccess, SocketRefusesOtherUsersByPeerCredentials) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  tessaly::testing::TestRoot root;
+  const std::string path = (root / "wifid.sock").string();
+  platform::SocketServer server;
+  int handled = 0;
+  ASSERT_TRUE(server.Start(
+      path,
+      [&](const platform::RequestFrame&) {
+        ++handled;
+        return platform::AnswerFrame{true, 0, {}};
+      },
+      AdmitConnection));
+  ASSERT_TRUE(RestrictSocketFile(path));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0660u);
+  EXPECT_EQ(info.st_uid, 0u);
+
+  platform::SocketTransport transport;
+  auto asRoot = transport.Open(path);
+  ASSERT_TRUE(asRoot);
+  std::vector<std::uint8_t> buffer(4);
+  std::uint32_t returned = 0;
+  EXPECT_TRUE(asRoot->Request(0x00010114, buffer, returned));
+  EXPECT_EQ(handled, 1);
+
+  // The socket file's mode would stop nobody already; open it up so that
+  // only the peer check stands in the way.
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+    platform::SocketTransport theirs;
+    auto connection = theirs.Open(path);
+    if (!connection) _exit(2);
+    std::vector<std::uint8_t> b(4);
+    std::uint32_t r = 0;
+    _exit(connection->Request(0x00010114, b, r) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // connected, but the request was dropped unanswered
+  EXPECT_EQ(handled, 1);
+}
+
+}  // namespace
+}  // namespace tessaly::wifi

@@ -1,0 +1,289 @@
+#include "wifi/wifi_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
+#include "survey/bss_list.h"
+
+namespace tessaly::wifi {
+namespace {
+
+using namespace tessaly::driver;
+using Payload = std::vector<std::uint8_t>;
+
+// The supplicant as a table of replies; every command is recorded. Commands
+// that change the configuration answer OK unless told otherwise.
+class FakeWpa final : public WpaControl {
+ public:
+  std::optional<std::string> Request(std::string_view command) override {
+    const std::string c(command);
+    commands.push_back(c);
+    if (!reachable) return std::nullopt;
+    if (const auto it = replies.find(c); it != replies.end()) return it->second;
+    if (c == "ADD_NETWORK") return std::to_string(nextId++) + "\n";
+    for (const char* prefix :
+         {"SET_NETWORK", "SELECT_NETWORK", "REMOVE_NETWORK", "DISABLE_NETWORK", "DISCONNECT", "SCAN"}) {
+      if (c.rfind(prefix, 0) == 0) return std::string("OK\n");
+    }
+    return std::string("UNKNOWN COMMAND\n");
+  }
+  std::vector<std::string> Since(std::size_t from) const {
+    return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());
+  }
+
+  bool reachable = true;
+  int nextId = 0;
+  std::map<std::string, std::string> replies;
+  std::vector<std::string> commands;
+};
+
+class FakeSystem final : public SystemInterface {
+ public:
+  std::optional<Mac> Address() override { return Mac{0x02, 0, 0, 0, 0, 0x01}; }
+  InterfaceCounters Counters() override { return counters; }
+  std::optional<RadioSwitches> Radio() override { return radio; }
+  bool SetSoftBlocked(bool blocked) override {
+    radio.softBlocked = blocked;
+    return true;
+  }
+  std::uint16_t DriverVersion() override { return 0x0601; }
+
+  InterfaceCounters counters;
+  RadioSwitches radio;
+};
+
+constexpr const char* kConnected =
+    "bssid=02:00:00:00:01:00\nfreq=2437\nssid=Office\\x01\nid=0\nmode=station\nwpa_state=COMPLETED\n";
+
+Payload U32(std::uint32_t v) {
+  Payload p(4);
+  WriteU32Le(p, 0, v);
+  return p;
+}
+
+Payload SsidPayload(const std::string& text) {
+  const auto record = EncodeSsid(SsidFromText(text));
+  return Payload(record.begin(), record.end());
+}
+
+class WifiBridgeTest : public ::testing::Test {
+ protected:
+  WifiBridgeTest() { wpa.replies["STATUS"] = "wpa_state=DISCONNECTED\n"; }
+
+  bool Set(std::uint32_t oid, Payload payload) { return bridge.Handle({SetFormOf(oid), std::move(payload)}).success; }
+  std::optional<Payload> Query(std::uint32_t oid, std::size_t room = 65536) {
+    const auto answer = bridge.Handle({oid, Payload(room, 0)});
+    if (!answer.success) return std::nullopt;
+    return answer.payload;
+  }
+  std::string Port(const std::string& line) {
+    const sim::ControlReply reply = bridge.HandleControlLine(line);
+    return reply.ok ? reply.lines.at(0) : "ERROR " + reply.message;
+  }
+
+  FakeWpa wpa;
+  FakeSystem system;
+  WifiBridge bridge{wpa, system};
+};
+
+TEST_F(WifiBridgeTest, NotReadyWithoutItsSupplicant) {
+  wpa.reachable = false;
+  bridge.Refresh();
+  EXPECT_FALSE(Query(OID_GEN_MEDIA_CONNECT_STATUS));
+  EXPECT_FALSE(Query(OID_802_3_CURRENT_ADDRESS));
+  EXPECT_FALSE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
+  wpa.reachable = true;
+  bridge.Refresh();
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaDisconnected));
+}
+
+TEST_F(WifiBridgeTest, OpenActivationSelectsOneBlockAndStatusFollowsTheSupplicant) {
+  bridge.Refresh();
+  const std::size_t from = wpa.commands.size();
+  ASSERT_TRUE(Set(OID_802_11_INFRASTRUCTURE_MODE, U32(kNetworkInfrastructure)));
+  ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthOpen)));
+  ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncDisabled)));
+  ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("Lobby")));
+  EXPECT_EQ(wpa.Since(from), (std::vector<std::string>{
+                                 "DISCONNECT",
+                                 "ADD_NETWORK",
+                                 "SET_NETWORK 0 ssid 4c6f626279",
+                                 "SET_NETWORK 0 mode 0",
+                                 "SET_NETWORK 0 scan_ssid 1",
+                                 "SET_NETWORK 0 key_mgmt NONE",
+                                 "SET_NETWORK 0 auth_alg OPEN",
+                                 "SELECT_NETWORK 0",
+                             }));
+  EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(1));
+
+  wpa.replies["STATUS"] = kConnected;
+  wpa.replies["SIGNAL_POLL"] = "RSSI=-41\nLINKSPEED=54\nNOISE=9999\nFREQUENCY=2437\n";
+  system.counters.rxPackets = 120;
+  system.counters.txBytes = 5000;
+  bridge.Refresh();
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaConnected));
+  EXPECT_EQ(Query(OID_802_11_BSSID), (Payload{0x02, 0, 0, 0, 0x01, 0}));
+  EXPECT_EQ(Query(OID_802_11_SSID), SsidPayload(std::string("Office\x01", 7)));
+  EXPECT_EQ(ReadI32Le(*Query(OID_802_11_RSSI), 0), -41);
+  EXPECT_EQ(DecodeConfiguration(*Query(OID_802_11_CONFIGURATION)).dsConfigKhz, 2437000u);
+  const auto link = DecodeLinkStatus(*Query(OID_CARD_LINK_STATUS));
+  EXPECT_EQ(link.txRate, 108u);
+  EXPECT_EQ(link.txByteCount, 5000u);
+  EXPECT_EQ(Query(OID_CARD_RX_RATE_INDEX), U32(11));
+  EXPECT_EQ(Query(OID_CARD_NOISE_LEVEL), U32(static_cast<std::uint32_t>(-95 + kNoiseOffsetDbm)));
+  EXPECT_EQ(Query(OID_GEN_RCV_OK), U32(120));
+  EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(0));
+  // A counter reset starts the frame counts again; the byte counts run on.
+  ASSERT_TRUE(Set(OID_CARD_RESET_COUNTERS, {}));
+  system.counters.rxPackets = 125;
+  bridge.Refresh();
+  EXPECT_EQ(Query(OID_GEN_RCV_OK), U32(5));
+  EXPECT_EQ(DecodeStatistics(*Query(OID_802_11_STATISTICS)).receivedFragmentCount, 5u);
+  // A buffer too small for the answer is refused.
+  EXPECT_FALSE(Query(OID_802_11_BSSID, 4));
+}
+
+TEST_F(WifiBridgeTest, WpaKeyComesFromTheSupplicantLibraryAndARefusalStaysDisconnected) {
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2Psk)));
+  ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
+  ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("OfficeWPA2")));
+  EXPECT_EQ(std::count(wpa.commands.begin(), wpa.commands.end(), "SELECT_NETWORK 0"), 0);
+  EXPECT_EQ(Port("auth status"), "associating");
+
+  sim::PortCredentials psk;
+  psk.method = sim::PortMethod::Psk;
+  psk.pmk.fill(0x11);
+  const std::string line = sim::PortStatusLine(psk);
+  std::size_t from = wpa.commands.size();
+  EXPECT_EQ(Port(line), "associating");
+  EXPECT_EQ(wpa.Since(from),
+            (std::vector<std::string>{"SET_NETWORK 0 psk " + std::string(64, '1'), "SELECT_NETWORK 0"}));
+  // The same key again is not sent again; the bridge only looks.
+  from = wpa.commands.size();
+  EXPECT_EQ(Port(line), "associating");
+  EXPECT_EQ(wpa.Since(from), (std::vector<std::string>{"LIST_NETWORKS"}));
+
+  wpa.replies["LIST_NETWORKS"] = "network id / ssid / bssid / flags\n0\tOfficeWPA2\tany\t[TEMP-DISABLED]\n";
+  bridge.Refresh();
+  EXPECT_EQ(wpa.commands.back(), "DISABLE_NETWORK 0");
+  EXPECT_EQ(Port(line), "rejected password");
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaDisconnected));
+
+  wpa.replies["STATUS"] = kConnected;
+  psk.pmk.fill(0x22);
+  EXPECT_EQ(Port(sim::PortStatusLine(psk)), "associating");
+  bridge.Refresh();
+  EXPECT_EQ(Port(sim::PortStatusLine(psk)), "accepted");
+  EXPECT_EQ(Port("auth status psk 12"), "ERROR psk wants 64 hex digits");
+  EXPECT_EQ(Port("trace"), "ERROR this card takes only: auth status [credentials]");
+}
+
+TEST_F(WifiBridgeTest, EightOhTwoDotOneXAsksForCredentialsThenReportsEapSuccess) {
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2)));
+  ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
+  ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
+  EXPECT_EQ(Port("auth status"), "needs peap");
+  sim::PortCredentials peap;
+  peap.method = sim::PortMethod::Peap;
+  peap.innerMethod = 3;
+  peap.identity = "alice";
+  peap.user = "alice";
+  peap.passwordDigest = sim::PasswordDigest("wonderland");
+  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  EXPECT_EQ(wpa.commands.back(), "SELECT_NETWORK 0");
+  wpa.replies["STATUS"] = kConnected;
+  bridge.Refresh();
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "accepted");
+  EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(10));
+}
+
+TEST_F(WifiBridgeTest, ARestartedSupplicantGetsTheNetworkAgain) {
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("Lobby")));
+  wpa.reachable = false;
+  bridge.Refresh();
+  EXPECT_FALSE(Query(OID_GEN_MEDIA_CONNECT_STATUS));
+  wpa.reachable = true;
+  const std::size_t from = wpa.commands.size();
+  bridge.Refresh();
+  const auto sent = wpa.Since(from);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 1 ssid 4c6f626279"), sent.end());
+  EXPECT_EQ(sent.back(), "SELECT_NETWORK 1");
+}
+
+TEST_F(WifiBridgeTest, RadioSwitchGoesThroughRfkill) {
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_CARD_RADIO, U32(0)));
+  EXPECT_TRUE(system.radio.softBlocked);
+  EXPECT_EQ(Query(OID_CARD_RADIO), U32(0));
+  EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(3));
+  EXPECT_EQ(Query(OID_802_11_BSSID_LIST), U32(0));  // a radio switched off hears nothing
+  ASSERT_TRUE(Set(OID_CARD_RADIO, U32(1)));
+  EXPECT_FALSE(system.radio.softBlocked);
+  system.radio.hardBlocked = true;
+  bridge.Refresh();
+  EXPECT_EQ(DecodeAdvancedConfig(*Query(OID_CARD_ADVANCED_CONFIG)).hardwareRadio, 0u);
+  EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(2));
+  EXPECT_FALSE(Set(OID_CARD_RADIO, U32(2)));
+}
+
+TEST_F(WifiBridgeTest, ScanListIsBuiltFromTheSupplicantsBssTable) {
+  wpa.replies["BSS FIRST"] =
+      "id=4\nbssid=02:00:00:00:01:00\nfreq=2412\ncapabilities=0x0411\nlevel=-40\n"
+      "ie=00064f6666696365"
+      "30140100000fac040100000fac040100000fac020000\n";
+  wpa.replies["BSS NEXT-4"] =
+      "id=7\nbssid=02:00:00:00:02:00\nfreq=2462\ncapabilities=0x0401\nlevel=-60\n"
+      "ie=0000\n";
+  wpa.replies["BSS NEXT-7"] = "";
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
+  EXPECT_EQ(wpa.commands.back(), "SCAN");
+  const auto list = Query(OID_802_11_BSSID_LIST);
+  ASSERT_TRUE(list);
+  const auto entries = survey::WalkBssList(*list);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(survey::SecurityClassOf(survey::DecodeEntry(entries[0]).security), survey::BssSecurityClass::Wpa2Psk);
+  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "");  // hidden
+  wpa.replies["SCAN"] = "FAIL-BUSY\n";
+  EXPECT_TRUE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
+}
+
+TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {
+  bridge.Refresh();
+  AdvancedConfigRecord advanced;
+  advanced.txBurst = 1;
+  advanced.bgProtection = 2;
+  advanced.hardwareRadio = 0;  // the card's own field: what was written is ignored
+  const auto record = EncodeAdvancedConfig(advanced);
+  const std::size_t from = wpa.commands.size();
+  ASSERT_TRUE(Set(OID_CARD_ADVANCED_CONFIG, Payload(record.begin(), record.end())));
+  ASSERT_TRUE(Set(OID_CARD_TX_POWER, U32(50)));
+  ASSERT_TRUE(Set(OID_CARD_COUNTRY_REGION, U32(5)));
+  ASSERT_TRUE(Set(OID_CARD_CCX2_CONTROL, U32(3)));
+  EXPECT_TRUE(wpa.Since(from).empty());  // nothing reaches the supplicant
+  const auto back = DecodeAdvancedConfig(*Query(OID_CARD_ADVANCED_CONFIG));
+  EXPECT_EQ(back.txBurst, 1u);
+  EXPECT_EQ(back.bgProtection, 2u);
+  EXPECT_EQ(back.hardwareRadio, 1u);
+  EXPECT_EQ(Query(OID_CARD_TX_POWER), U32(50));
+  EXPECT_EQ(Query(OID_CARD_COUNTRY_REGION), U32(5));
+  EXPECT_EQ(Query(OID_GEN_DRIVER_VERSION), (Payload{0x01, 0x06}));
+  // Values outside their codes are refused.
+  EXPECT_FALSE(Set(OID_CARD_TX_POWER, U32(101)));
+  EXPECT_FALSE(Set(OID_CARD_WIRELESS_MODE, U32(2)));  // no 5 GHz radio here
+  EXPECT_FALSE(Set(OID_802_11_AUTHENTICATION_MODE, U32(8)));
+  EXPECT_FALSE(Set(OID_802_11_SSID, Payload(35, 0)));
+  EXPECT_FALSE(Set(OID_CARD_LINK_STATUS, U32(0)));  // query only
+  EXPECT_FALSE(Query(0x0D7101FF));                  // unknown
+}
+
+}  // namespace
+}  // namespace tessaly::wifi

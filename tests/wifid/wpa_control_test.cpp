@@ -1,0 +1,77 @@
+#include "wifi/wpa_control.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_root.h"
+#include "wifid/fake_wpa_socket.h"
+
+namespace tessaly::wifi {
+namespace {
+
+TEST(WpaControl, OneCommandOneReplyOverTheDatagramSocket) {
+  tessaly::testing::TestRoot root;
+  const std::string path = (root / "wlan0").string();
+  testing::FakeWpaSocket fake(path);
+  fake.Answer("PING", "PONG\n");
+  fake.Answer("STATUS", "wpa_state=COMPLETED\nssid=Lobby\n", "<3>CTRL-EVENT-SCAN-RESULTS ");
+
+  WpaControlSocket client(path, root.path().string());
+  EXPECT_EQ(client.Request("PING"), "PONG\n");
+  // An event message that slips in before the reply is not taken for it.
+  EXPECT_EQ(client.Request("STATUS"), "wpa_state=COMPLETED\nssid=Lobby\n");
+  EXPECT_EQ(fake.Received(), (std::vector<std::string>{"PING", "STATUS"}));
+}
+
+TEST(WpaControl, NoSupplicantOrNoReplyIsNoAnswer) {
+  tessaly::testing::TestRoot root;
+  WpaControlSocket nobody((root / "absent").string(), root.path().string());
+  EXPECT_FALSE(nobody.Request("PING"));
+
+  const std::string path = (root / "wlan0").string();
+  testing::FakeWpaSocket fake(path);
+  WpaControlSocket client(path, root.path().string());
+  EXPECT_FALSE(client.Request("UNKNOWN"));  // silent: the request gives up after its timeout
+  fake.Answer("PING", "PONG\n");
+  EXPECT_EQ(client.Request("PING"), "PONG\n");
+}
+
+TEST(WpaControl, ClosesItsOwnSocketFile) {
+  tessaly::testing::TestRoot root;
+  const std::string path = (root / "wlan0").string();
+  testing::FakeWpaSocket fake(path);
+  fake.Answer("PING", "PONG\n");
+  {
+    WpaControlSocket client(path, root.path().string());
+    ASSERT_TRUE(client.Request("PING"));
+  }
+  std::size_t ours = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+    if (entry.path().extension() == ".wpa") ++ours;
+  }
+  EXPECT_EQ(ours, 0u);
+}
+
+TEST(WpaControl, ParsesKeyValuesAndPrintfEscapes) {
+  const auto values = ParseKeyValues("bssid=02:00:00:00:01:00\nfreq=2437\nno equals\n=x\nssid=a=b\n");
+  EXPECT_EQ(values.size(), 3u);
+  EXPECT_EQ(values.at("ssid"), "a=b");
+  struct Case {
+    const char* printed;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"Lobby", "Lobby"},         {"Ctl\\x01\\e", std::string("Ctl\x01\x1b", 5)},
+      {"q\\\"b\\\\s", "q\"b\\s"}, {"n\\nr\\rt\\t", "n\nr\rt\t"},
+      {"bad\\x0", "bad\\x0"},     {"end\\", "end\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodePrintfEscapes(c.printed), c.raw) << c.printed;
+  EXPECT_EQ(HexText(std::string("\x00\xff"
+                                "a",
+                                3)),
+            "00ff61");
+}
+
+}  // namespace
+}  // namespace tessaly::wifi
