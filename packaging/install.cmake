@@ -5,12 +5,12 @@
 
 # Every program a user runs. A new program joins by its target name; a
 # target this build does not make (Tessaly without Qt) is left out.
-set(TESSALY_PROGRAMS Tessaly tessalyctl tessaly-simcard cardsetup-run)
+set(TESSALY_PROGRAMS Tessaly tessalyctl tessaly-simcard cardsetup-run tessaly-wifid)
 # Shared objects the programs load by name at run time (never linked):
 # the supplicant library and the installer library.
 set(TESSALY_RUNTIME_LIBRARIES tessaly_simsupplicant_so cardsetup)
 # Manual pages: docs/man/<page>.scd, turned into roff by scdoc.
-set(TESSALY_MAN_PAGES Tessaly.1 tessalyctl.1 tessaly-simcard.1)
+set(TESSALY_MAN_PAGES Tessaly.1 tessalyctl.1 tessaly-simcard.1 tessaly-wifid.8)
 # Icons by id: the theme context and the name the programs ask the theme for
 # (the same table as src/resources/ui/icons.cpp); 137 is the application's.
 set(TESSALY_THEME_ICONS
@@ -118,6 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+# tessaly-wifid drives the standard supplicant and switches the radio by rfkill.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wpasupplicant")
 # What the package puts under /etc is the administrator's to change.
 if(TARGET Tessaly)
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/xdg/autostart/tessaly.desktop\n")
