@@ -2,6 +2,22 @@
 # The commands come from `tessalyctl --help`, so a new command completes
 # without a change here; the words after a command are listed below.
 
+# The key and credential options (profile add, profile edit, connect): the
+# value after one of them, else the options themselves. Returns 1 when PREV
+# is not one of them.
+_tessalyctl_key_option() {
+  local prev=$1
+  case $prev in
+    --eap) words="peap tls ttls md5" ;;
+    --psk | --wep-key | --tx-key | --leap-user | --leap-password | --identity | --password | --tunnel-identity | \
+      --tunnel-password) words= ;;
+    *) return 1 ;;
+  esac
+  return 0
+}
+_tessalyctl_key_options="--psk --wep-key --tx-key --leap-user --leap-password --eap --identity --password
+                         --tunnel-identity --tunnel-password"
+
 _tessalyctl() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local program=${COMP_WORDS[0]} words=
@@ -14,22 +30,54 @@ _tessalyctl() {
   case ${COMP_WORDS[1]} in
     profile)
       if ((COMP_CWORD == 2)); then
-        words="list show add delete activate --help"
-      elif ((COMP_CWORD == 3)) && [[ ${COMP_WORDS[2]} =~ ^(show|delete|activate)$ ]]; then
+        words="list show add edit delete activate --help"
+      elif ((COMP_CWORD == 3)) && [[ ${COMP_WORDS[2]} =~ ^(show|edit|delete|activate)$ ]]; then
         local IFS=$'\n'
         COMPREPLY=($(compgen -W "$("$program" profile list 2>/dev/null | cut -f1)" -- "$cur"))
         return 0
-      elif ((COMP_CWORD > 3)) && [[ ${COMP_WORDS[2]} == add ]]; then
-        case $prev in
-          --auth) words="open shared leap wpa wpa-psk wpa-none wpa2 wpa2-psk" ;;
-          --encryption) words="none wep tkip aes" ;;
-          --eap) words="peap tls ttls md5" ;;
-          --ssid | --channel | --psk | --wep-key | --tx-key | --leap-user | --leap-password | --identity | \
-            --password | --tunnel-identity | --tunnel-password) return 0 ;;
-          *) words="--ssid --adhoc --channel --auth --encryption --psk --wep-key --tx-key --leap-user
-                    --leap-password --eap --identity --password --tunnel-identity --tunnel-password" ;;
-        esac
+      elif ((COMP_CWORD > 3)) && [[ ${COMP_WORDS[2]} =~ ^(add|edit)$ ]]; then
+        _tessalyctl_key_option "$prev" ||
+          case $prev in
+            --auth) words="open shared leap wpa wpa-psk wpa-none wpa2 wpa2-psk" ;;
+            --encryption) words="none wep tkip aes" ;;
+            --client-cert) words="off" ;;
+            --server-cert) words="any off" ;;
+            --name-rule) words="exact domain" ;;
+            --intermediate | --cam-on-ac) words="on off" ;;
+            --power) words="cam psm" ;;
+            --preamble) words="auto long" ;;
+            --tx-power) words="auto 100 75 50 25 10 lowest" ;;
+            --rts | --frag) words="off" ;;
+            --ssid | --channel | --server-name) return 0 ;;
+            *) words="--ssid --adhoc --infrastructure --channel --auth --encryption $_tessalyctl_key_options
+                      --client-cert --server-cert --server-name --name-rule --intermediate --power --cam-on-ac
+                      --preamble --tx-power --rts --frag" ;;
+          esac
       fi
+      ;;
+    connect)
+      # The network's SSID or BSSID is typed; a scan to offer them takes seconds.
+      if ((COMP_CWORD == 2)); then
+        words="--help"
+      else
+        _tessalyctl_key_option "$prev" ||
+          case $prev in
+            --ssid) return 0 ;;
+            *) words="--ssid --shared $_tessalyctl_key_options" ;;
+          esac
+      fi
+      ;;
+    advanced)
+      if ((COMP_CWORD == 2)); then
+        words="show set --help"
+      elif [[ ${COMP_WORDS[2]} == set ]]; then
+        words="wireless-mode= adhoc-mode= bg-protection= tx-rate= tx-burst= fast-roaming= roam-dbm= ccx= cckm=
+               radio-measurements= non-serving-measurements= limit= qos= region="
+        compopt -o nospace 2>/dev/null
+      fi
+      ;;
+    radio)
+      ((COMP_CWORD == 2)) && words="on off --help"
       ;;
     certs)
       ((COMP_CWORD == 2)) && words="list --help"

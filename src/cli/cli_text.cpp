@@ -21,6 +21,13 @@ bool ReadSecretLine(std::string& secret) {
   return true;
 }
 
+std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys) {
+  for (std::string* secret : keys.SecretsFromInput()) {
+    if (!ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
+  }
+  return std::nullopt;
+}
+
 std::string MacText(const unsigned char* bytes) {
   char text[18];
   std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],

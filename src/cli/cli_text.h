@@ -1,9 +1,11 @@
 #pragma once
 // Small text helpers shared by tessalyctl's command families.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "editor/key_options.h"
 #include "resources/string_table.h"
 #include "survey/survey_rows.h"
 
@@ -24,6 +26,10 @@ using survey::PrintableText;
 // Reads one line of standard input (without its line end) into `secret`: a
 // secret given as "-" on the command line, kept out of the process list.
 bool ReadSecretLine(std::string& secret);
+
+// Reads the key options' secrets given as "-", one line each in their
+// order; a usage error text when standard input ends first.
+std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys);
 
 // "AA-BB-CC-DD-EE-FF".
 std::string MacText(const unsigned char* bytes);

@@ -15,8 +15,8 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
-#include "cli/key_options.h"
 #include "driver/card_queries.h"
+#include "editor/key_options.h"
 #include "profiles/profile_rules.h"
 #include "security/key_rules.h"
 #include "shell/survey_queue.h"
@@ -42,10 +42,10 @@ void PrintUsage(std::FILE* out) {
                "  --ssid NAME              the name of a hidden network (required for one; a hidden\n"
                "                           network is also found by this name when nothing else matches)\n"
                "  --shared                 shared-key authentication with the WEP keys (default open)\n"
-               "%s"
+               "%s%s"
                "Exit status: 0 the card reports the link, 1 not joined (the reason on stderr) or no\n"
                "card, 2 bad arguments.\n",
-               kKeyOptionsHelp);
+               editor::kKeyOptionsHelp, editor::kSecretsFromInputHelp);
 }
 
 int UsageError(const std::string& what) {
@@ -59,13 +59,13 @@ int Refuse(const std::string& message) {
   return kExitFailed;
 }
 
-struct ConnectOptions : KeyOptions {
+struct ConnectOptions : editor::KeyOptions {
   std::string target;
   std::optional<std::string> ssid;
   bool shared = false;
 
-  bool HasPsk() const { return !psk.empty(); }
-  bool HasLeap() const { return !leapUser.empty(); }
+  bool HasPsk() const { return psk && !psk->empty(); }
+  bool HasLeap() const { return leapUser && !leapUser->empty(); }
   bool HasWepKeys() const {
     return std::any_of(wepKeys.begin(), wepKeys.end(), [](const auto& key) { return key.has_value(); });
   }
@@ -82,13 +82,14 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
-    const KeyOptionResult key = TakeKeyOption(option, value, options);
+    const editor::KeyOptionResult key = editor::TakeKeyOption(option, value, options);
     if (key.error) return key.error;
     if (key.taken) continue;
     if (option != "--ssid") return "unknown option '" + option + "'";
     options.ssid = value;
   }
-  if (auto error = CompleteKeyOptions(options)) return error;
+  if (auto error = ReadKeySecrets(options)) return error;
+  if (auto error = editor::CheckKeyOptionLengths(options)) return error;
   if (options.ssid) {
     if (auto problem = sitesurvey::HiddenSsidProblem(*options.ssid, resources::Language::English)) {
       return "--ssid: " + *problem;
@@ -174,8 +175,8 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
     if (!infrastructure || NeedsSupplicant(network))
       return "LEAP joins WEP infrastructure networks; " + name + " is not one";
     answer.authPosition = kAuthLeapOrWpaNone;
-    v.leapUserName = o.leapUser;
-    v.leapPassword = o.leapPassword;
+    v.leapUserName = o.leapUser.value_or("");
+    v.leapPassword = o.leapPassword.value_or("");
     if (profiles::TrimBlanks(v.leapUserName).empty() || v.leapPassword.empty()) {
       return MessageText(resources::str::kLeapIdAndPasswordRequired);
     }
@@ -183,7 +184,7 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
   }
   if (pskKind) {
     if (!o.HasPsk()) return name + " needs a pre-shared key: give --psk";
-    v.wpaPsk = o.psk;
+    v.wpaPsk = *o.psk;
     if (const auto problem = security::ValidatePreSharedKey(v.wpaPsk)) return MessageText(*problem);
     return std::nullopt;
   }
@@ -192,11 +193,11 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
     if (!wpaEnterprise && NeedsSupplicant(network)) return name + " takes no 802.1X settings";
     if (!infrastructure) return "802.1X needs an infrastructure network";
     v.use8021x = 1;
-    v.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
-    v.identity = o.identity;
-    v.password = o.password;
-    v.tunnelIdentity = o.tunnelIdentity;
-    v.tunnelPassword = o.tunnelPassword;
+    v.authenProtocol = profiles::CodeValue(editor::Dot1xMethodOf(o.eap));
+    v.identity = o.identity.value_or("");
+    v.password = o.password.value_or("");
+    v.tunnelIdentity = o.tunnelIdentity.value_or("");
+    v.tunnelPassword = o.tunnelPassword.value_or("");
     if (!wpaEnterprise) answer.authPosition = o.shared ? kAuthShared : kAuthOpen;
     const profiles::CheckResult check = profiles::CheckDot1xSettings(v);
     if (!check.ok()) return check.fixedText.empty() ? MessageText(check.messageId) : std::string(check.fixedText);
@@ -208,18 +209,19 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
   if (network.privacy && !o.HasWepKeys() && !o.eap) return name + " needs a WEP key: give --wep-key";
   if (!o.eap) answer.authPosition = o.shared ? kAuthShared : kAuthOpen;
   answer.encryptionPosition = kEncryptionSecond;
-  v.wepKeyUse = static_cast<std::uint32_t>(o.txKey);
+  const int txKey = o.txKey.value_or(1);
+  v.wepKeyUse = static_cast<std::uint32_t>(txKey);
   std::array<security::WepKeySlot, security::kWepSlotCount> slots{};
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!o.wepKeys[slot]) continue;
-    const WepKeyOption& key = *o.wepKeys[slot];
+    const editor::WepKeyOption& key = *o.wepKeys[slot];
     slots[slot].form = key.form;
     (key.form == security::kWepFormAscii ? slots[slot].asciiText : slots[slot].hexText) = key.text;
   }
-  if (const auto problem = security::ValidateWepKeys(slots, o.txKey - 1)) return MessageText(*problem);
+  if (const auto problem = security::ValidateWepKeys(slots, txKey - 1)) return MessageText(*problem);
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!o.wepKeys[slot]) continue;
-    const WepKeyOption& key = *o.wepKeys[slot];
+    const editor::WepKeyOption& key = *o.wepKeys[slot];
     answer.keyBytes[slot] = key.form == security::kWepFormAscii
                                 ? std::vector<std::uint8_t>(key.text.begin(), key.text.end())
                                 : security::DecodeHexBytes(key.text, key.text.size() / 2);

@@ -22,7 +22,7 @@ void PrintUsage(std::FILE* out) {
                "(infrastructure, any network, Open, no encryption, automatic power settings).\n"
                "%s"
                "Exit status: 0 stored, 1 refused (the reason on stderr) or no card, 2 bad arguments.\n",
-               kProfileOptionsUsage);
+               kProfileOptionsUsage.c_str());
 }
 
 constexpr ProfileCommand kAdd{kCommand, &PrintUsage};

@@ -25,7 +25,7 @@ void PrintUsage(std::FILE* out) {
                "%s"
                "Exit status: 0 stored, 1 refused (the reason on stderr), no such profile or no card,\n"
                "2 bad arguments.\n",
-               kProfileOptionsUsage);
+               kProfileOptionsUsage.c_str());
 }
 
 constexpr ProfileCommand kEdit{kCommand, &PrintUsage};

@@ -7,20 +7,14 @@
 
 namespace tessaly::cli {
 
-const char* const kProfileOptionsUsage =
-    "  --ssid S                 network name (at most 32 bytes; required for ad hoc)\n"
-    "  --adhoc | --infrastructure   network type\n"
-    "  --channel N              ad hoc channel (default: the first allowed one)\n"
-    "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
-    "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n"
-    "  --psk KEY                WPA pre-shared key: 8-63 characters or 64 hex digits\n"
-    "  --wep-key SLOT:hex:DIGITS   WEP key of slot 1-4 as 10 or 26 hex digits\n"
-    "  --wep-key SLOT:ascii:TEXT   WEP key of slot 1-4 as 5 or 13 characters\n"
-    "  --tx-key SLOT            WEP key used for transmitting (default 1)\n"
-    "  --leap-user U --leap-password P   LEAP credentials\n"
-    "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
-    "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
-    "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+const std::string kProfileOptionsUsage =
+    std::string(
+        "  --ssid S                 network name (at most 32 bytes; required for ad hoc)\n"
+        "  --adhoc | --infrastructure   network type\n"
+        "  --channel N              ad hoc channel (default: the first allowed one)\n"
+        "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
+        "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n") +
+    editor::kKeyOptionsHelp +
     "  --client-cert HEX|off    client certificate by its SHA-1 thumbprint\n"
     "  --server-cert HEX|any|off   validate the server against this authority (any: any trusted one)\n"
     "  --server-name NAME --name-rule exact|domain --intermediate on|off\n"
@@ -30,10 +24,8 @@ const char* const kProfileOptionsUsage =
     "  --preamble auto|long     preamble (ad hoc; infrastructure always uses auto)\n"
     "  --tx-power auto|100|75|50|25|10|lowest   transmit power\n"
     "  --rts N|off              RTS threshold 0-2347\n"
-    "  --frag N|off             fragmentation threshold 256-2346\n"
-    "A password or key given as '-' is read from standard input (one line each, in the\n"
-    "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
-    "in the process list.\n";
+    "  --frag N|off             fragmentation threshold 256-2346\n" +
+    editor::kSecretsFromInputHelp;
 
 editor::OptionContext OptionContextOf(CliSession& session) {
   const driver::CardState& card = session.card();
@@ -71,9 +63,7 @@ std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args
   if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) {
     return command.UsageError(*error);
   }
-  for (std::string* secret : options.SecretsFromInput()) {
-    if (!ReadSecretLine(*secret)) return command.UsageError("a secret given as '-' needs a line on standard input");
-  }
+  if (auto error = ReadKeySecrets(options)) return command.UsageError(*error);
   return std::nullopt;
 }
 

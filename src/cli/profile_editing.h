@@ -13,7 +13,7 @@
 namespace tessaly::cli {
 
 // The options both commands take, for their usage texts.
-extern const char* const kProfileOptionsUsage;
+extern const std::string kProfileOptionsUsage;
 
 // One of the two commands: its name ("profile add") and its usage text.
 struct ProfileCommand {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "editor/security_values.h"
 #include "profiles/connect_request.h"
@@ -15,9 +14,6 @@ namespace {
 using profiles::AuthChoice;
 using profiles::CipherChoice;
 
-constexpr std::size_t kMaxHexKey = 26;
-constexpr std::size_t kMaxAsciiKey = 13;
-constexpr std::size_t kMaxLeapText = 256;
 constexpr std::uint32_t kMaxChannelNumber = 255;
 constexpr std::uint32_t kAdHoc = 0;
 constexpr std::uint32_t kInfrastructure = 1;
@@ -31,55 +27,6 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text, std::uint32_t 
   }
   if (value > max) return std::nullopt;
   return value;
-}
-
-bool IsHexKeyCharacter(char c) {
-  // What the hexadecimal key fields let through: digits, A-F, a-f and x.
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
-}
-
-std::string Printable(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-  return hex;
-}
-
-// SLOT:hex:DIGITS or SLOT:ascii:TEXT; the text may itself hold colons.
-std::optional<std::string> ParseWepKey(const std::string& spec, ProfileOptions& options) {
-  const std::size_t first = spec.find(':');
-  const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
-  if (second == std::string::npos) return "--wep-key takes SLOT:hex:DIGITS or SLOT:ascii:TEXT";
-  const auto slot = ParseNumber(spec.substr(0, first), 4);
-  if (!slot || *slot < 1) return "--wep-key: the slot is 1 to 4";
-  const std::string form = spec.substr(first + 1, second - first - 1);
-  WepKeyOption key;
-  key.text = spec.substr(second + 1);
-  if (form == "hex") {
-    if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.begin(), key.text.end(), IsHexKeyCharacter);
-    if (bad != key.text.end()) {
-      return "--wep-key " + std::to_string(*slot) + ": '" + Printable(*bad) + "' is not a hex digit (position " +
-             std::to_string(bad - key.text.begin() + 1) + ")";
-    }
-    // The hexadecimal fields turn typed letters to lower case.
-    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  } else if (form == "ascii") {
-    if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
-    // Each character is one key byte: printable ASCII only.
-    const auto bad = std::find_if(key.text.begin(), key.text.end(), [](char c) { return c < 0x20 || c > 0x7E; });
-    if (bad != key.text.end()) {
-      return "--wep-key " + std::to_string(*slot) + ": '" + Printable(*bad) +
-             "' is not a printable ASCII character (position " + std::to_string(bad - key.text.begin() + 1) + ")";
-    }
-    key.form = security::kWepFormAscii;
-  } else {
-    return "--wep-key: the form is hex or ascii";
-  }
-  options.wepKeys[*slot - 1] = key;
-  return std::nullopt;
 }
 
 std::optional<bool> OnOff(const std::string& value) {
@@ -196,14 +143,6 @@ std::optional<std::string> ApplyChoice(const ProfileOptions& o, const profiles::
 
 }  // namespace
 
-std::vector<std::string*> ProfileOptions::SecretsFromInput() {
-  std::vector<std::string*> secrets;
-  for (std::optional<std::string>* secret : {&psk, &leapPassword, &password, &tunnelPassword}) {
-    if (*secret && **secret == "-") secrets.push_back(&**secret);
-  }
-  return secrets;
-}
-
 AuthChoice AuthChoiceOfProfile(const profiles::StationProfile& p) {
   switch (p.authenType) {
     case 1:
@@ -251,7 +190,9 @@ std::optional<std::string> ParseProfileOptions(const std::vector<std::string>& a
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
-    if (option == "--ssid") {
+    if (const KeyOptionResult key = TakeKeyOption(option, value, o); key.taken) {
+      if (key.error) return key.error;
+    } else if (option == "--ssid") {
       o.ssid = value;
     } else if (option == "--channel") {
       o.channel = ParseNumber(value, kMaxChannelNumber);
@@ -266,30 +207,6 @@ std::optional<std::string> ParseProfileOptions(const std::vector<std::string>& a
         return "unknown --encryption '" + value + "'";
       }
       o.encryption = value;
-    } else if (option == "--psk") {
-      o.psk = value;
-    } else if (option == "--wep-key") {
-      if (auto error = ParseWepKey(value, o)) return error;
-    } else if (option == "--tx-key") {
-      const auto slot = ParseNumber(value, 4);
-      if (!slot || *slot < 1) return "--tx-key takes a slot from 1 to 4";
-      o.txKey = *slot;
-    } else if (option == "--leap-user") {
-      o.leapUser = value;
-    } else if (option == "--leap-password") {
-      o.leapPassword = value;
-    } else if (option == "--eap") {
-      if (value != "peap" && value != "tls" && value != "ttls" && value != "md5")
-        return "unknown --eap '" + value + "'";
-      o.eap = value;
-    } else if (option == "--identity") {
-      o.identity = value;
-    } else if (option == "--password") {
-      o.password = value;
-    } else if (option == "--tunnel-identity") {
-      o.tunnelIdentity = value;
-    } else if (option == "--tunnel-password") {
-      o.tunnelPassword = value;
     } else if (option == "--power") {
       if (value != "cam" && value != "psm") return "--power takes cam or psm";
       o.powerMode = value == "psm" ? 1 : 0;
@@ -334,12 +251,9 @@ std::optional<std::string> ParseProfileOptions(const std::vector<std::string>& a
       return "unknown option '" + option + "'";
     }
   }
-  if ((o.leapUser && o.leapUser->size() > kMaxLeapText) || (o.leapPassword && o.leapPassword->size() > kMaxLeapText)) {
-    return "the LEAP user name and password are at most 256 characters";
-  }
-  for (const std::optional<std::string>* text :
-       {&o.identity, &o.password, &o.tunnelIdentity, &o.tunnelPassword, &o.serverName}) {
-    if (*text && (*text)->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
+  if (auto problem = CheckKeyOptionLengths(o)) return problem;
+  if (o.serverName && o.serverName->size() > profiles::kMaxProfileTextBytes) {
+    return "802.1X texts are at most 127 characters";
   }
   return std::nullopt;
 }
@@ -375,10 +289,7 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   p.authenType = AuthenticationForNetworkType(p.authenType, p.networkType);
 
   if (o.eap) {
-    p.authenProtocol = profiles::CodeValue(*o.eap == "tls"    ? profiles::Dot1xMethod::Tls
-                                           : *o.eap == "ttls" ? profiles::Dot1xMethod::Ttls
-                                           : *o.eap == "md5"  ? profiles::Dot1xMethod::Md5Challenge
-                                                              : profiles::Dot1xMethod::Peap);
+    p.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
   }
   if (o.identity) p.identity = *o.identity;
   if (o.password) p.password = *o.password;
@@ -387,7 +298,7 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   if (o.psk) p.wpaPsk = *o.psk;
   if (o.leapUser) p.leapUserName = *o.leapUser;
   if (o.leapPassword) p.leapPassword = *o.leapPassword;
-  if (o.txKey) p.wepKeyUse = *o.txKey;
+  if (o.txKey) p.wepKeyUse = static_cast<std::uint32_t>(*o.txKey);
   for (std::size_t slot = 0; slot < o.wepKeys.size(); ++slot) {
     if (!o.wepKeys[slot]) continue;
     p.wepKeyType[slot] = static_cast<std::uint32_t>(o.wepKeys[slot]->form);

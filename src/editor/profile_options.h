@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/key_options.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_rules.h"
 
 namespace tessaly::editor {
-
-struct WepKeyOption {
-  int form = 0;  // 0 hexadecimal, 1 ASCII
-  std::string text;
-};
 
 // A threshold option: off, or in force at a value.
 struct ThresholdOption {
@@ -31,22 +27,13 @@ struct CertificateOption {
   std::vector<std::uint8_t> thumbprint;
 };
 
-struct ProfileOptions {
+// The key and credential options come from KeyOptions.
+struct ProfileOptions : KeyOptions {
   std::optional<std::string> ssid;
   std::optional<std::uint32_t> networkType;  // --adhoc / --infrastructure
   std::optional<std::uint32_t> channel;
   std::optional<std::string> auth;        // open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk
   std::optional<std::string> encryption;  // none | wep | tkip | aes
-  std::optional<std::string> psk;
-  std::array<std::optional<WepKeyOption>, 4> wepKeys;
-  std::optional<std::uint32_t> txKey;
-  std::optional<std::string> leapUser;
-  std::optional<std::string> leapPassword;
-  std::optional<std::string> eap;  // peap | tls | ttls | md5
-  std::optional<std::string> identity;
-  std::optional<std::string> password;
-  std::optional<std::string> tunnelIdentity;
-  std::optional<std::string> tunnelPassword;
   // Power, radio and thresholds.
   std::optional<std::uint32_t> powerMode;  // 0 CAM, 1 PSM
   std::optional<bool> camOnAcPower;
@@ -60,9 +47,6 @@ struct ProfileOptions {
   std::optional<std::string> serverName;
   std::optional<std::uint32_t> nameRule;  // 0 exact, 1 domain
   std::optional<bool> intermediateCert;
-
-  // The secrets given as "-" (to be read from standard input), in option order.
-  std::vector<std::string*> SecretsFromInput();
 };
 
 // Parses OPTIONS (the arguments after NAME); a usage error text on failure.

@@ -122,6 +122,7 @@ TEST_F(CliConnect, RefusesWhatDoesNotFitTheNetworkAndChangesNothing) {
       {{"connect", "Attic", "--ssid", std::string(33, 'a')}, 2, "no more than 32"},
       {{"connect", "Attic", "--ssid", ""}, 2, "Please enter SSID"},
       {{"connect", "Wep64", "--wep-key", "5:hex:0123456789"}, 2, "slot is 1 to 4"},
+      {{"connect", "Wep128", "--wep-key", "1:ascii:abc\x7F"}, 2, "'\\x7F' is not a printable ASCII character"},
       {{"connect"}, 2, "missing"},
   };
   const auto before = Stored();

@@ -46,6 +46,12 @@ cases=(
   "profile add Home --encryption |aes none tkip wep"
   "profile add Home --eap |md5 peap tls ttls"
   "profile add Home --ps|--psk"
+  "profile edit Home --power |cam psm"
+  "profile edit Home --tx-power |10 100 25 50 75 auto lowest"
+  "connect Cafe --sh|--shared"
+  "connect Cafe --eap |md5 peap tls ttls"
+  "advanced set tx-b|tx-burst="
+  "radio |--help off on"
   "oid q|query"
 )
 for case in "${cases[@]}"; do

@@ -30,8 +30,11 @@ if [ -f "$work/tessalyctl.1.txt" ]; then
       for sub in $subs; do heading tessalyctl.1 "$command $sub"; done
     fi
   done
-  for option in $("$ctl" profile add --help | grep -o -- '--[a-z-]*' | sort -u); do
-    grep -q -- "$option" "$work/tessalyctl.1.txt" || fail "tessalyctl.1 does not describe profile add $option"
+  # Every option a command's --help names (profile's through add and edit).
+  for words in $(tessalyctl_commands "$ctl") "profile add" "profile edit"; do
+    for option in $("$ctl" $words --help | grep -o -- '--[a-z-]*' | grep -vx -- --help | sort -u); do
+      grep -q -- "$option" "$work/tessalyctl.1.txt" || fail "tessalyctl.1 does not describe $words $option"
+    done
   done
   for section in 'EXIT STATUS' ENVIRONMENT; do
     grep -q "^$section" "$work/tessalyctl.1.txt" || fail "tessalyctl.1 has no $section section"

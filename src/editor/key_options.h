@@ -1,16 +1,18 @@
 #pragma once
 // The options that carry keys and credentials, read the same way by every
-// command that takes them (profile add, connect): --psk, --wep-key
-// SLOT:hex:DIGITS or SLOT:ascii:TEXT with the key fields' own limits,
-// --tx-key, LEAP and 802.1X credentials, secrets given as '-'.
+// command that takes them (profile add, profile edit, connect): --psk,
+// --wep-key SLOT:hex:DIGITS or SLOT:ascii:TEXT with the key fields' own
+// limits, --tx-key, LEAP and 802.1X credentials. Each is kept only when
+// given, so an edit changes only what was named.
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 
-namespace tessaly::cli {
+namespace tessaly::editor {
 
 struct WepKeyOption {
   int form = security::kWepFormHex;
@@ -18,13 +20,6 @@ struct WepKeyOption {
 };
 
 using WepKeyOptions = std::array<std::optional<WepKeyOption>, security::kWepSlotCount>;
-
-// Stores the key of `spec` in its slot of `keys`; a usage error text when it
-// is malformed. The text may itself hold colons.
-std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOptions& keys);
-
-// --tx-key SLOT: 1 to 4.
-std::optional<int> ParseKeySlot(const std::string& text);
 
 // The help lines of the key options, ending in a newline.
 inline constexpr const char* kKeyOptionsHelp =
@@ -35,23 +30,38 @@ inline constexpr const char* kKeyOptionsHelp =
     "  --leap-user U --leap-password P   LEAP credentials\n"
     "  --eap peap|tls|ttls|md5  802.1X method (WPA, WPA2, or 802.1X over open/shared)\n"
     "  --identity I --password P --tunnel-identity T --tunnel-password P\n"
-    "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n"
+    "                           802.1X credentials (PEAP uses MS-CHAP v2 inside)\n";
+
+// How secrets given as '-' are read, for the usage texts.
+inline constexpr const char* kSecretsFromInputHelp =
     "A password or key given as '-' is read from standard input (one line each, in the\n"
     "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
     "in the process list.\n";
 
 struct KeyOptions {
-  std::string psk;
+  std::optional<std::string> psk;
   WepKeyOptions wepKeys;
-  int txKey = 1;
-  std::string leapUser;
-  std::string leapPassword;
+  std::optional<int> txKey;  // 1 to 4
+  std::optional<std::string> leapUser;
+  std::optional<std::string> leapPassword;
   std::optional<std::string> eap;  // peap, tls, ttls or md5
-  std::string identity;
-  std::string password;
-  std::string tunnelIdentity;
-  std::string tunnelPassword;
+  std::optional<std::string> identity;
+  std::optional<std::string> password;
+  std::optional<std::string> tunnelIdentity;
+  std::optional<std::string> tunnelPassword;
+
+  // The secrets given as "-" (to be read from standard input), in the order
+  // --psk, --leap-password, --password, --tunnel-password.
+  std::vector<std::string*> SecretsFromInput();
 };
+
+// Stores the key of `spec` (SLOT:hex:DIGITS or SLOT:ascii:TEXT; the text may
+// itself hold colons) in its slot of `keys`; a usage error text when it is
+// malformed.
+std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOptions& keys);
+
+// --tx-key SLOT: 1 to 4.
+std::optional<int> ParseKeySlot(const std::string& text);
 
 struct KeyOptionResult {
   bool taken = false;                // OPTION is one of the key options
@@ -59,12 +69,10 @@ struct KeyOptionResult {
 };
 KeyOptionResult TakeKeyOption(const std::string& option, const std::string& value, KeyOptions& keys);
 
-// After the last option: the secrets given as '-' read from standard input,
-// one line each in the order --psk, --leap-password, --password,
-// --tunnel-password, then the length limits. A usage error text.
-std::optional<std::string> CompleteKeyOptions(KeyOptions& keys);
+// The length limits of the LEAP and 802.1X texts; a usage error text.
+std::optional<std::string> CheckKeyOptionLengths(const KeyOptions& keys);
 
 // The --eap word as the 802.1X method (PEAP when none was given).
 profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap);
 
-}  // namespace tessaly::cli
+}  // namespace tessaly::editor

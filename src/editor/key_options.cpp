@@ -1,14 +1,12 @@
-#include "cli/key_options.h"
+#include "editor/key_options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <string_view>
 
-#include "cli/cli_text.h"
 #include "profiles/profile_fields.h"
 
-namespace tessaly::cli {
+namespace tessaly::editor {
 namespace {
 
 constexpr std::size_t kMaxHexKey = 26;
@@ -20,7 +18,33 @@ bool IsHexKeyCharacter(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
 }
 
+bool IsPrintableAscii(char c) {
+  return c >= 0x20 && c <= 0x7E;
+}
+
+// One byte of what may be a longer character, as the scan lines print
+// texts: \xHH unless it is plain printable ASCII other than the backslash.
+std::string ShownByte(char c) {
+  if (IsPrintableAscii(c) && c != '\\') return std::string(1, c);
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+  return hex;
+}
+
+std::string BadCharacter(int slot, const std::string& text, std::string::const_iterator bad, const char* what) {
+  return "--wep-key " + std::to_string(slot) + ": '" + ShownByte(*bad) + "' is not " + what + " (position " +
+         std::to_string(bad - text.begin() + 1) + ")";
+}
+
 }  // namespace
+
+std::vector<std::string*> KeyOptions::SecretsFromInput() {
+  std::vector<std::string*> secrets;
+  for (std::optional<std::string>* secret : {&psk, &leapPassword, &password, &tunnelPassword}) {
+    if (*secret && **secret == "-") secrets.push_back(&**secret);
+  }
+  return secrets;
+}
 
 std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOptions& keys) {
   const std::size_t first = spec.find(':');
@@ -33,23 +57,16 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
   key.text = spec.substr(second + 1);
   if (form == "hex") {
     if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.begin(), key.text.end(), IsHexKeyCharacter);
-    if (bad != key.text.end()) {
-      // One byte of what may be a longer character: shown as \xHH unless it is plain ASCII.
-      std::string shown = PrintableText(std::string_view(&*bad, 1));
-      if (const auto byte = static_cast<unsigned char>(*bad); byte >= 0x80) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-        shown = hex;
-      }
-      return "--wep-key " + std::to_string(*slot) + ": '" + shown + "' is not a hex digit (position " +
-             std::to_string(bad - key.text.begin() + 1) + ")";
-    }
+    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), IsHexKeyCharacter);
+    if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
     std::transform(key.text.begin(), key.text.end(), key.text.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   } else if (form == "ascii") {
     if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
+    // Each character is one key byte: printable ASCII only.
+    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), IsPrintableAscii);
+    if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a printable ASCII character");
     key.form = security::kWepFormAscii;
   } else {
     return "--wep-key: the form is hex or ascii";
@@ -77,12 +94,8 @@ KeyOptionResult TakeKeyOption(const std::string& option, const std::string& valu
   } else if (option == "--wep-key") {
     result.error = ParseWepKeyOption(value, keys.wepKeys);
   } else if (option == "--tx-key") {
-    const auto slot = ParseKeySlot(value);
-    if (slot) {
-      keys.txKey = *slot;
-    } else {
-      result.error = "--tx-key takes a slot from 1 to 4";
-    }
+    keys.txKey = ParseKeySlot(value);
+    if (!keys.txKey) result.error = "--tx-key takes a slot from 1 to 4";
   } else if (option == "--leap-user") {
     keys.leapUser = value;
   } else if (option == "--leap-password") {
@@ -107,16 +120,16 @@ KeyOptionResult TakeKeyOption(const std::string& option, const std::string& valu
   return result;
 }
 
-std::optional<std::string> CompleteKeyOptions(KeyOptions& keys) {
-  // So that a secret need not appear in the process list.
-  for (std::string* secret : {&keys.psk, &keys.leapPassword, &keys.password, &keys.tunnelPassword}) {
-    if (*secret == "-" && !ReadSecretLine(*secret)) return "a secret given as '-' needs a line on standard input";
-  }
-  if (keys.leapUser.size() > kMaxLeapText || keys.leapPassword.size() > kMaxLeapText) {
+std::optional<std::string> CheckKeyOptionLengths(const KeyOptions& keys) {
+  const auto longer = [](const std::optional<std::string>& text, std::size_t limit) {
+    return text && text->size() > limit;
+  };
+  if (longer(keys.leapUser, kMaxLeapText) || longer(keys.leapPassword, kMaxLeapText)) {
     return "the LEAP user name and password are at most 256 characters";
   }
-  for (const std::string* text : {&keys.identity, &keys.password, &keys.tunnelIdentity, &keys.tunnelPassword}) {
-    if (text->size() > profiles::kMaxProfileTextBytes) return "802.1X texts are at most 127 characters";
+  for (const std::optional<std::string>* text :
+       {&keys.identity, &keys.password, &keys.tunnelIdentity, &keys.tunnelPassword}) {
+    if (longer(*text, profiles::kMaxProfileTextBytes)) return "802.1X texts are at most 127 characters";
   }
   return std::nullopt;
 }
@@ -128,4 +141,4 @@ profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap) {
   return profiles::Dot1xMethod::Peap;
 }
 
-}  // namespace tessaly::cli
+}  // namespace tessaly::editor
