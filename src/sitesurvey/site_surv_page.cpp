@@ -14,8 +14,6 @@ namespace {
 namespace str = resources::str;
 
 constexpr const char* kSsidValue = "SSID";
-constexpr const char* kMissingSecurityDialogText =
-    "The security settings dialog is not available in this version; nothing was sent.";
 
 // Two texts joined as the link line joins them.
 std::string Joined(const std::string& first, const std::string& second) {
@@ -54,11 +52,6 @@ std::array<int, kSurveyColumnCount> ColumnWidths(int listWidthPixels) {
   const int tenth = listWidthPixels / 10;
   for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = tenth * kColumnWidthTenths[i] / 10;
   return widths;
-}
-
-std::optional<editor::SecurityDialogResult> UnavailableSecurityDialog::Run(const editor::SecurityDialogStart&) {
-  prompts_.ShowMessage(kMissingSecurityDialogText);
-  return std::nullopt;
 }
 
 CSiteSurvPage::CSiteSurvPage(SurveyPageServices services) : services_(std::move(services)) {}
@@ -113,6 +106,11 @@ void CSiteSurvPage::OnRescan() {
   services_.controls.SetText(survey_ids::kStatus, Str(str::kRescanning));
   rescanPending_ = true;
   services_.commands.RequestScan();
+}
+
+void CSiteSurvPage::RefillAfterScan() {
+  rescanPending_ = true;
+  UpdateButtons();
 }
 
 void CSiteSurvPage::OnTimer() {

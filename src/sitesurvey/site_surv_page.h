@@ -89,17 +89,6 @@ class ProfilePageLink {
   virtual void ShowProfilePage() = 0;
 };
 
-// Stands in for the security dialog where none is built in: tells the user
-// and answers Cancel, so nothing is sent.
-class UnavailableSecurityDialog final : public editor::SecurityDialogRunner {
- public:
-  explicit UnavailableSecurityDialog(SurveyPrompts& prompts) : prompts_(prompts) {}
-  std::optional<editor::SecurityDialogResult> Run(const editor::SecurityDialogStart& start) override;
-
- private:
-  SurveyPrompts& prompts_;
-};
-
 struct SurveyPageServices {
   platform::ControlView& controls;  // status line and buttons by id
   SurveyListView& list;
@@ -133,6 +122,9 @@ class CSiteSurvPage {
   // Start-up: the target SSID from the adapter key, button texts, the timer.
   void OnInitPage();
   void OnRescan();
+  // A scan asked for elsewhere (the radio switch): the list is refilled once
+  // the card has finished it.
+  void RefillAfterScan();
   // Connect, and a double click on the list.
   void OnConnect();
   void OnAddToProfile();

@@ -121,7 +121,7 @@ TEST_F(AdvancePageWidgetTest, RadioSwitchChangesButtonAndPicture) {
 
 TEST_F(AdvancePageWidgetTest, TheSheetShowsThePageBeforeAbout) {
   PageFactories pages;
-  pages.advanced = [this]() -> std::unique_ptr<SheetPage> {
+  pages.advanced = [this](CZvPropSheet&) -> std::unique_ptr<SheetPage> {
     return std::make_unique<AdvancePageWidget>(
         AdvancePageWidget::Services{{*registry, channel, card}, prompts, resources::Language::English, {}, {}});
   };

@@ -3,7 +3,9 @@
 // dialog runner.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "editor/security_form.h"
+#include "editor/ui/auth_secu_dlg.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
 #include "shell/fake_card_transport.h"
@@ -66,10 +70,10 @@ class SiteSurveyWindowTest : public ::testing::Test {
     transport.Answer(driver::OID_802_11_SSID, {ssid.begin(), ssid.end()});
   }
 
-  std::unique_ptr<SiteSurveyPageWidget> MakePage(SiteSurveyPageHooks hooks = {}) {
+  std::unique_ptr<SiteSurveyPageWidget> MakePage(SiteSurveyPageHooks hooks = {},
+                                                 resources::Language language = resources::Language::English) {
     return std::make_unique<SiteSurveyPageWidget>(
-        SiteSurveyPageParts{channel, card, *registry, clock, commands, prompts, runner, resources::Language::English},
-        std::move(hooks));
+        SiteSurveyPageParts{channel, card, *registry, clock, commands, prompts, runner, language}, std::move(hooks));
   }
 
   tessaly::testing::TestRoot root;
@@ -143,18 +147,43 @@ TEST_F(SiteSurveyWindowTest, DoubleClickConnectsAndAHiddenNetworkAsksForItsName)
   EXPECT_EQ(Control<QLineEdit>(*page, ids::kStatus)->text(), "Connecting");
 }
 
-TEST_F(SiteSurveyWindowTest, WithoutASecurityDialogASecuredRowSaysSoAndSendsNothing) {
+// Without a dialog of its own the page opens CAuthSecuDlg, offered as the
+// supplicant, the system and the adapter's "CCX2Control" allow at that time;
+// Cancel sends nothing.
+TEST_F(SiteSurveyWindowTest, ASecuredRowOpensTheSecurityDialogAndCancelSendsNothing) {
   tessaly::testing::TestBssEntry wep;
   wep.ssid = "Wep64";
   wep.privacy = 1;
   card.bssListBuffer = tessaly::testing::BuildBssList({wep});
   transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaDisconnected);
-  auto page = MakePage();
+  ASSERT_TRUE(registry->SetDword(platform::RegRoot::LocalMachine, kAdapterKey, "CCX2Control", 0x3));
+  bool supplicant = false;
+  SiteSurveyPageHooks hooks;
+  hooks.supplicantAvailable = [&supplicant] { return supplicant; };
+  auto page = MakePage(std::move(hooks));
   clock.Advance(2000ms);
   page->List().setCurrentItem(page->List().topLevelItem(0));
-  Control<QPushButton>(*page, ids::kConnect)->click();
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_NE(prompts.messages[0].find("not available"), std::string::npos);
+
+  for (bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    supplicant = available;
+    std::optional<editor::SecurityDialogResult> seen;
+    std::size_t authEntries = 0;
+    script = [&](QDialog& dialog) {
+      auto* secu = dynamic_cast<CAuthSecuDlg*>(&dialog);
+      ASSERT_NE(secu, nullptr) << "the security dialog opens";
+      authEntries = secu->Form().Authentications().size();
+      seen = secu->Result();
+      dialog.reject();
+    };
+    Control<QPushButton>(*page, ids::kConnect)->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(authEntries, editor::AuthenticationChoices(true, {available, driver::kOsWinXp}).size());
+    EXPECT_TRUE(seen->ccx);
+    EXPECT_TRUE(seen->cckm);
+  }
+  EXPECT_EQ(runner.runs, 2);
+  EXPECT_TRUE(prompts.messages.empty());
   EXPECT_TRUE(commands.log.empty());
 }
 
@@ -164,6 +193,7 @@ TEST_F(SiteSurveyWindowTest, AddToProfileShowsTheProfileTabWhenTheEditorSaysOk) 
   tabs.addTab(profile, "Profile");
   SiteSurveyPageHooks hooks;
   hooks.profileAdder = [profile]() -> editor::ProfileAdder* { return profile; };
+  hooks.showProfilePage = [&tabs, profile] { tabs.setCurrentWidget(profile); };
   auto page = MakePage(std::move(hooks));
   SiteSurveyPageWidget* survey = page.release();
   tabs.addTab(survey, survey->Caption());
@@ -173,6 +203,53 @@ TEST_F(SiteSurveyWindowTest, AddToProfileShowsTheProfileTabWhenTheEditorSaysOk) 
   Control<QPushButton>(*survey, ids::kAddToProfile)->click();
   EXPECT_EQ(profile->added, std::vector<std::string>{"Lobby"});
   EXPECT_EQ(tabs.currentWidget(), profile);
+}
+
+// The security dialog as Connect opens it for OfficeWPA2 (WPA2-PSK with
+// AES), in both languages: the row's choices are offered and every text
+// fits. With TESSALY_SCREENSHOT_DIR set, the pictures for docs/screenshots
+// are written there.
+TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
+  tessaly::testing::TestBssEntry office;
+  office.ssid = "OfficeWPA2";
+  office.mac = {0x02, 0x00, 0x4F, 0x00, 0x00, 0x05};
+  office.privacy = 1;
+  office.elements = tessaly::testing::RsnElement(4, {4}, {2});
+  card.bssListBuffer = tessaly::testing::BuildBssList({office});
+  transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaDisconnected);
+  for (const auto& [language, tag] :
+       {std::pair{resources::Language::English, "en"}, std::pair{resources::Language::TraditionalChinese, "zh_TW"}}) {
+    SCOPED_TRACE(tag);
+    SiteSurveyPageHooks hooks;
+    hooks.supplicantAvailable = [] { return true; };
+    auto page = MakePage(std::move(hooks), language);
+    clock.Advance(2000ms);
+    page->List().setCurrentItem(page->List().topLevelItem(0));
+    bool opened = false;
+    script = [&, tag = std::string(tag)](QDialog& dialog) {
+      opened = true;
+      dialog.show();
+      QApplication::processEvents();
+      EXPECT_EQ(Control<QComboBox>(dialog, editor::secu_ids::kAuth)->currentText(), "WPA2-PSK");
+      EXPECT_EQ(Control<QComboBox>(dialog, editor::secu_ids::kEncryption)->currentText(), "AES");
+      EXPECT_TRUE(Control<QLineEdit>(dialog, editor::secu_ids::kPsk)->isVisible());
+      for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !(qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)))
+          continue;
+        EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
+      }
+      if (const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR")) {
+        Control<QLineEdit>(dialog, editor::secu_ids::kPsk)->setText("tessaly-office");
+        const QString file =
+            QString::fromLocal8Bit(folder) + "/survey-security-" + QString::fromStdString(tag) + ".png";
+        EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+      }
+      dialog.reject();
+    };
+    Control<QPushButton>(*page, ids::kConnect)->click();
+    EXPECT_TRUE(opened);
+  }
+  EXPECT_TRUE(commands.log.empty());
 }
 
 TEST(HiddenSsidDialogWindow, TheFieldHoldsAt32BytesAndCancelCloses) {

@@ -59,7 +59,7 @@ class SheetTest : public ::testing::Test {
         profile = page.get();
         return page;
       };
-      pages.siteSurvey = [this] {
+      pages.siteSurvey = [this](CZvPropSheet&) {
         auto page = std::make_unique<FakePage>("Site Survey");
         survey = page.get();
         return page;
@@ -142,12 +142,19 @@ TEST_F(SheetTest, OpensOnSiteSurveyWithProfileFirstForAnAdministrator) {
   EXPECT_EQ(sheet->ActivePage(), survey);
   EXPECT_EQ(survey->activations, 1);
   EXPECT_EQ(profile->activations, 0);
+  EXPECT_EQ(sheet->SiteSurveyPage(), survey);
+  sheet->ShowProfilePage();
+  EXPECT_EQ(sheet->ActivePage(), profile);
+  EXPECT_EQ(profile->activations, 1);
 }
 
 TEST_F(SheetTest, ProfilePageComesAndGoesWithTheManagementOfTheCard) {
   card.zeroConfigState = driver::kZeroConfigManagesCard;
   auto sheet = MakeSheet(true);
   EXPECT_FALSE(sheet->HasProfilePage());
+  EXPECT_EQ(sheet->ProfilePage(), nullptr);
+  sheet->ShowProfilePage();
+  EXPECT_EQ(sheet->ActivePage(), survey) << "no Profile page to show";
   EXPECT_EQ(sheet->PageCount(), 4);
 
   // Taken back from the system service: Profile joins as the last tab and
@@ -159,11 +166,13 @@ TEST_F(SheetTest, ProfilePageComesAndGoesWithTheManagementOfTheCard) {
   EXPECT_EQ(survey->activations, 1);
   sheet->PeriodicUpdate();
   EXPECT_EQ(sheet->PageCount(), 5);
+  EXPECT_EQ(sheet->ProfilePage(), profile);
 
   // Handed to the service: gone within one update, nothing else touched.
   card.zeroConfigState = driver::kZeroConfigManagesCard;
   sheet->PeriodicUpdate();
   EXPECT_FALSE(sheet->HasProfilePage());
+  EXPECT_EQ(sheet->ProfilePage(), nullptr) << "the page is kept but out of reach";
   EXPECT_EQ(survey->trackingResets, 0);
 
   // Rights missing while this utility manages the card: the survey page

@@ -26,6 +26,7 @@
 #include "shell/survey_queue.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/help_viewer.h"
+#include "shell/ui/sheet_links.h"
 #include "shell/ui/tray_dlg.h"
 #include "shell/ui/zv_prop_sheet.h"
 #include "shell/zero_config.h"
@@ -148,26 +149,19 @@ int CUtilityApp::Run() {
                                                 {}};
     return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(profileServices), prompts, dialogs, {}});
   };
-  pages.advanced = [&]() -> std::unique_ptr<SheetPage> {
+  pages.advanced = [&](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
     return std::make_unique<AdvancePageWidget>(
         AdvancePageWidget::Services{{core->registry(), core->channel(), core->card()},
                                     prompts,
                                     language,
                                     [&core] { core->activation().ApplyAdapterConfiguration(true); },
-                                    [&core] { core->queue().RequestScan(); }});
+                                    RadioSwitchScan(*core, sheet)});
   };
-  pages.siteSurvey = [&]() -> std::unique_ptr<SheetPage> {
-    SiteSurveyPageHooks hooks;
-    hooks.supplicantAvailable = [&core] { return core->supplicant().IsAvailable(); };
-    hooks.clearProfileActivated = [&core] { core->activation().SetProfileActivated(false); };
-    hooks.currentProfileName = [&core] { return core->Store().ReadCurrentProfile(); };
-    // Not yet here: hooks.securityDialog (CAuthSecuDlg) and hooks.profileAdder
-    // (the Profile page's Add). Without them Connect on a secured network
-    // says so and Add to Profile does nothing.
+  pages.siteSurvey = [&](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
     return std::make_unique<SiteSurveyPageWidget>(
         SiteSurveyPageParts{core->channel(), core->card(), core->registry(), timers, surveyCommands, prompts, dialogs,
                             language},
-        std::move(hooks));
+        SiteSurveyHooks(*core, sheet));
   };
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,

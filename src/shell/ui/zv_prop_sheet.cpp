@@ -40,11 +40,11 @@ CZvPropSheet::CZvPropSheet(SheetServices services, QWidget* parent)
   }
   AddPage(new LinkStatusPageWidget(services_.channel, services_.card, services_.timers, language));
   if (services_.pages.siteSurvey) {
-    siteSurveyPage_ = Release(services_.pages.siteSurvey());
+    siteSurveyPage_ = Release(services_.pages.siteSurvey(*this));
     AddPage(siteSurveyPage_);
   }
   AddPage(new StatisticsPageWidget(services_.channel, services_.timers, language));
-  if (services_.pages.advanced) AddPage(Release(services_.pages.advanced()));
+  if (services_.pages.advanced) AddPage(Release(services_.pages.advanced(*this)));
   AddPage(new AboutPageWidget(services_.channel, services_.card, services_.timers, services_.interfaces, language));
 
   // Cancel and Apply are not offered: each page applies its own settings.
@@ -90,6 +90,10 @@ SheetPage* CZvPropSheet::PageAt(int index) const {
 
 bool CZvPropSheet::HasProfilePage() const {
   return profilePage_ && tabs_->indexOf(profilePage_) >= 0;
+}
+
+void CZvPropSheet::ShowProfilePage() {
+  if (HasProfilePage()) tabs_->setCurrentWidget(profilePage_);
 }
 
 void CZvPropSheet::OnCurrentChanged(int index) {

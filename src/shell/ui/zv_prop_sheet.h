@@ -20,13 +20,17 @@
 
 namespace tessaly::ui {
 
+class CZvPropSheet;
+
 // Pages that arrive with their own subsystems; an empty factory leaves the
 // page out. Each is called once per sheet, when the page is first needed.
+// The pages that reach other pages get the sheet that owns them all.
 struct PageFactories {
   using Factory = std::function<std::unique_ptr<SheetPage>()>;
+  using SheetFactory = std::function<std::unique_ptr<SheetPage>(CZvPropSheet& sheet)>;
   Factory profile;
-  Factory siteSurvey;
-  Factory advanced;
+  SheetFactory siteSurvey;
+  SheetFactory advanced;
 };
 
 struct SheetServices {
@@ -69,6 +73,11 @@ class CZvPropSheet final : public QWidget {
   SheetPage* PageAt(int index) const;
   SheetPage* ActivePage() const { return activePage_; }
   bool HasProfilePage() const;
+  // The Profile page while the sheet shows it; nullptr otherwise.
+  SheetPage* ProfilePage() const { return HasProfilePage() ? profilePage_ : nullptr; }
+  // Makes the Profile page the active page; nothing while the sheet has none.
+  void ShowProfilePage();
+  SheetPage* SiteSurveyPage() const { return siteSurveyPage_; }
   QTabWidget& Tabs() const { return *tabs_; }
 
  protected:

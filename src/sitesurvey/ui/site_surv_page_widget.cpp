@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QList>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "editor/security_form.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/icons.h"
 #include "resources/ui/ui_texts.h"
@@ -44,17 +44,20 @@ SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurvey
       parts_(std::move(parts)),
       hooks_(std::move(hooks)),
       view_(*this),
-      connectedIcon_(IconById(kConnectedIcon)) {
+      connectedIcon_(IconById(kConnectedIcon)),
+      // What the dialog offers is read each time it opens: the supplicant
+      // may come and go while the sheet is open.
+      securityDialog_(parts_.dialogs, parts_.prompts, parts_.language,
+                      SecurityDialogSources{
+                          [this] {
+                            const bool supplicant = hooks_.supplicantAvailable && hooks_.supplicantAvailable();
+                            return editor::SecurityEnvironment{supplicant, parts_.card.osVersionCode};
+                          },
+                          [this] { return editor::ReadCcx2Control(parts_.registry, parts_.card.adapterKeyPath); }}) {
   BuildControls();
-  if (!hooks_.securityDialog) {
-    missingSecurityDialog_ =
-        std::make_unique<sitesurvey::UnavailableSecurityDialog>(static_cast<sitesurvey::SurveyPrompts&>(*this));
-  }
-  editor::SecurityDialogRunner& securityDialog =
-      hooks_.securityDialog ? *hooks_.securityDialog : *missingSecurityDialog_;
   logic_ = std::make_unique<sitesurvey::CSiteSurvPage>(sitesurvey::SurveyPageServices{
-      view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers, parts_.commands, *this, securityDialog,
-      *this, hooks_.supplicantAvailable, hooks_.clearProfileActivated, parts_.language});
+      view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers, parts_.commands, *this,
+      securityDialog_, *this, hooks_.supplicantAvailable, hooks_.clearProfileActivated, parts_.language});
   logic_->OnInitPage();
 }
 
@@ -190,18 +193,7 @@ std::string SiteSurveyPageWidget::CurrentProfileName() {
 }
 
 void SiteSurveyPageWidget::ShowProfilePage() {
-  if (hooks_.showProfilePage) {
-    hooks_.showProfilePage();
-    return;
-  }
-  // The sheet's tabs hold the page; the adder is the page itself.
-  auto* page = dynamic_cast<QWidget*>(Adder());
-  for (QWidget* up = parentWidget(); page && up; up = up->parentWidget()) {
-    if (auto* tabs = qobject_cast<QTabWidget*>(up); tabs && tabs->indexOf(page) >= 0) {
-      tabs->setCurrentWidget(page);
-      return;
-    }
-  }
+  if (hooks_.showProfilePage) hooks_.showProfilePage();
 }
 
 }  // namespace tessaly::ui

@@ -1,8 +1,9 @@
 #pragma once
 // The "Site Survey" page window: the list of networks, the link line and
 // the three buttons of CSiteSurvPage, and the page's prompts and dialogs.
-// What the page needs from other pages and dialogs comes in through
-// SiteSurveyPageParts, so the sheet's creator decides what exists.
+// What the page needs from other pages comes in through SiteSurveyPageHooks,
+// so the sheet's creator decides what exists; the security dialog for a
+// secured network is the page's own CAuthSecuDlg.
 #include <QIcon>
 #include <functional>
 #include <memory>
@@ -10,7 +11,7 @@
 #include <string>
 
 #include "editor/profile_adder.h"
-#include "editor/security_dialog.h"
+#include "editor/ui/auth_secu_dlg.h"
 #include "platform/ui/prompt_service.h"
 #include "platform/ui/qt_control_view.h"
 #include "platform/ui/sheet_page.h"
@@ -37,14 +38,10 @@ struct SiteSurveyPageHooks {
   std::function<bool()> supplicantAvailable;
   // Connect clears the profile list's "a profile was activated" flag.
   std::function<void()> clearProfileActivated;
-  // The security dialog; nullptr: none is built in, and Connect on a network
-  // that needs one tells the user so and sends nothing.
-  editor::SecurityDialogRunner* securityDialog = nullptr;
   // The Profile page's Add; empty or nullptr: the sheet has no Profile page
   // now, and Add to Profile does nothing.
   std::function<editor::ProfileAdder*()> profileAdder;
-  // Brings the Profile page to the front; empty: the page of the sheet's
-  // tabs that is the adder itself is shown.
+  // Brings the Profile page to the front; empty: nothing is brought.
   std::function<void()> showProfilePage;
   // The profile in force ("CurProfile"); empty when none.
   std::function<std::string()> currentProfileName;
@@ -60,6 +57,8 @@ class SiteSurveyPageWidget final : public SheetPage,
 
   QString Caption() const override;
   void ForgetTracking() override { logic_->ForgetTracking(); }
+  // Another page asked for a scan: the list follows it.
+  void RefillAfterScan() { logic_->RefillAfterScan(); }
   sitesurvey::CSiteSurvPage& Logic() { return *logic_; }
   QTreeWidget& List() { return *list_; }
 
@@ -89,7 +88,8 @@ class SiteSurveyPageWidget final : public SheetPage,
   QIcon connectedIcon_;
   std::optional<std::size_t> connectedRow_;
   bool columnsSized_ = false;
-  std::unique_ptr<sitesurvey::UnavailableSecurityDialog> missingSecurityDialog_;
+  // CAuthSecuDlg, run through parts_.dialogs.
+  DialogSecurityRunner securityDialog_;
   std::unique_ptr<sitesurvey::CSiteSurvPage> logic_;
 };
 
