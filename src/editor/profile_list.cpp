@@ -18,7 +18,7 @@ namespace str = resources::str;
 constexpr std::string_view kCurProfileValue = "CurProfile";
 
 // The default profile a new profile's Add starts from.
-constexpr AddProfileStart kAddButtonStart{};
+const AddProfileStart kAddButtonStart{};
 
 std::string Formatted(const std::string& format, const std::string& argument) {
   std::string text = format;
