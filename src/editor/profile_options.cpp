@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "editor/security_values.h"
+#include "editor/security_form.h"
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <tuple>
 
+#include "editor/ui/auth_secu_page.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
@@ -41,7 +42,9 @@ class ProfileEditorTest : public ::testing::Test {
 
   std::unique_ptr<CProfileSheet> Sheet(resources::StringId caption = resources::str::kAddProfileCaption) {
     return std::make_unique<CProfileSheet>(
-        ProfileSheetServices{*registry_, protection_, card_, prompts_, resources::Language::English, {}}, caption);
+        ProfileSheetServices{*registry_, protection_, card_, prompts_, resources::Language::English,
+                             AuthSecuPageFactory({}, runner_, prompts_, resources::Language::English)},
+        caption);
   }
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, kAdapter); }
 
@@ -64,6 +67,7 @@ class ProfileEditorTest : public ::testing::Test {
   platform::DataProtection protection_{root_ / "protect.key"};
   driver::CardState card_;
   testing::RecordingPrompts prompts_;
+  testing::ScriptedRunner runner_{[](QDialog& dialog) { dialog.reject(); }};
 };
 
 TEST_F(ProfileEditorTest, NetworkTypeDecidesChannelPreambleAndPowerControls) {
