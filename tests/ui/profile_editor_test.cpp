@@ -166,6 +166,18 @@ TEST_F(ProfileEditorTest, OkFailuresShowTheirMessageAndTheirPage) {
   EXPECT_EQ(prompts_.icons.back(), PromptIcon::kNone);
   EXPECT_EQ(sheet->ShownPage(), CProfileSheet::Page::Security);
   EXPECT_EQ(prompts_.questions.size(), 0u) << "a change of letter case asks nothing";
+
+  // Typed on the security page itself: LEAP without a user name. The page
+  // hands its values over and the one check names it, once.
+  sheet->show();
+  QWidget& security = *sheet->Security().Widget();
+  Choose(security, 1012, 2);  // LEAP
+  const std::size_t shown = prompts_.messages.size();
+  EXPECT_FALSE(sheet->RunOkRoutine());
+  ASSERT_EQ(prompts_.messages.size(), shown + 1);
+  EXPECT_EQ(prompts_.messages.back(),
+            resources::LoadString(resources::str::kLeapIdAndPasswordRequired, resources::Language::English));
+  EXPECT_EQ(sheet->ShownPage(), CProfileSheet::Page::Security) << "left where it was";
   EXPECT_EQ(sheet->result(), 0) << "still open";
   profiles::StationProfile after;
   ASSERT_TRUE(Store().LoadProfile("Office", after));
