@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "editor/security_values.h"
+#include "editor/security_form.h"
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 

@@ -35,6 +35,10 @@ constexpr std::uint32_t Code(AuthenticationMode mode) {
   return static_cast<std::uint32_t>(CodeValue(mode));
 }
 
+bool IsWpaKind(std::uint32_t authenType) {
+  return authenType >= Code(AuthenticationMode::Wpa) && authenType <= Code(AuthenticationMode::Wpa2Psk);
+}
+
 bool IsMd5(const dot1x::Dot1xSettings& settings) {
   return settings.authenProtocol == CodeValue(profiles::Dot1xMethod::Md5Challenge);
 }
@@ -101,6 +105,35 @@ bool IsHexKeyCharacter(char32_t character) {
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {
   if (!ccx2Control) return {};
   return {(*ccx2Control & 0x1u) != 0, (*ccx2Control & 0x2u) != 0};
+}
+
+CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control) {
+  CcxFlags flags = CcxFromControl(ccx2Control);
+  flags.cckm = flags.ccx && flags.cckm;
+  return flags;
+}
+
+std::uint32_t AuthenticationForNetworkType(std::uint32_t authenType, std::uint32_t networkType) {
+  const bool infrastructure = networkType == CodeValue(profiles::NetworkType::Infrastructure);
+  if (infrastructure)
+    return authenType == Code(AuthenticationMode::WpaNone) ? Code(AuthenticationMode::WpaPsk) : authenType;
+  if (authenType == Code(AuthenticationMode::WpaPsk)) return Code(AuthenticationMode::WpaNone);
+  if (authenType == Code(AuthenticationMode::Wpa)) return Code(AuthenticationMode::Open);
+  return authenType;
+}
+
+int EncryptionPositionForAdd(std::uint32_t encryptionStatus) {
+  return encryptionStatus == CodeValue(profiles::EncryptionStatus::WepEnabled) ||
+                 encryptionStatus == CodeValue(profiles::EncryptionStatus::AesEnabled)
+             ? kEncSecond
+             : kEncFirst;
+}
+
+std::uint32_t EncryptionOfPosition(std::uint32_t authenType, int position) {
+  using profiles::EncryptionStatus;
+  if (IsWpaKind(authenType))
+    return CodeValue(position == kEncSecond ? EncryptionStatus::AesEnabled : EncryptionStatus::TkipEnabled);
+  return CodeValue(position == kEncSecond ? EncryptionStatus::WepEnabled : EncryptionStatus::Disabled);
 }
 
 std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath) {
@@ -406,17 +439,12 @@ profiles::StationProfile SecurityForm::FormProfile() const {
   p.use8021x = use8021x_ ? 1 : 0;
   dot1x::Dot1xIntoProfile(dot1x_, p);
 
-  const auto mode = static_cast<AuthenticationMode>(authenType_);
   if (leap_) {
     const bool tkip = ccx_.ccx && controls_.leapCipher == kLeapCipherTkip;
     p.encryption = CodeValue(tkip ? profiles::EncryptionStatus::TkipEnabled : profiles::EncryptionStatus::WepEnabled);
     p.use8021x = 0;
-  } else if (mode >= AuthenticationMode::Wpa && mode <= AuthenticationMode::Wpa2Psk) {
-    p.encryption = CodeValue(controls_.encryptionPosition == kEncFirst ? profiles::EncryptionStatus::TkipEnabled
-                                                                       : profiles::EncryptionStatus::AesEnabled);
   } else {
-    p.encryption = CodeValue(controls_.encryptionPosition == kEncFirst ? profiles::EncryptionStatus::Disabled
-                                                                       : profiles::EncryptionStatus::WepEnabled);
+    p.encryption = EncryptionOfPosition(authenType_, controls_.encryptionPosition);
   }
   return p;
 }
@@ -456,10 +484,7 @@ void SecurityForm::StoreInto(profiles::StationProfile& profile) {
   if (filled_) ReadValues();
   profiles::StationProfile p = FormProfile();
   // The stored kind follows the network type chosen on the other page.
-  const auto mode = static_cast<AuthenticationMode>(p.authenType);
-  if (!Infrastructure() && mode == AuthenticationMode::WpaPsk) p.authenType = Code(AuthenticationMode::WpaNone);
-  if (!Infrastructure() && mode == AuthenticationMode::Wpa) p.authenType = Code(AuthenticationMode::Open);
-  if (Infrastructure() && mode == AuthenticationMode::WpaNone) p.authenType = Code(AuthenticationMode::WpaPsk);
+  p.authenType = AuthenticationForNetworkType(p.authenType, networkType_);
   authenType_ = p.authenType;
 
   profile.authenType = p.authenType;

@@ -106,8 +106,22 @@ struct CcxFlags {
   bool cckm = false;
 };
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control);
+// The same as the profile editor reads it when it loads a profile: CCKM
+// counts only while CCX is on.
+CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control);
 // The adapter key's "CCX2Control", or none when it is missing or unreadable.
 std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath);
+
+// -- The page's load and store conversions.
+// "AuthenType" as saved for the network type: in ad hoc WPA-PSK becomes
+// WPA-None and WPA becomes Open; in infrastructure WPA-None becomes WPA-PSK.
+std::uint32_t AuthenticationForNetworkType(std::uint32_t authenType, std::uint32_t networkType);
+// The encryption list position a new profile starts with: the second entry
+// (WEP, or AES for the WPA kinds) for WEP and AES, else the first.
+int EncryptionPositionForAdd(std::uint32_t encryptionStatus);
+// The stored "Encryption" of an encryption list position: TKIP or AES for
+// the WPA kinds, None or WEP otherwise.
+std::uint32_t EncryptionOfPosition(std::uint32_t authenType, int position);
 
 class SecurityForm {
  public:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "card/bss_list_builder.h"
-#include "editor/security_values.h"
+#include "editor/security_form.h"
 #include "profiles/sys_config.h"
 #include "survey/bss_list.h"
 
@@ -71,10 +71,11 @@ TEST(EditorConversions, EncryptionPositionsAndStatus) {
 }
 
 TEST(EditorConversions, CckmCountsOnlyWithCcx) {
-  EXPECT_FALSE(CcxFlagsOf(0).ccx);
-  EXPECT_TRUE(CcxFlagsOf(1).ccx);
-  EXPECT_FALSE(CcxFlagsOf(2).cckm);
-  EXPECT_TRUE(CcxFlagsOf(3).cckm);
+  EXPECT_FALSE(EditorCcxFromControl(0).ccx);
+  EXPECT_TRUE(EditorCcxFromControl(1).ccx);
+  EXPECT_FALSE(EditorCcxFromControl(2).cckm);
+  EXPECT_TRUE(EditorCcxFromControl(3).cckm);
+  EXPECT_FALSE(EditorCcxFromControl(std::nullopt).ccx) << "a missing value leaves CCX off";
 }
 
 TEST(EditorConversions, LoadedProfileGivesThePageValues) {

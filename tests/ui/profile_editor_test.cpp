@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <tuple>
 
+#include "editor/ui/auth_secu_page.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
@@ -41,7 +42,9 @@ class ProfileEditorTest : public ::testing::Test {
 
   std::unique_ptr<CProfileSheet> Sheet(resources::StringId caption = resources::str::kAddProfileCaption) {
     return std::make_unique<CProfileSheet>(
-        ProfileSheetServices{*registry_, protection_, card_, prompts_, resources::Language::English, {}}, caption);
+        ProfileSheetServices{*registry_, protection_, card_, prompts_, resources::Language::English,
+                             AuthSecuPageFactory({}, runner_, prompts_, resources::Language::English)},
+        caption);
   }
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, kAdapter); }
 
@@ -64,6 +67,7 @@ class ProfileEditorTest : public ::testing::Test {
   platform::DataProtection protection_{root_ / "protect.key"};
   driver::CardState card_;
   testing::RecordingPrompts prompts_;
+  testing::ScriptedRunner runner_{[](QDialog& dialog) { dialog.reject(); }};
 };
 
 TEST_F(ProfileEditorTest, NetworkTypeDecidesChannelPreambleAndPowerControls) {
@@ -162,6 +166,18 @@ TEST_F(ProfileEditorTest, OkFailuresShowTheirMessageAndTheirPage) {
   EXPECT_EQ(prompts_.icons.back(), PromptIcon::kNone);
   EXPECT_EQ(sheet->ShownPage(), CProfileSheet::Page::Security);
   EXPECT_EQ(prompts_.questions.size(), 0u) << "a change of letter case asks nothing";
+
+  // Typed on the security page itself: LEAP without a user name. The page
+  // hands its values over and the one check names it, once.
+  sheet->show();
+  QWidget& security = *sheet->Security().Widget();
+  Choose(security, 1012, 2);  // LEAP
+  const std::size_t shown = prompts_.messages.size();
+  EXPECT_FALSE(sheet->RunOkRoutine());
+  ASSERT_EQ(prompts_.messages.size(), shown + 1);
+  EXPECT_EQ(prompts_.messages.back(),
+            resources::LoadString(resources::str::kLeapIdAndPasswordRequired, resources::Language::English));
+  EXPECT_EQ(sheet->ShownPage(), CProfileSheet::Page::Security) << "left where it was";
   EXPECT_EQ(sheet->result(), 0) << "still open";
   profiles::StationProfile after;
   ASSERT_TRUE(Store().LoadProfile("Office", after));

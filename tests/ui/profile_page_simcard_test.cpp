@@ -2,19 +2,33 @@
 // (a separate process) on the offscreen platform: a WPA2-PSK profile for
 // OfficeWPA2 is added through the editor by filling its controls by id,
 // activated from the page, and the card reports the connection; a second
-// profile named like the first in other letter case is refused.
+// profile named like the first in other letter case is refused; a PEAP
+// profile for CorpNet with a trusted root from the store, set up through the
+// editor's 802.1X sheet, connects.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
+#include "dot1x/ui/dot1x_sheet_dlg.h"
+#include "driver/adapter_discovery.h"
 #include "driver/card_queries.h"
 #include "editor/ui/profile_page_widget.h"
-#include "editor/ui/stored_security_page.h"
-#include "ui/simcard_sheet.h"
+#include "platform/qt/qt_timer_service.h"
+#include "shell/core_services.h"
+#include "shell/ui/zv_prop_sheet.h"
+#include "support/sim_programs.h"
+#include "support/test_certs.h"
+#include "support/test_root.h"
+#include "ui/ui_fakes.h"
 
 namespace tessaly::ui {
 namespace {
@@ -22,45 +36,115 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Control;
 
+// The editor's Authentication and Security page.
+constexpr int kAuthList = 1012;
+constexpr int kEncryptionList = 1111;
 constexpr int kPskBox = 1109;
+constexpr int kDot1xSetting = 1128;
 
-// The security page of the sheet for this test: the pre-shared key box by
-// its id over the stand-in page, which keeps the choice Add started with.
-class KeyBoxSecurityPage final : public QWidget, public editor::SecurityPage {
+class NoOneTimePassword final : public dot1x::OneTimePasswordPrompt {
  public:
-  KeyBoxSecurityPage() : inner_(resources::Language::English, this) {
-    key_ = new QLineEdit(this);
-    key_->setObjectName(QString::number(kPskBox));
-  }
-  QWidget* Widget() override { return this; }
-  void StartAdd(std::uint32_t auth, std::uint32_t type, int position) override {
-    inner_.StartAdd(auth, type, position);
-  }
-  void LoadProfile(const profiles::StationProfile& p, bool ccx, bool cckm) override {
-    inner_.LoadProfile(p, ccx, cckm);
-  }
-  void SetNetworkType(std::uint32_t type) override { inner_.SetNetworkType(type); }
-  void StoreInto(profiles::StationProfile& profile) override {
-    inner_.StoreInto(profile);
-    profile.wpaPsk = key_->text().toStdString();
-  }
-
- private:
-  StoredSecurityPage inner_;
-  QLineEdit* key_ = nullptr;
+  dot1x::OneTimePasswordAnswer Ask(std::string_view identity) override { return {std::string(identity), {}}; }
 };
 
-class ProfilePageSimcardTest : public testing::SimcardSheetTest {
+// Opens the editor as the user sees it, on its Authentication and Security
+// page.
+void ShowSecurityPage(QDialog& editor) {
+  editor.show();
+  editor.findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+}
+
+// Picks the entry of list `id` that reads `text`.
+void Choose(QWidget& root, int id, const QString& text) {
+  auto* list = Control<QComboBox>(root, id);
+  ASSERT_NE(list, nullptr) << id;
+  const int index = list->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString() << " in list " << id;
+  list->setCurrentIndex(index);
+}
+
+class NoHelp final : public HelpViewer {
+ public:
+  bool Open(const std::filesystem::path&) override { return false; }
+};
+
+class ProfilePageSimcardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SimcardSheetTest::SetUp();
-    if (HasFatalFailure()) return;
+    ::setenv("TESSALY_SUPPLICANT", TESSALY_SIM_SUPPLICANT_SO, 1);
+    tessaly::testing::SimCard started = tessaly::testing::StartSimCard();
+    simcard_ = std::move(started.process);
+    ASSERT_NE(simcard_, nullptr);
+    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
+
+    std::string error;
+    core_ = shell::CoreServices::Open({timers_, otp_, chooser_, {}}, error);
+    ASSERT_NE(core_, nullptr) << error;
+    driver::CardState& card = core_->card();
+    ASSERT_TRUE(core_->bringup().BringUp(card)) << "no card";
+    card.radioOn = true;
+    card.isAdministrator = true;
+    core_->supplicant().OpenGlobal();
+    if (!core_->supplicant().SelectAdapter()) core_->supplicant().SelectAdapter();
+    ASSERT_TRUE(core_->supplicant().IsAvailable());
+
     PageFactories pages;
-    pages.profile = [this] { return MakeProfilePage([] { return std::make_unique<KeyBoxSecurityPage>(); }); };
-    MakeSheet(std::move(pages));
+    pages.profile = [this]() -> std::unique_ptr<SheetPage> {
+      editor::ProfilePageServices services{core_->registry(),
+                                           core_->protection(),
+                                           core_->channel(),
+                                           core_->card(),
+                                           timers_,
+                                           core_->activation(),
+                                           [this] { return core_->supplicant().IsAvailable(); },
+                                           resources::Language::English,
+                                           {}};
+      // No security page given: the page's own, CAuthSecuPage.
+      return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(services), prompts_, runner_, {}});
+    };
+    sheet_ = std::make_unique<CZvPropSheet>(SheetServices{core_->channel(), core_->card(), timers_, interfaces_, help_,
+                                                          prompts_, "", resources::Language::English, pages});
+    sheet_->show();
+  }
+
+  void TearDown() override {
+    sheet_.reset();
+    core_.reset();
+    ::unsetenv("TESSALY_SUPPLICANT");
   }
 
   ProfilePageWidget* Page() { return dynamic_cast<ProfilePageWidget*>(sheet_->PageAt(0)); }
+
+  // Runs the window loop (timers, queue) until `done` or the limit.
+  template <typename Done>
+  bool RunUntil(Done done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    auto nextPoll = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (done()) return true;
+      // The tray's poll drives the supplicant every 2 seconds.
+      if (std::chrono::steady_clock::now() >= nextPoll) {
+        core_->supplicant().PollSupplicant();
+        nextPoll += 2s;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return done();
+  }
+
+  tessaly::testing::TestRoot root_;
+  std::unique_ptr<tessaly::testing::Process> simcard_;
+  platform::QtTimerService timers_;
+  NoOneTimePassword otp_;
+  driver::FirstCardChooser chooser_;
+  std::unique_ptr<shell::CoreServices> core_;
+  testing::RecordingPrompts prompts_;
+  testing::NoInterfaces interfaces_;
+  NoHelp help_;
+  std::function<void(QDialog&)> script_;
+  testing::ScriptedRunner runner_{[this](QDialog& dialog) { script_(dialog); }};
+  std::unique_ptr<CZvPropSheet> sheet_;
 };
 
 TEST_F(ProfilePageSimcardTest, AddedProfileActivatesAndConnectsAndALetterCaseTwinIsRefused) {
@@ -74,6 +158,11 @@ TEST_F(ProfilePageSimcardTest, AddedProfileActivatesAndConnectsAndALetterCaseTwi
   script_ = [](QDialog& dialog) {
     EXPECT_EQ(Control<QLineEdit>(dialog, 1061)->text(), "PROF1");
     EXPECT_EQ(Control<QComboBox>(dialog, 1062)->currentText(), "OfficeWPA2");
+    ShowSecurityPage(dialog);
+    EXPECT_EQ(Control<QComboBox>(dialog, kAuthList)->currentText(), "WPA2-PSK") << "as the network offers it";
+    EXPECT_EQ(Control<QComboBox>(dialog, kEncryptionList)->currentText(), "AES");
+    Choose(dialog, kAuthList, "WPA2-PSK");
+    Choose(dialog, kEncryptionList, "AES");
     Control<QLineEdit>(dialog, kPskBox)->setText("tessaly-office");
     Control<QPushButton>(dialog, 1)->click();
   };
@@ -109,6 +198,69 @@ TEST_F(ProfilePageSimcardTest, AddedProfileActivatesAndConnectsAndALetterCaseTwi
   profiles::StationProfile stored;
   ASSERT_TRUE(core_->Store().LoadProfile("PROF1", stored));
   EXPECT_EQ(stored.ssid, "OfficeWPA2");
+}
+
+TEST_F(ProfilePageSimcardTest, PeapProfileWithATrustedRootFromTheStoreConnects) {
+  // The network's CA among the trusted roots of the system root.
+  const auto caKey = tessaly::testing::NewKey();
+  const auto ca = tessaly::testing::MakeCert(caKey.get(), "CorpNet Root CA");
+  const std::vector<std::uint8_t> caDer = tessaly::testing::WritePem(root_ / "certs/root/corpnet-ca.pem", ca.get());
+  ProfilePageWidget* page = Page();
+  ASSERT_NE(page, nullptr);
+
+  // Add from the page: SSID and WPA2 on the editor, PEAP with EAP-MSCHAP v2
+  // and the CA on its 802.1X sheet.
+  int dot1xSheets = 0;
+  script_ = [&](QDialog& dialog) {
+    if (auto* sheet = dynamic_cast<C8021xSheet*>(&dialog)) {
+      ++dot1xSheets;
+      QWidget& auth = sheet->AuthPage();
+      Choose(auth, 1144, "PEAP");
+      Control<QLineEdit>(auth, 1130)->setText("alice");
+      Choose(auth, 1137, "EAP-MSCHAP v2");
+      Control<QLineEdit>(auth, 1135)->setText("alice");
+      Control<QLineEdit>(auth, 1136)->setText("wonderland");
+      sheet->Tabs().setCurrentIndex(1);
+      QWidget& ca = sheet->CaServerPage();
+      Control<QCheckBox>(ca, 1141)->click();
+      auto* issuers = Control<QComboBox>(ca, 1140);
+      EXPECT_EQ(issuers->itemText(0), "- Any Trusted CA -");
+      const int index = issuers->findText(QStringLiteral("CorpNet Root CA"), Qt::MatchContains);
+      ASSERT_GE(index, 1) << "the store's root is offered";
+      issuers->setCurrentIndex(index);
+      Control<QLineEdit>(ca, 1139)->setText("radius.corpnet.com");  // the server to verify
+      Control<QPushButton>(*sheet, 1)->click();
+      EXPECT_EQ(sheet->result(), QDialog::Accepted);
+      return;
+    }
+    Control<QComboBox>(dialog, 1062)->setEditText("CorpNet");
+    ShowSecurityPage(dialog);
+    Choose(dialog, kAuthList, "WPA2");
+    Choose(dialog, kEncryptionList, "AES");
+    ASSERT_TRUE(Control<QWidget>(dialog, kDot1xSetting)->isEnabled());
+    Control<QPushButton>(dialog, kDot1xSetting)->click();
+    Control<QPushButton>(dialog, 1)->click();
+  };
+  Control<QPushButton>(*page, 1032)->click();
+  EXPECT_EQ(dot1xSheets, 1);
+  ASSERT_EQ(page->List().topLevelItemCount(), 1) << (prompts_.messages.empty() ? "" : prompts_.messages.back());
+  EXPECT_EQ(page->List().topLevelItem(0)->text(1), "CorpNet");
+  profiles::StationProfile stored;
+  ASSERT_TRUE(core_->Store().LoadProfile("PROF1", stored));
+  EXPECT_EQ(stored.authenType, 6u);
+  EXPECT_EQ(stored.encryption, 6u);
+  EXPECT_EQ(stored.use8021x, 1u);
+  EXPECT_EQ(stored.tunnelPassword, "wonderland");
+  EXPECT_EQ(stored.useServerCert, 1u);
+  ASSERT_LE(stored.serverCertLen, stored.serverCertData.size());
+  stored.serverCertData.resize(stored.serverCertLen);
+  EXPECT_EQ(stored.serverCertData, tessaly::testing::Sha1(caDer)) << "the root is kept by its thumbprint";
+
+  page->List().setCurrentItem(page->List().topLevelItem(0));
+  Control<QPushButton>(*page, 1035)->click();
+  driver::CardQueries queries(core_->channel());
+  ASSERT_TRUE(RunUntil([&] { return queries.Connected().value_or(false) && queries.Ssid() == "CorpNet"; }, 40s))
+      << "the card did not connect to CorpNet";
 }
 
 }  // namespace

@@ -51,6 +51,16 @@ profiles::CheckResult CAuthSecuPage::Check() {
   return form_.CheckPage();
 }
 
+editor::SecurityPageFactory AuthSecuPageFactory(std::function<editor::SecurityEnvironment()> environment,
+                                                DialogRunner& runner, PromptService& prompts,
+                                                resources::Language language) {
+  return
+      [environment = std::move(environment), &runner, &prompts, language]() -> std::unique_ptr<editor::SecurityPage> {
+        return std::make_unique<CAuthSecuPage>(environment ? environment() : editor::SecurityEnvironment{}, runner,
+                                               prompts, language);
+      };
+}
+
 void CAuthSecuPage::showEvent(QShowEvent* event) {
   SheetPage::showEvent(event);
   if (!event->spontaneous()) OnActivate();

@@ -2,6 +2,8 @@
 // The profile editor's Authentication and Security page: the security form
 // as a page of the sheet, its values loaded from and stored into the profile
 // being edited.
+#include <functional>
+
 #include "editor/security_form.h"
 #include "editor/ui/security_page.h"
 #include "platform/ui/prompt_service.h"
@@ -45,5 +47,11 @@ class CAuthSecuPage final : public SheetPage, public editor::SecurityPage {
   SecurityFormWidget* widget_ = nullptr;
   bool filled_ = false;
 };
+
+// The profile editor's security pages: each one asks `environment` for the
+// supplicant's availability and the system when the editor opens.
+editor::SecurityPageFactory AuthSecuPageFactory(std::function<editor::SecurityEnvironment()> environment,
+                                                DialogRunner& runner, PromptService& prompts,
+                                                resources::Language language);
 
 }  // namespace tessaly::ui

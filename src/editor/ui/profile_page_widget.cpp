@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "editor/ui/auth_secu_page.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/icons.h"
 #include "resources/ui/ui_texts.h"
@@ -38,6 +39,13 @@ ProfilePageWidget::ProfilePageWidget(ProfilePageWiring wiring, QWidget* parent)
   // Activating a profile ends the Site Survey page's following of a network
   // it joined itself; the page is a sibling tab of this one.
   if (!wiring_.page.forgetSurveyTracking) wiring_.page.forgetSurveyTracking = [this] { ForgetSiblingTracking(); };
+  if (!wiring_.securityPage) {
+    wiring_.securityPage = AuthSecuPageFactory(
+        [available = wiring_.page.supplicantAvailable, &card = wiring_.page.card] {
+          return editor::SecurityEnvironment{available && available(), card.osVersionCode};
+        },
+        wiring_.dialogs, wiring_.prompts, wiring_.page.language);
+  }
   BuildControls();
   editor::ProfileListView& view = *this;
   editor::ProfileEditorRunner& runner = *this;

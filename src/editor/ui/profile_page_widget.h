@@ -18,7 +18,8 @@ struct ProfilePageWiring {
   editor::ProfilePageServices page;
   PromptService& prompts;
   DialogRunner& dialogs;
-  // The editor's security page; empty: the stand-in that keeps the values.
+  // The editor's security page; empty: CAuthSecuPage with the supplicant's
+  // availability from `page` and the card's system.
   SecurityPageFactory securityPage;
 };
 

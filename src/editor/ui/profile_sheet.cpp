@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/security_values.h"
-#include "editor/ui/stored_security_page.h"
+#include "editor/security_form.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/ui_texts.h"
 
@@ -32,8 +31,7 @@ CProfileSheet::CProfileSheet(ProfileSheetServices services, resources::StringId 
   tabs_->setObjectName(QStringLiteral("tabs"));
   sysConfig_ = new CSysConfigPage(services_.card, language);
   tabs_->addTab(sysConfig_, sysConfig_->Caption());
-  security_ = services_.securityPage ? services_.securityPage() : nullptr;
-  if (!security_) security_ = std::make_unique<StoredSecurityPage>(language);
+  security_ = services_.securityPage();
   // The tab widget takes the page's widget; the page object stays ours and
   // is released before the tab widget deletes the widget.
   tabs_->addTab(security_->Widget(), Str(resources::str::kAuthSecurityCaption, language));
@@ -96,11 +94,8 @@ void CProfileSheet::StartEdit(const std::string& name) {
   if (Store().LoadProfile(name, profile_)) {
     profile_.name = name;
     values = profiles::SysConfigOf(profile_);
-    const std::uint32_t ccx2Control =
-        services_.registry
-            .GetDword(platform::RegRoot::LocalMachine, services_.card.adapterKeyPath, profiles::kCcx2ControlValue)
-            .value_or(0);
-    const editor::CcxFlags flags = editor::CcxFlagsOf(ccx2Control);
+    const editor::CcxFlags flags =
+        editor::EditorCcxFromControl(editor::ReadCcx2Control(services_.registry, services_.card.adapterKeyPath));
     security_->LoadProfile(profile_, flags.ccx, flags.cckm);
   }
   security_->SetNetworkType(values.networkType);
@@ -115,6 +110,9 @@ void CProfileSheet::ShowPage(editor::EditorPage page) {
 
 bool CProfileSheet::RunOkRoutine() {
   profiles::StationProfile edited = profile_;
+  // The page hands over its values unchecked: the committer runs every
+  // profile check once, in the editor's order (name, SSID, 802.1X, key,
+  // WEP, LEAP), on the values as they are stored.
   security_->StoreInto(edited);
   profiles::StoreSysConfig(sysConfig_->TakeValues(), edited);
 

@@ -20,8 +20,7 @@
 
 namespace tessaly::ui {
 
-// Makes the sheet's second page; the sheet owns its widget.
-using SecurityPageFactory = std::function<std::unique_ptr<editor::SecurityPage>()>;
+using editor::SecurityPageFactory;
 
 struct ProfileSheetServices {
   platform::Registry& registry;
@@ -29,6 +28,8 @@ struct ProfileSheetServices {
   const driver::CardState& card;
   PromptService& prompts;
   resources::Language language = resources::Language::English;
+  // Makes the Authentication and Security page (CAuthSecuPage, see
+  // AuthSecuPageFactory); required.
   SecurityPageFactory securityPage;
 };
 

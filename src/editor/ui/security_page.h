@@ -2,6 +2,8 @@
 // What the profile editor sheet asks of its Authentication and Security
 // page. The page window implements it; the sheet's tests may use a fake.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "profiles/profile_fields.h"
 
@@ -27,5 +29,8 @@ class SecurityPage {
   // stored hex). The sheet then runs the profile checks on the result.
   virtual void StoreInto(profiles::StationProfile& profile) = 0;
 };
+
+// Makes the editor sheet's second page; the sheet owns it.
+using SecurityPageFactory = std::function<std::unique_ptr<SecurityPage>()>;
 
 }  // namespace tessaly::editor

@@ -1,6 +1,7 @@
 #include "shell/ui/utility_app.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "adapter/ui/select_card_dlg.h"
 #include "advanced/ui/advance_page_widget.h"
 #include "dot1x/ui/otp_dlg.h"
+#include "editor/ui/auth_secu_page.h"
 #include "editor/ui/profile_page_widget.h"
 #include "platform/install_layout.h"
 #include "platform/qt/qt_timer_service.h"
@@ -43,7 +45,7 @@ constexpr int kScreenshotDelayMs = 5000;
 
 struct ScreenshotRequest {
   QString file;
-  int page = -1;        // tab to show; -1 keeps the sheet's own choice
+  int page = -1;        // tab to show (the editor's with editProfile); -1 keeps the first
   QString editProfile;  // open the profile editor on this profile and take it instead
 };
 
@@ -92,7 +94,7 @@ std::string UsageText() {
          "                            installed lib/tessaly folder\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
          "                            after about 5 seconds, and end\n"
-         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture\n"
+         "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture (the editor's with _EDIT)\n"
          "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n"
          "  TESSALY_REPORT_TRAY_ICON  print 'tray-icon ID' on standard output whenever the tray's icon\n"
          "                            changes (also without a tray to show it in)\n";
@@ -147,7 +149,15 @@ int CUtilityApp::Run() {
                                                 [&core] { return core->supplicant().IsAvailable(); },
                                                 language,
                                                 {}};
-    return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(profileServices), prompts, dialogs, {}});
+    // The editor's Authentication and Security page offers what the
+    // supplicant and the system allow when the editor opens.
+    SecurityPageFactory securityPage = AuthSecuPageFactory(
+        [&core] {
+          return editor::SecurityEnvironment{core->supplicant().IsAvailable(), core->card().osVersionCode};
+        },
+        dialogs, prompts, language);
+    return std::make_unique<ProfilePageWidget>(
+        ProfilePageWiring{std::move(profileServices), prompts, dialogs, std::move(securityPage)});
   };
   pages.advanced = [&](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
     return std::make_unique<AdvancePageWidget>(
@@ -204,7 +214,8 @@ int CUtilityApp::Run() {
 
   if (screenshot) {
     if (!tray.MainSheetWindowExists()) controller.OnMenuCommand(resources::kCommandLaunch);
-    if (CZvPropSheet* sheet = tray.Sheet(); sheet && screenshot->page >= 0 && screenshot->page < sheet->PageCount()) {
+    if (CZvPropSheet* sheet = tray.Sheet();
+        sheet && screenshot->editProfile.isEmpty() && screenshot->page >= 0 && screenshot->page < sheet->PageCount()) {
       sheet->Tabs().setCurrentIndex(screenshot->page);
     }
     if (!screenshot->editProfile.isEmpty()) {
@@ -216,6 +227,12 @@ int CUtilityApp::Run() {
     QTimer::singleShot(kScreenshotDelayMs, &tray, [&] {
       CZvPropSheet* sheet = tray.Sheet();
       QWidget* editor = screenshot->editProfile.isEmpty() ? nullptr : QApplication::activeModalWidget();
+      if (auto* tabs =
+              editor ? editor->findChild<QTabWidget*>(QStringLiteral("tabs"), Qt::FindDirectChildrenOnly) : nullptr;
+          tabs && screenshot->page >= 0) {
+        tabs->setCurrentIndex(screenshot->page);
+        QCoreApplication::processEvents();
+      }
       if (!sheet || !tray.MainSheetWindowExists()) {
         std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
         exitCode = 1;
