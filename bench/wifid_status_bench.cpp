@@ -36,7 +36,7 @@ void BM_WifidConnectionStatus(benchmark::State& state) {
   testing::TestRoot root;
   ConnectedSupplicant wpa;
   QuietInterface system;
-  wifi::WifiBridge bridge(wpa, system);
+  wifi::WifiBridge bridge(wpa, system, root / "wifid-ca.pem");
   bridge.Refresh();
   platform::SocketServer server;
   const std::string path = (root / "wifid.sock").string();

@@ -124,7 +124,7 @@ int Run(const Options& options) {
     controlPath = supplicant->ControlSocket();
   }
   wifi::WpaControlSocket wpa(controlPath, run.string());
-  wifi::WifiBridge bridge(wpa, system);
+  wifi::WifiBridge bridge(wpa, system, run / ("wifid-" + options.interface + "-ca.pem"));
 
   const std::string id = wifi::DeviceId(options.interface);
   const std::string devicePath = (run / (id + ".sock")).string();

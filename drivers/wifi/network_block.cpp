@@ -102,7 +102,8 @@ NetworkBlock PlanNetworkBlock(const ActivationSettings& s, const std::string& ss
   return block;
 }
 
-std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given) {
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
+                                                                  const std::string& caFile) {
   std::vector<std::pair<std::string, std::string>> f;
   if (kind == BlockKind::WpaPsk) {
     if (given.method != sim::PortMethod::Psk) return {};
@@ -125,6 +126,16 @@ std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind
   if (given.ntPasswordHash) {
     f.emplace_back("password",
                    "hash:" + HexText(std::string(given.ntPasswordHash->begin(), given.ntPasswordHash->end())));
+  }
+  if (given.serverCheck) {
+    if (caFile.empty()) return {};
+    // Hex text, as every string value: a path or name cannot break the command.
+    f.emplace_back("ca_cert", HexText(caFile));
+    const sim::ServerCheck& check = *given.serverCheck;
+    if (!check.serverName.empty()) {
+      const bool suffix = check.nameRule == sim::ServerNameRule::DomainSuffix;
+      f.emplace_back(suffix ? "domain_suffix_match" : "domain_match", HexText(check.serverName));
+    }
   }
   return f;
 }

@@ -44,7 +44,10 @@ NetworkBlock PlanNetworkBlock(const ActivationSettings& settings, const std::str
 // The key fields for credentials the supplicant library handed over; empty
 // when they do not fit the block (a PMK for an 802.1X block, say). Inner
 // methods other than MS-CHAP v2 need the password itself, which never
-// travels, so they carry only the identities.
-std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given);
+// travels, so they carry only the identities. `caFile` holds the trusted
+// roots a server check asks for; a check without one gives no fields, so
+// the block never joins an unchecked server.
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
+                                                                  const std::string& caFile);
 
 }  // namespace tessaly::wifi

@@ -1,8 +1,11 @@
 #include "wifi/wifi_bridge.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
+#include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 #include "wifi/scan_list.h"
@@ -82,7 +85,8 @@ std::uint64_t Since(std::uint64_t now, std::uint64_t base) {
 
 }  // namespace
 
-WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system) : wpa_(wpa), system_(system) {}
+WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path caFile)
+    : wpa_(wpa), system_(system), caFile_(std::move(caFile)) {}
 
 LinkView WifiBridge::View() const {
   std::lock_guard<std::mutex> lock(viewMutex_);
@@ -174,8 +178,32 @@ void WifiBridge::Join(const std::string& ssid, const std::optional<Mac>& bssid) 
   view_.rejected = false;
 }
 
+bool WifiBridge::WriteServerRoots(const sim::ServerCheck& check) {
+  const std::filesystem::path folder = dot1x::CertStoreFolder(dot1x::CertStore::TrustedRoot);
+  const std::string pem = dot1x::CertFolderPem(folder, check.rootThumbprint);
+  if (pem.empty()) {
+    const std::string wanted = check.rootThumbprint.empty()
+                                   ? std::string("a trusted root")
+                                   : "the trusted root " + dot1x::ThumbprintHex(check.rootThumbprint);
+    std::fprintf(stderr, "tessaly-wifid: the server check asks for %s, and %s holds none; not joining unchecked\n",
+                 wanted.c_str(), folder.c_str());
+    return false;
+  }
+  const std::filesystem::path partial = caFile_.string() + ".new";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  out << pem;
+  out.close();
+  std::error_code error;
+  if (!out || (std::filesystem::rename(partial, caFile_, error), error)) {
+    std::fprintf(stderr, "tessaly-wifid: cannot write %s; not joining an unchecked server\n", caFile_.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
-  const auto fields = CredentialFields(blockKind_, credentials);
+  if (credentials.serverCheck && !WriteServerRoots(*credentials.serverCheck)) return false;
+  const auto fields = CredentialFields(blockKind_, credentials, credentials.serverCheck ? caFile_.string() : "");
   if (fields.empty() || blockId_ < 0) return false;
   const std::string prefix = "SET_NETWORK " + std::to_string(blockId_) + " ";
   for (const auto& [field, value] : fields) {

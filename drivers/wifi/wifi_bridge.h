@@ -12,6 +12,7 @@
 // so one library serves both kinds of card.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ struct LinkView {
 
 class WifiBridge {
  public:
-  WifiBridge(WpaControl& wpa, SystemInterface& system);
+  // `caFile` is where the trusted roots of an 802.1X server check are
+  // written for the supplicant to read.
+  WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path caFile);
 
   platform::AnswerFrame Handle(const platform::RequestFrame& request);
   // Polls the supplicant (STATUS, SIGNAL_POLL, LIST_NETWORKS) and the
@@ -85,6 +88,9 @@ class WifiBridge {
   void Join(const std::string& ssid, const std::optional<Mac>& bssid);
   bool SendBlock(const NetworkBlock& block);
   bool ApplyCredentials(const sim::PortCredentials& credentials);
+  // Writes the trusted roots `check` names to caFile_; false (with the
+  // reason on stderr) when none is found or the file cannot be written.
+  bool WriteServerRoots(const sim::ServerCheck& check);
   bool Ok(const std::string& command);
   // Our block is one the supplicant gave up on (a wrong key, an EAP
   // failure); it is disabled then.
@@ -93,6 +99,7 @@ class WifiBridge {
 
   WpaControl& wpa_;
   SystemInterface& system_;
+  std::filesystem::path caFile_;
 
   mutable std::mutex mutex_;  // the supplicant socket and everything below
   ActivationSettings settings_;

@@ -37,6 +37,15 @@ void TakeThumbprint(const dot1x::AcThumbprint* print, PortCredentials& out) {
   out.clientThumbprint.assign(bytes.begin(), bytes.end());
 }
 
+// A server thumbprint, even an empty one ("any trusted root"), asks for the
+// server to be checked. The operations carry no name rule, so the name must
+// match exactly: stricter than a domain-suffix profile asks, never looser.
+std::optional<ServerCheck> ServerCheckOf(const dot1x::AcThumbprint* root, std::string_view serverName) {
+  if (root == nullptr) return std::nullopt;
+  const auto bytes = root->view();
+  return ServerCheck{{bytes.begin(), bytes.end()}, std::string(serverName), ServerNameRule::Exact};
+}
+
 // LEAP and MD5: a user name (also the identity) and a password.
 PortCredentials UserCredentials(PortMethod method, std::string_view user, std::string_view password) {
   PortCredentials credentials;
@@ -60,6 +69,7 @@ PortCredentials TunnelCredentials(PortMethod method, const dot1x::AcTunnelCreden
   // A real card's supplicant answers MS-CHAP v2 from the NT hash.
   if (!given.tunnelPassword.empty()) credentials.ntPasswordHash = NtPasswordHash(given.tunnelPassword);
   TakeThumbprint(given.clientThumbprint, credentials);
+  credentials.serverCheck = ServerCheckOf(given.serverThumbprint, given.serverName);
   return credentials;
 }
 
@@ -252,6 +262,7 @@ AcContext SimSupplicantLibrary::ContextConfigTlsCredentials(AcContext context, c
   credentials.method = PortMethod::Tls;
   credentials.identity = std::string(given.identity);
   TakeThumbprint(given.clientThumbprint, credentials);
+  credentials.serverCheck = ServerCheckOf(given.serverThumbprint, given.serverName);
   return ConfigureCredentials(context, std::move(credentials));
 }
 

@@ -12,7 +12,9 @@
 
 namespace tessaly::sim {
 
-inline constexpr std::size_t kMaxControlLine = 256;
+// Room for 802.1X credentials with a server check (two identities, digests,
+// two thumbprints and a server name).
+inline constexpr std::size_t kMaxControlLine = 384;
 
 struct ControlReply {
   bool ok = false;

@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::size_t kPmkSize = 32;
 constexpr std::size_t kMaxFieldBytes = 255;
+constexpr std::string_view kAnyTrustedRoot = "any";
+constexpr std::string_view kExactRule = "exact";
+constexpr std::string_view kSuffixRule = "suffix";
+constexpr std::size_t kWordsWithHash = 8;
+constexpr std::size_t kWordsWithServerCheck = 12;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -156,7 +161,18 @@ std::string EncodePortCredentials(const PortCredentials& c) {
   line += " ";
   const std::size_t printBytes = std::min(c.clientThumbprint.size(), kMaxSentThumbprintBytes);
   line += printBytes == 0 ? "-" : HexOf(c.clientThumbprint.data(), printBytes);
-  if (c.ntPasswordHash) line += " " + HexOf(c.ntPasswordHash->data(), c.ntPasswordHash->size());
+  if (c.ntPasswordHash || c.serverCheck) {
+    line += " ";
+    line += c.ntPasswordHash ? HexOf(c.ntPasswordHash->data(), c.ntPasswordHash->size()) : "-";
+  }
+  if (c.serverCheck) {
+    const ServerCheck& check = *c.serverCheck;
+    const std::size_t rootBytes = std::min(check.rootThumbprint.size(), kMaxSentThumbprintBytes);
+    line += " ca ";
+    line += rootBytes == 0 ? std::string(kAnyTrustedRoot) : HexOf(check.rootThumbprint.data(), rootBytes);
+    line += " " + PercentFieldOf(check.serverName) + " ";
+    line += check.nameRule == ServerNameRule::DomainSuffix ? kSuffixRule : kExactRule;
+  }
   return line;
 }
 
@@ -182,9 +198,11 @@ bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials
     out = std::move(parsed);
     return true;
   }
-  if ((words.size() != 7 && words.size() != 8) || words[0] != "eap") {
+  const std::size_t count = words.size();
+  if ((count != 7 && count != kWordsWithHash && count != kWordsWithServerCheck) || words[0] != "eap") {
     return fail(
-        "usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint> [<nt hash>]]");
+        "usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint> "
+        "[<nt hash> [ca <root> <server name> <rule>]]]");
   }
   parsed.method = PortMethodOfName(words[1]);
   if (parsed.method == PortMethod::None) return fail("unknown method");
@@ -204,13 +222,28 @@ bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials
   if (!ParseHexField(words[6], kMaxSentThumbprintBytes, parsed.clientThumbprint)) {
     return fail("bad thumbprint field");
   }
-  if (words.size() == 8 && words[7] != "-") {
+  if (count >= kWordsWithHash && words[7] != "-") {
     NtHash hash{};
     if (words[7].size() != hash.size() * 2 || !ParseHexField(words[7], hash.size(), bytes)) {
       return fail("bad password hash");
     }
     std::copy_n(bytes.begin(), hash.size(), hash.begin());
     parsed.ntPasswordHash = hash;
+  }
+  if (count == kWordsWithServerCheck) {
+    ServerCheck check;
+    if (words[8] != "ca") return fail("expected ca");
+    if (words[9] != kAnyTrustedRoot &&
+        (words[9] == "-" || !ParseHexField(words[9], kMaxSentThumbprintBytes, check.rootThumbprint))) {
+      return fail("bad root thumbprint field");
+    }
+    if (!ParsePercentField(words[10], check.serverName)) return fail("bad server name field");
+    if (words[11] == kSuffixRule) {
+      check.nameRule = ServerNameRule::DomainSuffix;
+    } else if (words[11] != kExactRule) {
+      return fail("name rule must be exact or suffix");
+    }
+    parsed.serverCheck = std::move(check);
   }
   out = std::move(parsed);
   return true;

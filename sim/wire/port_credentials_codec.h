@@ -8,10 +8,13 @@
 // Control line:
 //   auth status [psk <pmk: 64 hex>]
 //   auth status [eap <method> <inner> <identity> <user> <password sha-256 hex|-> <client thumbprint hex|->
-//                [<password NT hash hex|->]]
-// identity and user are percent-encoded ("-" when empty); the thumbprint is
-// cut to its first 32 bytes. The NT hash (MD4 of the UTF-16LE password) is
-// what a real MS-CHAP v2 exchange needs; the simulated card ignores it. The reply line is one of
+//                [<password NT hash hex|-> [ca <root thumbprint hex|any> <server name|-> <exact|suffix>]]]
+// identity, user and server name are percent-encoded ("-" when empty); the
+// thumbprints are cut to their first 32 bytes. The NT hash (MD4 of the
+// UTF-16LE password) is what a real MS-CHAP v2 exchange needs; the "ca" part
+// asks the card to check the authentication server (against one trusted
+// root, or any with "any", and by name). The simulated card ignores both.
+// The reply line is one of
 //   idle | associating | accepted | rejected identity | rejected password |
 //   needs <peap|peap-token|ttls|tls|md5|identity>
 // Passwords travel only as SHA-256 digests, and nothing here writes a key, a
@@ -37,6 +40,16 @@ using NtHash = std::array<std::uint8_t, 16>;
 // the crypto library offers no MD4.
 std::optional<NtHash> NtPasswordHash(std::string_view password);
 
+enum class ServerNameRule { Exact, DomainSuffix };
+
+// How the authentication server is to be checked.
+struct ServerCheck {
+  std::vector<std::uint8_t> rootThumbprint;  // empty: any trusted root
+  std::string serverName;                    // empty: the name is not checked
+  ServerNameRule nameRule = ServerNameRule::Exact;
+  bool operator==(const ServerCheck&) const = default;
+};
+
 struct PortCredentials {
   PortMethod method = PortMethod::None;
   std::array<std::uint8_t, 32> pmk{};  // Psk
@@ -46,6 +59,7 @@ struct PortCredentials {
   std::optional<Sha256Digest> passwordDigest;
   std::optional<NtHash> ntPasswordHash;
   std::vector<std::uint8_t> clientThumbprint;
+  std::optional<ServerCheck> serverCheck;  // none: any server is accepted
 };
 
 enum class PortVerdict { Idle, Associating, Accepted, IdentityRejected, PasswordRejected, NeedsCredentials };

@@ -138,6 +138,27 @@ std::vector<X509Ptr> CertsInFile(const std::filesystem::path& file) {
   return DerOrPkcs12Certs(*content);
 }
 
+// Calls `visit` with every certificate of the folder's files (files in name
+// order) and its description, a certificate present twice only once.
+template <typename Visit>
+void ForEachCertOnce(const std::filesystem::path& folder, Visit visit) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (const auto& file : files) {
+    for (const auto& cert : CertsInFile(file)) {
+      auto description = Describe(cert.get());
+      if (!description || std::find(seen.begin(), seen.end(), description->thumbprint) != seen.end()) continue;
+      seen.push_back(description->thumbprint);
+      visit(cert.get(), std::move(*description));
+    }
+  }
+}
+
 int CompareWithoutCase(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
@@ -163,24 +184,24 @@ std::filesystem::path CertStoreFolder(CertStore store) {
 }
 
 std::vector<CertDescription> ListCertFolder(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
   std::vector<CertDescription> descriptions;
-  for (const auto& file : files) {
-    for (const auto& cert : CertsInFile(file)) {
-      auto description = Describe(cert.get());
-      if (!description) continue;
-      const bool listed = std::any_of(descriptions.begin(), descriptions.end(), [&](const CertDescription& known) {
-        return known.thumbprint == description->thumbprint;
-      });
-      if (!listed) descriptions.push_back(std::move(*description));
-    }
-  }
+  ForEachCertOnce(folder, [&](X509*, CertDescription description) { descriptions.push_back(std::move(description)); });
   return descriptions;
+}
+
+std::string CertFolderPem(const std::filesystem::path& folder, std::span<const std::uint8_t> thumbprint) {
+  std::string pem;
+  ForEachCertOnce(folder, [&](X509* cert, const CertDescription& description) {
+    const bool wanted = thumbprint.empty() || std::equal(description.thumbprint.begin(), description.thumbprint.end(),
+                                                         thumbprint.begin(), thumbprint.end());
+    if (!wanted) return;
+    const BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return;
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    if (size > 0) pem.append(data, static_cast<std::size_t>(size));
+  });
+  return pem;
 }
 
 std::vector<CertDescription> ListCertStore(CertStore store) {

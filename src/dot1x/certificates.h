@@ -45,6 +45,9 @@ std::filesystem::path CertStoreFolder(CertStore store);
 // missing folder gives an empty list.
 std::vector<CertDescription> ListCertFolder(const std::filesystem::path& folder);
 std::vector<CertDescription> ListCertStore(CertStore store);
+// The folder's certificates with this thumbprint (every one when it is
+// empty) as PEM text, each once; empty when none is found.
+std::string CertFolderPem(const std::filesystem::path& folder, std::span<const std::uint8_t> thumbprint);
 
 // The first personal certificate with this thumbprint, or none.
 std::optional<CertDescription> FindPersonalCert(std::span<const std::uint8_t> thumbprint);

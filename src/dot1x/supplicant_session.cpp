@@ -158,6 +158,7 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
   innerMethod_ = static_cast<std::int32_t>(profiles::CodeValue(request.tunnelProtocol));
   clientThumbprint_ = AcThumbprint{};
   serverThumbprint_ = AcThumbprint{};
+  checkServer_ = false;
 
   if (method_ == EapMethod::kMd5) {
     userName_ = identity_;
@@ -173,7 +174,8 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
     userName_ = tunnelIdentity_;
     userPassword_ = tunnelPassword_;
     if (request.useClientCert != 0) clientThumbprint_ = ThumbprintOf(request.clientCertLen, request.clientCertData);
-    if (request.useServerCert != 0) serverThumbprint_ = ThumbprintOf(request.serverCertLen, request.serverCertData);
+    checkServer_ = request.useServerCert != 0;
+    if (checkServer_) serverThumbprint_ = ThumbprintOf(request.serverCertLen, request.serverCertData);
   }
 
   if (!adapter_) return;
@@ -190,6 +192,7 @@ void SupplicantSession::StartPskSession(const profiles::ConnectRequest& request)
   method_ = EapMethod::kNone;
   clientThumbprint_ = AcThumbprint{};
   serverThumbprint_ = AcThumbprint{};
+  checkServer_ = false;
   innerMethod_ = 0;
 
   // The request carries at most 64 characters; its length field is bounded by them.
@@ -225,7 +228,7 @@ bool SupplicantSession::ConfigureCredentials(AcContext context) {
     case EapMethod::kTtls: {
       AcTunnelCredentials credentials;
       credentials.identity = identity_;
-      credentials.serverThumbprint = serverThumbprint_.byteCount != 0 ? &serverThumbprint_ : nullptr;
+      credentials.serverThumbprint = ServerThumbprintArgument();
       credentials.clientThumbprint = clientThumbprint_.byteCount != 0 ? &clientThumbprint_ : nullptr;
       credentials.innerMethod = innerMethod_;
       credentials.tunnelUser = userName_;
@@ -238,7 +241,7 @@ bool SupplicantSession::ConfigureCredentials(AcContext context) {
     case EapMethod::kTls: {
       AcTlsCredentials credentials;
       credentials.identity = identity_;
-      credentials.serverThumbprint = serverThumbprint_.byteCount != 0 ? &serverThumbprint_ : nullptr;
+      credentials.serverThumbprint = ServerThumbprintArgument();
       credentials.clientThumbprint = clientThumbprint_.byteCount != 0 ? &clientThumbprint_ : nullptr;
       credentials.serverName = serverName_;
       status = library_.ContextConfigTlsCredentials(context, credentials);

@@ -93,6 +93,9 @@ class SupplicantSession final {
   // Configures the session's credentials on a context (adapter or request)
   // by the current method; true when the library returned a status.
   bool ConfigureCredentials(AcContext context);
+  // The profile's server thumbprint when it asks for the server to be
+  // checked, even an empty one (any trusted root); none otherwise.
+  const AcThumbprint* ServerThumbprintArgument() const { return checkServer_ ? &serverThumbprint_ : nullptr; }
   // One 2-second poll while SupplicantInUse is set.
   PollOutcome PollSupplicant();
 
@@ -124,6 +127,7 @@ class SupplicantSession final {
   std::string userPassword_;
   AcThumbprint clientThumbprint_;
   AcThumbprint serverThumbprint_;
+  bool checkServer_ = false;
 };
 
 }  // namespace tessaly::dot1x

@@ -111,6 +111,32 @@ TEST_F(CertificatesTest, IssuerListPutsAnyTrustedCaFirstThenSortsByText) {
   }
 }
 
+TEST_F(CertificatesTest, FolderPemHoldsTheChosenRootOrEveryRootOnce) {
+  const Key otherKey = NewKey();
+  const auto ca = WritePem(roots_ / "1.pem", ca_.get());
+  WriteDer(roots_ / "2.der", ca_.get());  // the same root again, in another form
+  const auto other = WriteDer(roots_ / "3.der", MakeCert(otherKey.get(), "Other Root").get());
+  const fs::path pemFolder = root_ / "pem";
+  const auto rootsIn = [&](const std::string& pem) {
+    fs::create_directories(pemFolder);
+    WriteBytes(pemFolder / "out.pem", pem);
+    std::vector<std::vector<std::uint8_t>> prints;
+    for (const auto& cert : ListCertFolder(pemFolder)) prints.push_back(cert.thumbprint);
+    return prints;
+  };
+  const std::string every = CertFolderPem(roots_, {});
+  EXPECT_EQ(rootsIn(every), (std::vector<std::vector<std::uint8_t>>{Sha1(ca), Sha1(other)}));
+  std::size_t blocks = 0;
+  for (std::size_t at = every.find("BEGIN CERTIFICATE"); at != std::string::npos;
+       at = every.find("BEGIN CERTIFICATE", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 2u);  // the root held twice is written once
+  EXPECT_EQ(rootsIn(CertFolderPem(roots_, Sha1(other))), (std::vector<std::vector<std::uint8_t>>{Sha1(other)}));
+  EXPECT_TRUE(CertFolderPem(roots_, std::vector<std::uint8_t>(20, 0x11)).empty());
+  EXPECT_TRUE(CertFolderPem(root_ / "missing", {}).empty());
+}
+
 TEST_F(CertificatesTest, TrustedRootsDefaultToTheSystemFolderAndMissingStoresAreEmpty) {
   EXPECT_EQ(CertStoreFolder(CertStore::TrustedRoot), fs::path("/etc/ssl/certs"));
   EXPECT_TRUE(ListCertStore(CertStore::Personal).empty());

@@ -156,6 +156,27 @@ TEST_F(SimSupplicantTest, PeapOpensThePortWithTheRightTunnelCredentials) {
   }
 }
 
+TEST_F(SimSupplicantTest, ServerCheckTravelsAndTheSimulatedCardStillJoins) {
+  profiles::ConnectRequest request = testing::CorpNetPeapRequest("alice", "wonderland");
+  // With a client certificate too: the longest line a tunnelled method sends.
+  request.useClientCert = 1;
+  request.clientCertLen = 20;
+  request.clientCertData.fill(0x42);
+  request.useServerCert = 1;
+  request.serverCertLen = 20;
+  request.serverCertData.fill(0x5E);
+  request.serverName = "radius.corp.example.com";
+  Activate(request);
+  const std::int32_t status = PollUntilSettled();
+  EXPECT_EQ(status, dot1x::AcStatusSuccess);
+  EXPECT_TRUE(card.LinkUp());
+  std::string rootHex;
+  for (int i = 0; i < 20; ++i) rootHex += "5e";
+  ASSERT_FALSE(link.lines.empty());
+  EXPECT_NE(link.lines.back().find(" ca " + rootHex + " radius.corp.example.com exact"), std::string::npos)
+      << link.lines.back();
+}
+
 TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
   Activate(testing::HomeWpaRequest("tessaly-home"), /*join=*/false);
   EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusAuthenticating);
@@ -240,6 +261,12 @@ TEST(PortCommandTest, MalformedLinesAreRefusedWithoutEchoingThem) {
       "auth status eap peap 3 al%ZZ alice " + digest + " -",
       "auth status eap peap 3 alice alice " + digest.substr(2) + " -",
       "auth status eap peap 3 alice alice " + digest + " abc",
+      "auth status eap peap 3 alice alice " + digest + " - - ca any corp",
+      "auth status eap peap 3 alice alice " + digest + " - - cb any corp exact",
+      "auth status eap peap 3 alice alice " + digest + " - - ca - corp exact",
+      "auth status eap peap 3 alice alice " + digest + " - - ca 5g corp exact",
+      "auth status eap peap 3 alice alice " + digest + " - - ca any co%rp exact",
+      "auth status eap peap 3 alice alice " + digest + " - - ca any corp prefix",
   };
   NoPresence presence;
   for (const std::string& line : bad) {
@@ -271,6 +298,35 @@ TEST(PortCommandTest, CredentialsSurviveTheLineEncoding) {
   EXPECT_EQ(parsed.user, "-");
   EXPECT_EQ(parsed.passwordDigest, credentials.passwordDigest);
   EXPECT_EQ(parsed.clientThumbprint, std::vector<std::uint8_t>(kMaxSentThumbprintBytes, 0x5A));
+}
+
+TEST(PortCommandTest, ServerCheckSurvivesTheLineEncoding) {
+  struct Case {
+    const char* name;
+    std::optional<NtHash> hash;
+    std::optional<ServerCheck> check;
+  };
+  const std::vector<Case> cases = {
+      {"neither", std::nullopt, std::nullopt},
+      {"hash only", NtPasswordHash("pw"), std::nullopt},
+      {"check without hash", std::nullopt, ServerCheck{{0x5E, 0x01}, "radius.corp", ServerNameRule::Exact}},
+      {"any root, suffix", NtPasswordHash("pw"), ServerCheck{{}, "corp example", ServerNameRule::DomainSuffix}},
+      {"no name", NtPasswordHash("pw"), ServerCheck{std::vector<std::uint8_t>(20, 0xC4), "", ServerNameRule::Exact}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortCredentials credentials;
+    credentials.method = PortMethod::Peap;
+    credentials.identity = "alice";
+    credentials.ntPasswordHash = c.hash;
+    credentials.serverCheck = c.check;
+    const std::vector<std::string> words = SplitWords(PortStatusLine(credentials));
+    PortCredentials parsed;
+    std::string error;
+    ASSERT_TRUE(ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) << error;
+    EXPECT_EQ(parsed.ntPasswordHash, c.hash);
+    EXPECT_EQ(parsed.serverCheck, c.check);
+  }
 }
 
 }  // namespace

@@ -204,6 +204,19 @@ TEST_F(SupplicantSessionTest, PeapWithoutCertificatesAfterTlsWithBothPassesNoThu
   EXPECT_FALSE(library.credentials[1].serverPrint.has_value());
 }
 
+TEST_F(SupplicantSessionTest, AnyTrustedRootIsAnEmptyServerThumbprintNotNone) {
+  SelectCard();
+  profiles::ConnectRequest request = PeapRequest();
+  request.useServerCert = 1;
+  request.serverCertLen = 0;
+  request.serverName = "radius.corp";
+  session->Start8021xSession(request);
+  ASSERT_EQ(library.credentials.size(), 1u);
+  ASSERT_TRUE(library.credentials[0].serverPrint.has_value());
+  EXPECT_TRUE(library.credentials[0].serverPrint->empty());
+  EXPECT_EQ(library.credentials[0].serverName, "radius.corp");
+}
+
 TEST_F(SupplicantSessionTest, OverlongThumbprintLengthIsBoundedByTheBuffer) {
   SelectCard();
   profiles::ConnectRequest request = PeapRequest();

@@ -155,6 +155,30 @@ corp_wrong() {
 }
 check corpnet-wrong-password-rejected corp_wrong
 
+# --- 802.1X: the server checked against a trusted root -------------------------------
+# The test's CA (which signed hostapd's certificate) and another CA in the trusted roots.
+mkdir -p "$TESSALY_ROOT/certs/root"
+cp $CERTS/ca.pem "$TESSALY_ROOT/certs/root/test-ca.pem"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=Other CA" \
+  -keyout $CERTS/other.key -out "$TESSALY_ROOT/certs/root/other-ca.pem" 2>/dev/null
+print_of() { openssl x509 -in "$TESSALY_ROOT/certs/root/$1-ca.pem" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g'; }
+# Adds profile $1 for CorpNet checking the server against root $2 and name $3.
+corp_checked() {
+  "$CTL" profile add "$1" --ssid CorpNet --auth wpa2 --encryption aes --eap peap --identity alice \
+    --tunnel-identity alice --tunnel-password wonderland --server-cert "$(print_of "$2")" --server-name "$3" \
+    --name-rule exact
+}
+corp_rejected() {
+  local out; out=$("$CTL" profile activate "$1" 2>&1); echo "$out"
+  echo "$out" | grep -q 'rejected' && ! "$CTL" status 2>/dev/null | grep -q '^status: Connected'
+}
+corp_right_ca() {
+  corp_checked corp-ca test corpnet.test && "$CTL" profile activate corp-ca && wait_status Connected 20
+}
+check corpnet-right-ca-connects corp_right_ca
+corp_wrong_ca() { corp_checked corp-other other corpnet.test && corp_rejected corp-other; }
+check corpnet-wrong-ca-rejected corp_wrong_ca
+
 # --- faults ---------------------------------------------------------------------------
 supplicant_killed() {
   "$CTL" profile activate lobby && wait_status Connected 15 || return 1

@@ -142,8 +142,8 @@ TEST(WifiNetworkBlock, CredentialsBecomeKeyFields) {
 
   std::string pmkHex;
   for (int i = 0; i < 32; ++i) pmkHex += "ab";
-  EXPECT_EQ(CredentialFields(BlockKind::WpaPsk, psk), (Fields{{"psk", pmkHex}}));
-  const Fields peapFields = CredentialFields(BlockKind::WpaEap, peap);
+  EXPECT_EQ(CredentialFields(BlockKind::WpaPsk, psk, ""), (Fields{{"psk", pmkHex}}));
+  const Fields peapFields = CredentialFields(BlockKind::WpaEap, peap, "");
   ASSERT_EQ(peapFields.size(), 5u);
   EXPECT_EQ(peapFields[0], (std::pair<std::string, std::string>{"eap", "PEAP"}));
   EXPECT_EQ(peapFields[1], (std::pair<std::string, std::string>{"anonymous_identity", "616e6f6e"}));
@@ -155,9 +155,55 @@ TEST(WifiNetworkBlock, CredentialsBecomeKeyFields) {
   EXPECT_EQ(peapFields[4].second.size(), 5u + 32u);
 
   // Credentials that do not fit the block give nothing.
-  EXPECT_TRUE(CredentialFields(BlockKind::WpaEap, psk).empty());
-  EXPECT_TRUE(CredentialFields(BlockKind::WpaPsk, peap).empty());
-  EXPECT_TRUE(CredentialFields(BlockKind::Open, psk).empty());
+  EXPECT_TRUE(CredentialFields(BlockKind::WpaEap, psk, "").empty());
+  EXPECT_TRUE(CredentialFields(BlockKind::WpaPsk, peap, "").empty());
+  EXPECT_TRUE(CredentialFields(BlockKind::Open, psk, "").empty());
+}
+
+TEST(WifiNetworkBlock, ServerCheckBecomesCaAndNameFields) {
+  sim::PortCredentials tls;
+  tls.method = sim::PortMethod::Tls;
+  tls.identity = "dave";
+  const Fields base = CredentialFields(BlockKind::WpaEap, tls, "");
+  ASSERT_EQ(base.size(), 2u);
+  struct Case {
+    const char* name;
+    std::optional<sim::ServerCheck> check;
+    std::string caFile;
+    Fields added;  // after the fields without a check; none at all when refused
+    bool refused;
+  };
+  const std::string caHex = "2f72756e2f63612e70656d";  // "/run/ca.pem"
+  const std::vector<Case> cases = {
+      {"no check", std::nullopt, "/run/ca.pem", {}, false},
+      {"exact name",
+       sim::ServerCheck{{0x5E}, "radius.corp", sim::ServerNameRule::Exact},
+       "/run/ca.pem",
+       {{"ca_cert", caHex}, {"domain_match", "7261646975732e636f7270"}},
+       false},
+      {"domain suffix",
+       sim::ServerCheck{{}, "corp", sim::ServerNameRule::DomainSuffix},
+       "/run/ca.pem",
+       {{"ca_cert", caHex}, {"domain_suffix_match", "636f7270"}},
+       false},
+      {"no name", sim::ServerCheck{{0x5E}, "", sim::ServerNameRule::Exact}, "/run/ca.pem", {{"ca_cert", caHex}}, false},
+      // A quote or a line break cannot end the value: every string goes as hex.
+      {"hostile name",
+       sim::ServerCheck{{}, "a\"\n", sim::ServerNameRule::Exact},
+       "/run/ca.pem",
+       {{"ca_cert", caHex}, {"domain_match", "61220a"}},
+       false},
+      {"check without a CA file", sim::ServerCheck{{0x5E}, "radius.corp", sim::ServerNameRule::Exact}, "", {}, true},
+  };
+  for (const Case& c : cases) {
+    tls.serverCheck = c.check;
+    Fields expected;
+    if (!c.refused) {
+      expected = base;
+      expected.insert(expected.end(), c.added.begin(), c.added.end());
+    }
+    EXPECT_EQ(CredentialFields(BlockKind::WpaEap, tls, c.caFile), expected) << c.name;
+  }
 }
 
 TEST(WifiNetworkBlock, NtHashIsMd4OfTheUtf16Password) {

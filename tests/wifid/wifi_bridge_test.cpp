@@ -4,8 +4,11 @@
 
 #include <map>
 
+#include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "support/test_certs.h"
+#include "support/test_root.h"
 #include "survey/bss_list.h"
 
 namespace tessaly::wifi {
@@ -86,7 +89,8 @@ class WifiBridgeTest : public ::testing::Test {
 
   FakeWpa wpa;
   FakeSystem system;
-  WifiBridge bridge{wpa, system};
+  tessaly::testing::TestRoot root;
+  WifiBridge bridge{wpa, system, root / "wifid-ca.pem"};
 };
 
 TEST_F(WifiBridgeTest, NotReadyWithoutItsSupplicant) {
@@ -201,6 +205,40 @@ TEST_F(WifiBridgeTest, EightOhTwoDotOneXAsksForCredentialsThenReportsEapSuccess)
   bridge.Refresh();
   EXPECT_EQ(Port(sim::PortStatusLine(peap)), "accepted");
   EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(10));
+}
+
+TEST_F(WifiBridgeTest, ServerCheckJoinsOnlyWithItsTrustedRoot) {
+  namespace tt = tessaly::testing;
+  std::filesystem::create_directories(root / "certs/root");
+  const tt::Key key = tt::NewKey();
+  const tt::Cert ca = tt::MakeCert(key.get(), "Corp Root");
+  const auto print = tt::Sha1(tt::WritePem(root / "certs/root/corp.pem", ca.get()));
+  bridge.Refresh();
+  ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2)));
+  ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
+  ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
+  sim::PortCredentials peap;
+  peap.method = sim::PortMethod::Peap;
+  peap.innerMethod = 3;
+  peap.identity = "alice";
+  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+
+  // A root the store does not hold: refused, never joined unchecked.
+  peap.serverCheck = sim::ServerCheck{std::vector<std::uint8_t>(20, 0x11), "radius.corp", sim::ServerNameRule::Exact};
+  std::size_t from = wpa.commands.size();
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "rejected password");
+  for (const std::string& sent : wpa.Since(from)) EXPECT_EQ(sent.find("SELECT_NETWORK"), std::string::npos) << sent;
+
+  // The right root: written alone for the supplicant, and the block is selected.
+  peap.serverCheck->rootThumbprint = print;
+  from = wpa.commands.size();
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  const auto sent = wpa.Since(from);
+  const std::string caHex = HexText((root / "wifid-ca.pem").string());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 0 ca_cert " + caHex), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 0 domain_match " + HexText("radius.corp")), sent.end());
+  EXPECT_EQ(sent.back(), "SELECT_NETWORK 0");
+  EXPECT_EQ(dot1x::ListCertFolder(root.path()).size(), 1u);  // only wifid-ca.pem, holding the one root
 }
 
 TEST_F(WifiBridgeTest, ARestartedSupplicantGetsTheNetworkAgain) {
