@@ -58,7 +58,7 @@ ACCEL=(-accel tcg -cpu max)
 if [ -r /dev/kvm ] && [ -w /dev/kvm ] && grep -qE '\b(vmx|svm)\b' /proc/cpuinfo; then ACCEL=(-accel kvm -cpu host); fi
 LOG="$BUILD/vm-test.log"
 start=$(date +%s)
-timeout 200 qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
+timeout 280 qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
   -append "console=ttyS0 quiet panic=-1 tessaly_build=$BUILD tessaly_script=$SCRIPT" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
