@@ -132,7 +132,11 @@ TEST_F(CliProfileEdit, RefusesWhatTheEditorRefusesAndLeavesTheProfileAlone) {
       {{"Office", "--frag", "100"}, 2, "--frag takes a threshold from 256 to 2346"},
       {{"Office", "--client-cert", "abc"}, 2, "--client-cert takes a thumbprint"},
       {{"Office", "--tx-power", "60"}, 2, "--tx-power takes"},
-      {{"Office", "--wep-key", "2:ascii:ab\xC3\xA9" "d"}, 2, "--wep-key 2: '\\xC3' is not a printable ASCII character"},
+      {{"Office", "--wep-key",
+        "2:ascii:ab\xC3\xA9"
+        "d"},
+       2,
+       "--wep-key 2: '\\xC3' is not a printable ASCII character"},
   };
   for (const Case& c : cases) {
     const RunResult r = Edit(c.args);
