@@ -12,7 +12,6 @@ using testing::PreparedRoot;
 using testing::ReadText;
 using testing::WriteText;
 
-constexpr const char* kCardId = "VEN_1814&DEV_0301";
 
 platform::DeviceEntry Device(const std::string& id, const std::string& hardwareId) {
   platform::DeviceEntry entry;

@@ -10,6 +10,17 @@ set -uo pipefail
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 SCRIPT=$(realpath "${2:-$HERE/inside.sh}")
+# The checkout (and the build tree when it lies elsewhere) also go in as shares
+# of their own: the machine's /tmp, /run, /root and /var/* are fresh, so a
+# checkout under one of them would not be seen through the shared root.
+TOP=$(cd "$HERE/../.." && pwd)
+SHARES=(-virtfs "local,path=$TOP,mount_tag=tessalytop,security_model=none,readonly=on,multidevs=remap")
+BUILD_SHARE=none
+case "$BUILD/" in
+  "$TOP"/*) ;;
+  *) BUILD_SHARE=$BUILD
+     SHARES+=(-virtfs "local,path=$BUILD,mount_tag=tessalybuild,security_model=none,readonly=on,multidevs=remap") ;;
+esac
 KERNEL=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 for tool in qemu-system-x86_64 busybox hostapd wpa_supplicant iw openssl; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin:/sbin command -v "$tool" >/dev/null ||
@@ -60,8 +71,8 @@ LOG="$BUILD/vm-test.log"
 start=$(date +%s)
 timeout 280 qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
-  -append "console=ttyS0 quiet panic=-1 tessaly_build=$BUILD tessaly_script=$SCRIPT" \
-  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -append "console=ttyS0 quiet panic=-1 tessaly_build=$BUILD tessaly_script=$SCRIPT tessaly_top=$TOP tessaly_build_share=$BUILD_SHARE" \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap "${SHARES[@]}" \
   >"$LOG" 2>&1
 status=$?
 echo "virtual machine ran $(( $(date +%s) - start )) s (exit $status); console in $LOG"

@@ -16,6 +16,8 @@ for arg in $(cat /proc/cmdline); do
   case $arg in
     tessaly_build=*) BUILD=${arg#tessaly_build=} ;;
     tessaly_script=*) SCRIPT=${arg#tessaly_script=} ;;
+    tessaly_top=*) TOP=${arg#tessaly_top=} ;;
+    tessaly_build_share=*) BUILD_SHARE=${arg#tessaly_build_share=} ;;
   esac
 done
 R=/mnt/root
@@ -32,6 +34,14 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 host
   mount -t tmpfs shm $R/dev/shm
   # Writable places the tools expect beside /tmp and /run.
   for d in /var/tmp /var/lib /var/log /root; do [ -d $R$d ] && mount -t tmpfs t $R$d; done
+  # The checkout and the build tree at their own paths, over whatever fresh
+  # folder now covers them.
+  share() {
+    mkdir -p "$R$2" && mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 "$1" "$R$2" ||
+      echo "VMCHECK mount-$1 FAIL"
+  }
+  [ -n "$TOP" ] && share tessalytop "$TOP"
+  [ -n "$BUILD_SHARE" ] && [ "$BUILD_SHARE" != none ] && share tessalybuild "$BUILD_SHARE"
   chroot $R /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root /bin/bash "$SCRIPT" "$BUILD"
 else
   echo "VMCHECK mount-host-root FAIL"
