@@ -12,7 +12,6 @@ using testing::PreparedRoot;
 using testing::ReadText;
 using testing::WriteText;
 
-
 platform::DeviceEntry Device(const std::string& id, const std::string& hardwareId) {
   platform::DeviceEntry entry;
   entry.id = id;
