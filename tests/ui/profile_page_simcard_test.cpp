@@ -19,16 +19,9 @@
 #include <thread>
 
 #include "dot1x/ui/dot1x_sheet_dlg.h"
-#include "driver/adapter_discovery.h"
 #include "driver/card_queries.h"
-#include "editor/ui/profile_page_widget.h"
-#include "platform/qt/qt_timer_service.h"
-#include "shell/core_services.h"
-#include "shell/ui/zv_prop_sheet.h"
-#include "support/sim_programs.h"
 #include "support/test_certs.h"
-#include "support/test_root.h"
-#include "ui/ui_fakes.h"
+#include "ui/simcard_sheet.h"
 
 namespace tessaly::ui {
 namespace {
@@ -41,11 +34,6 @@ constexpr int kAuthList = 1012;
 constexpr int kEncryptionList = 1111;
 constexpr int kPskBox = 1109;
 constexpr int kDot1xSetting = 1128;
-
-class NoOneTimePassword final : public dot1x::OneTimePasswordPrompt {
- public:
-  dot1x::OneTimePasswordAnswer Ask(std::string_view identity) override { return {std::string(identity), {}}; }
-};
 
 // Opens the editor as the user sees it, on its Authentication and Security
 // page.
@@ -63,88 +51,18 @@ void Choose(QWidget& root, int id, const QString& text) {
   list->setCurrentIndex(index);
 }
 
-class NoHelp final : public HelpViewer {
- public:
-  bool Open(const std::filesystem::path&) override { return false; }
-};
-
-class ProfilePageSimcardTest : public ::testing::Test {
+class ProfilePageSimcardTest : public testing::SimcardSheetTest {
  protected:
   void SetUp() override {
-    ::setenv("TESSALY_SUPPLICANT", TESSALY_SIM_SUPPLICANT_SO, 1);
-    tessaly::testing::SimCard started = tessaly::testing::StartSimCard();
-    simcard_ = std::move(started.process);
-    ASSERT_NE(simcard_, nullptr);
-    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
-
-    std::string error;
-    core_ = shell::CoreServices::Open({timers_, otp_, chooser_, {}}, error);
-    ASSERT_NE(core_, nullptr) << error;
-    driver::CardState& card = core_->card();
-    ASSERT_TRUE(core_->bringup().BringUp(card)) << "no card";
-    card.radioOn = true;
-    card.isAdministrator = true;
-    core_->supplicant().OpenGlobal();
-    if (!core_->supplicant().SelectAdapter()) core_->supplicant().SelectAdapter();
-    ASSERT_TRUE(core_->supplicant().IsAvailable());
-
+    SimcardSheetTest::SetUp();
+    if (HasFatalFailure()) return;
     PageFactories pages;
-    pages.profile = [this]() -> std::unique_ptr<SheetPage> {
-      editor::ProfilePageServices services{core_->registry(),
-                                           core_->protection(),
-                                           core_->channel(),
-                                           core_->card(),
-                                           timers_,
-                                           core_->activation(),
-                                           [this] { return core_->supplicant().IsAvailable(); },
-                                           resources::Language::English,
-                                           {}};
-      // No security page given: the page's own, CAuthSecuPage.
-      return std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(services), prompts_, runner_, {}});
-    };
-    sheet_ = std::make_unique<CZvPropSheet>(SheetServices{core_->channel(), core_->card(), timers_, interfaces_, help_,
-                                                          prompts_, "", resources::Language::English, pages});
-    sheet_->show();
-  }
-
-  void TearDown() override {
-    sheet_.reset();
-    core_.reset();
-    ::unsetenv("TESSALY_SUPPLICANT");
+    // No security page given: the page's own, CAuthSecuPage.
+    pages.profile = [this] { return MakeProfilePage({}); };
+    MakeSheet(std::move(pages));
   }
 
   ProfilePageWidget* Page() { return dynamic_cast<ProfilePageWidget*>(sheet_->PageAt(0)); }
-
-  // Runs the window loop (timers, queue) until `done` or the limit.
-  template <typename Done>
-  bool RunUntil(Done done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    auto nextPoll = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-      if (done()) return true;
-      // The tray's poll drives the supplicant every 2 seconds.
-      if (std::chrono::steady_clock::now() >= nextPoll) {
-        core_->supplicant().PollSupplicant();
-        nextPoll += 2s;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return done();
-  }
-
-  tessaly::testing::TestRoot root_;
-  std::unique_ptr<tessaly::testing::Process> simcard_;
-  platform::QtTimerService timers_;
-  NoOneTimePassword otp_;
-  driver::FirstCardChooser chooser_;
-  std::unique_ptr<shell::CoreServices> core_;
-  testing::RecordingPrompts prompts_;
-  testing::NoInterfaces interfaces_;
-  NoHelp help_;
-  std::function<void(QDialog&)> script_;
-  testing::ScriptedRunner runner_{[this](QDialog& dialog) { script_(dialog); }};
-  std::unique_ptr<CZvPropSheet> sheet_;
 };
 
 TEST_F(ProfilePageSimcardTest, AddedProfileActivatesAndConnectsAndALetterCaseTwinIsRefused) {

@@ -69,7 +69,8 @@ class SimcardSheetTest : public ::testing::Test {
     sheet_->show();
   }
 
-  // The Profile page on the core; `securityPage` empty: the editor's stand-in.
+  // The Profile page on the core; `securityPage` empty: the page's own
+  // Authentication and Security page.
   std::unique_ptr<SheetPage> MakeProfilePage(SecurityPageFactory securityPage) {
     editor::ProfilePageServices services{core_->registry(),
                                          core_->protection(),
