@@ -24,6 +24,7 @@
 #include "shell/wep_error_check.h"
 #include "shell/zero_config.h"
 #include "simcard/card_harness.h"
+#include "support/sim_card_transport.h"
 #include "support/test_root.h"
 
 namespace tessaly::advanced {
@@ -42,33 +43,6 @@ class ClockTime final : public sim::TimeSource {
 
  private:
   const platform::ManualClock& clock_;
-};
-
-// The driver transport straight into the simulated card.
-class InProcessCard final : public platform::DeviceTransport {
- public:
-  explicit InProcessCard(sim::SimCard& card) : card_(card) {}
-  std::unique_ptr<platform::DeviceConnection> Open(const std::string& path) override {
-    if (path.empty()) return nullptr;
-    return std::make_unique<Connection>(card_);
-  }
-
- private:
-  class Connection final : public platform::DeviceConnection {
-   public:
-    explicit Connection(sim::SimCard& card) : card_(card) {}
-    bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
-      const platform::AnswerFrame answer = card_.Handle({oid, {payload.begin(), payload.end()}});
-      if (!answer.success) return false;
-      std::copy_n(answer.payload.begin(), std::min(answer.payload.size(), payload.size()), payload.begin());
-      bytesReturned = answer.bytesReturned;
-      return true;
-    }
-
-   private:
-    sim::SimCard& card_;
-  };
-  sim::SimCard& card_;
 };
 
 class NoPage final : public AdvancedPageView {
@@ -108,7 +82,7 @@ struct RadioRig {
   ClockTime time{clock};
   sim::Scenario scenario = sim::testing::DefaultScenario();
   sim::SimCard simCard{scenario, time};
-  InProcessCard transport{simCard};
+  testing::SimCardTransport transport{simCard};
   driver::OidChannel channel{transport, clock};
   driver::CardState card;
   testing::FakeAuthentication authentication;
