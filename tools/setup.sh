@@ -37,10 +37,10 @@ tessaly_configure() {
   local dir=$1; shift
   local launcher=()
   # A compiler cache makes rebuilds of an unchanged tree cheap on two cores.
-  # Paths are hashed relative to the checkout's parent, so several checkouts
-  # side by side share one cache.
+  # Paths are hashed relative to the checkout's parent, and the build folder
+  # is left out of the hash, so several checkouts side by side share one cache.
   command -v ccache >/dev/null &&
-    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(dirname "$TESSALY_TOP");ccache")
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$(dirname "$TESSALY_TOP");CCACHE_NOHASHDIR=1;ccache")
   cmake -S "$TESSALY_TOP" -B "$dir" "${launcher[@]}" "$@" >/dev/null
 }
 
