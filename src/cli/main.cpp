@@ -45,8 +45,9 @@ void PrintHelp() {
   for (const Command& command : Commands()) std::printf("  %s\n", command.synopsis);
   std::printf(
       "\n'tessalyctl COMMAND --help' describes a command.\n"
-      "status, scan, profile list|show, certs list and advanced show print JSON with --json;\n"
-      "the listings (scan, profile list, certs list) choose their columns with --fields A,B,...\n"
+      "status, scan, decode-bss, profile list|show, certs list and advanced show print JSON\n"
+      "with --json; the listings (scan, decode-bss, profile list, certs list) choose their\n"
+      "columns with --fields A,B,... and name them in a header row on a terminal.\n"
       "WPA and 802.1X use the supplicant library libtessaly-supplicant.so next to this program\n"
       "(else in the installed lib/tessaly folder), or the file $TESSALY_SUPPLICANT names.\n");
 }
