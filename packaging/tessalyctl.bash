@@ -18,19 +18,52 @@ _tessalyctl_key_option() {
 _tessalyctl_key_options="--psk --wep-key --tx-key --leap-user --leap-password --eap --identity --password
                          --tunnel-identity --tunnel-password"
 
+# The output options of a listing whose fields are FIELDS: after --fields the
+# fields (after the last comma of a list being typed), else --json and
+# --fields. Returns 1 when the word is neither.
+_tessalyctl_output_option() {
+  local prev=$1 fields=$2
+  if [[ $prev == --fields ]]; then
+    local field
+    words=$fields
+    if [[ $cur == *,* ]]; then
+      words=
+      for field in $fields; do words+="${cur%,*},$field "; done
+    fi
+    compopt -o nospace 2>/dev/null
+    return 0
+  fi
+  [[ $cur == -* ]] || return 1
+  words="--json --fields"
+  return 0
+}
+_tessalyctl_scan_fields="ssid bssid signal channel encryption authentication network-type security-class security"
+
 _tessalyctl() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local program=${COMP_WORDS[0]} words=
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
     words=$("$program" --help 2>/dev/null | awk '/^Commands:/ { on = 1; next } on && NF == 0 { exit } on { print $1 }')
-    COMPREPLY=($(compgen -W "$words --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "$words --help --version" -- "$cur"))
     return 0
   fi
   case ${COMP_WORDS[1]} in
+    status)
+      words="--json --help"
+      ;;
+    scan)
+      _tessalyctl_output_option "$prev" "$_tessalyctl_scan_fields" || words="--json --fields"
+      ((COMP_CWORD == 2)) && words+=" --help"
+      ;;
     profile)
       if ((COMP_CWORD == 2)); then
         words="list show add edit delete activate --help"
+      elif [[ ${COMP_WORDS[2]} == list ]]; then
+        _tessalyctl_output_option "$prev" "name ssid channel authentication encryption network-type active" ||
+          words="--json --fields"
+      elif ((COMP_CWORD > 3)) && [[ ${COMP_WORDS[2]} == show ]]; then
+        words="--json"
       elif ((COMP_CWORD == 3)) && [[ ${COMP_WORDS[2]} =~ ^(show|edit|delete|activate)$ ]]; then
         local IFS=$'\n'
         COMPREPLY=($(compgen -W "$("$program" profile list 2>/dev/null | cut -f1)" -- "$cur"))
@@ -70,6 +103,8 @@ _tessalyctl() {
     advanced)
       if ((COMP_CWORD == 2)); then
         words="show set --help"
+      elif [[ ${COMP_WORDS[2]} == show ]]; then
+        words="--json"
       elif [[ ${COMP_WORDS[2]} == set ]]; then
         words="wireless-mode= adhoc-mode= bg-protection= tx-rate= tx-burst= fast-roaming= roam-dbm= ccx= cckm=
                radio-measurements= non-serving-measurements= limit= qos= region="
@@ -80,8 +115,11 @@ _tessalyctl() {
       ((COMP_CWORD == 2)) && words="on off --help"
       ;;
     certs)
-      ((COMP_CWORD == 2)) && words="list --help"
-      ((COMP_CWORD == 3)) && words="my root"
+      if ((COMP_CWORD == 2)); then
+        words="list --help"
+      elif ! _tessalyctl_output_option "$prev" "thumbprint issued-to issued-by expires friendly-name"; then
+        ((COMP_CWORD == 3)) && words="my root"
+      fi
       ;;
     oid)
       ((COMP_CWORD == 2)) && words="query set --help"
@@ -93,6 +131,7 @@ _tessalyctl() {
         COMPREPLY=($(compgen -f -- "$cur"))
         return 0
       fi
+      _tessalyctl_output_option "$prev" "$_tessalyctl_scan_fields" || words="--json --fields"
       ;;
     *)
       ((COMP_CWORD == 2)) && words="--help"

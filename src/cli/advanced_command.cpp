@@ -11,6 +11,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/output_format.h"
 #include "platform/stored_number.h"
 #include "shell/command_queue.h"
 
@@ -66,32 +67,34 @@ const char* NameOf(Setting setting) {
   return "";
 }
 
-void PrintAdvancedUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl advanced show\n"
-               "       tessalyctl advanced set KEY=VALUE...\n"
-               "Shows or changes the card-wide radio settings of the Advanced page. 'set' starts from the\n"
-               "stored settings, changes the given ones as the page's controls would (switching ccx on\n"
-               "turns on its options, a new wireless mode narrows the other lists) and applies them as\n"
-               "the page's Apply does: stored under the card's key and sent to the card.\n"
-               "Keys (lists take the item's position, as 'show' prints it; switches take on or off):\n"
-               "  wireless-mode  0 B/G mix, 1 B only, 2 A only, 3 A/B/G mix (2 and 3 need 802.11a)\n"
-               "  adhoc-mode     0 B only, 1 B/G mix, 2 G only (modes 0 and 3; mode 1 offers 0 only)\n"
-               "  bg-protection  0 Auto, 1 On, 2 Off (modes 0 and 3 only)\n"
-               "  tx-rate        0 Auto, or a fixed rate of the mode's list\n"
-               "  tx-burst, fast-roaming, ccx, cckm, radio-measurements, non-serving-measurements, qos\n"
-               "  roam-dbm       -90 to -60 (with fast-roaming on)\n"
-               "  limit          0 to 2000 milliseconds (with non-serving-measurements on)\n"
-               "  region         0 to 7 (only when the card lets the region be set)\n"
-               "Exit status: 0 ok, 1 failed, not accepted or no card, 2 bad arguments.\n");
+void PrintAdvancedUsage() {
+  std::printf(
+      "Usage: tessalyctl advanced show [--json]\n"
+      "       tessalyctl advanced set KEY=VALUE...\n"
+      "Shows or changes the card-wide radio settings of the Advanced page. 'set' starts from the\n"
+      "stored settings, changes the given ones as the page's controls would (switching ccx on\n"
+      "turns on its options, a new wireless mode narrows the other lists) and applies them as\n"
+      "the page's Apply does: stored under the card's key and sent to the card.\n"
+      "Keys (lists take the item's position, as 'show' prints it; switches take on or off):\n"
+      "  wireless-mode  0 B/G mix, 1 B only, 2 A only, 3 A/B/G mix (2 and 3 need 802.11a)\n"
+      "  adhoc-mode     0 B only, 1 B/G mix, 2 G only (modes 0 and 3; mode 1 offers 0 only)\n"
+      "  bg-protection  0 Auto, 1 On, 2 Off (modes 0 and 3 only)\n"
+      "  tx-rate        0 Auto, or a fixed rate of the mode's list\n"
+      "  tx-burst, fast-roaming, ccx, cckm, radio-measurements, non-serving-measurements, qos\n"
+      "  roam-dbm       -90 to -60 (with fast-roaming on)\n"
+      "  limit          0 to 2000 milliseconds (with non-serving-measurements on)\n"
+      "  region         0 to 7 (only when the card lets the region be set)\n"
+      "'show --json' prints one JSON object: a list as {\"position\", \"item\"}, a switch as\n"
+      "true or false.\n"
+      "Exit status: 0 ok, 1 failed, not accepted, no card or no system root, 2 bad arguments.\n");
 }
 
-void PrintRadioUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl radio on|off\n"
-               "Switches the card's radio as the Advanced page's button does; switching it on sends the\n"
-               "configuration in force again. Then starts a scan and waits for the card.\n"
-               "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
+void PrintRadioUsage() {
+  std::printf(
+      "Usage: tessalyctl radio on|off\n"
+      "Switches the card's radio as the Advanced page's button does; switching it on sends the\n"
+      "configuration in force again. Then starts a scan and waits for the card.\n"
+      "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
 }
 
 std::string ItemText(const std::vector<resources::StringId>& items, std::int32_t position) {
@@ -109,33 +112,39 @@ const char* OnOff(bool on) {
   return on ? "on" : "off";
 }
 
-void PrintValues(const AdvancedValues& v, const driver::CardState& card) {
-  auto line = [](Setting setting, const std::string& value) {
-    std::printf("%s: %s\n", NameOf(setting), value.c_str());
+// The settings as `show` prints them: a list as its position and item, a
+// switch as on or off (true or false in JSON).
+Record ValuesRecord(const AdvancedValues& v, const driver::CardState& card, OutputFormat format) {
+  Record record(format);
+  auto number = [&](Setting setting, std::int32_t value) {
+    record.Add(NameOf(setting), Cell(std::to_string(value), value));
   };
+  auto onOff = [&](const char* key, bool on) { record.Add(key, Cell(OnOff(on), on)); };
   auto listed = [&](Setting setting, std::int32_t position, const std::string& text) {
-    line(setting, std::to_string(position) + " (" + text + ")");
+    record.Add(NameOf(setting),
+               Cell(std::to_string(position) + " (" + text + ")", Json{{"position", position}, {"item", text}}));
   };
   listed(Setting::kWirelessMode, v.wirelessMode,
          ItemText(advanced::WirelessModeItems(card.supports11a), v.wirelessMode));
   listed(Setting::kAdhocMode, v.adhocMode, ItemText(advanced::AdhocItems(v.wirelessMode), v.adhocMode));
   listed(Setting::kBgProtection, v.bgProtection, ItemText(advanced::BgProtectionItems(), v.bgProtection));
   listed(Setting::kTxRate, v.txRate, ItemText(advanced::TxRateItems(v.wirelessMode), v.txRate));
-  line(Setting::kTxBurst, OnOff(v.txBurst));
-  line(Setting::kFastRoaming, OnOff(v.ccx.fastRoaming));
-  line(Setting::kRoamDbm, std::to_string(v.ccx.roamDbm));
-  line(Setting::kCcx, OnOff(v.ccx.ccx));
-  line(Setting::kCckm, OnOff(v.ccx.cckm));
-  line(Setting::kRadioMeasurements, OnOff(v.ccx.radioMeasurements));
-  line(Setting::kNonServingMeasurements, OnOff(v.ccx.nonServingMeasurements));
-  line(Setting::kLimit, std::to_string(v.ccx.limitMs));
-  line(Setting::kQos, OnOff(v.ccx.qos));
+  onOff(NameOf(Setting::kTxBurst), v.txBurst);
+  onOff(NameOf(Setting::kFastRoaming), v.ccx.fastRoaming);
+  number(Setting::kRoamDbm, v.ccx.roamDbm);
+  onOff(NameOf(Setting::kCcx), v.ccx.ccx);
+  onOff(NameOf(Setting::kCckm), v.ccx.cckm);
+  onOff(NameOf(Setting::kRadioMeasurements), v.ccx.radioMeasurements);
+  onOff(NameOf(Setting::kNonServingMeasurements), v.ccx.nonServingMeasurements);
+  number(Setting::kLimit, v.ccx.limitMs);
+  onOff(NameOf(Setting::kQos), v.ccx.qos);
   listed(Setting::kRegion, v.region, RegionText(v.region));
-  std::printf("region-settable: %s\n", card.regionSettable ? "yes" : "no");
-  std::printf("radio: %s\n", OnOff(card.radioOn));
+  record.Add("region-settable", Cell(card.regionSettable ? "yes" : "no", card.regionSettable));
+  onOff("radio", card.radioOn);
   char word[16];
   std::snprintf(word, sizeof word, "0x%08X", advanced::PackCcx2Control(v.ccx));
-  std::printf("ccx2control: %s\n", word);
+  record.Add("ccx2control", std::string(word));
+  return record;
 }
 
 // KEY=VALUE arguments by setting; false (with a message) on a bad one.
@@ -293,8 +302,9 @@ bool Assignment::Run(bool& usage) {
   return ok;
 }
 
-int RunShow(CliSession& session) {
-  PrintValues(advanced::ValuesAtOpening(session.registry(), session.card()), session.card());
+int RunShow(CliSession& session, OutputFormat format) {
+  PrintRendered(
+      ValuesRecord(advanced::ValuesAtOpening(session.registry(), session.card()), session.card(), format).Render());
   if (session.CardSilent()) {
     CliSession::ReportSilentCard("advanced");
     return kExitFailed;
@@ -305,7 +315,11 @@ int RunShow(CliSession& session) {
 int RunSet(CliSession& session, std::map<Setting, std::string> given) {
   AdvancedValues values = advanced::ValuesAtOpening(session.registry(), session.card());
   bool usage = false;
-  if (!Assignment(std::move(given), values, session.card()).Run(usage)) return usage ? kExitUsage : kExitFailed;
+  if (!Assignment(std::move(given), values, session.card()).Run(usage)) {
+    if (!usage) return kExitFailed;
+    PrintHelpHint("advanced set");
+    return kExitUsage;
+  }
 
   const std::uint64_t mark = session.channel().RefusalMark();
   {
@@ -328,46 +342,51 @@ int RunSet(CliSession& session, std::map<Setting, std::string> given) {
     return kExitFailed;
   }
   std::printf("applied\n");
-  PrintValues(values, session.card());
+  PrintRendered(ValuesRecord(values, session.card(), OutputFormat::kText).Render());
   return kExitOk;
 }
 
 }  // namespace
 
 int RunAdvancedCommand(const Args& args) {
-  if (WantsHelp(args)) {
-    PrintAdvancedUsage(stdout);
+  if (WantsHelp(args) || SubcommandWantsHelp(args)) {
+    PrintAdvancedUsage();
     return kExitOk;
   }
-  const bool show = args.size() == 1 && args[0] == "show";
-  const bool set = !args.empty() && args[0] == "set";
+  Args rest = args;
+  OutputOptions output;
+  const bool show = !rest.empty() && rest[0] == "show";
+  const bool set = !rest.empty() && rest[0] == "set";
+  if (show) {
+    if (auto error = TakeOutputOptions(rest, OutputShape::kRecord, output)) {
+      return ReportUsageError("advanced show", *error);
+    }
+    if (rest.size() != 1) return ReportUsageError("advanced show", "takes no arguments other than --json");
+  }
   std::map<Setting, std::string> given;
-  if (!show && !set) {
-    PrintAdvancedUsage(stderr);
+  if (!show && !set) return ReportUsageError("advanced", "expected 'show' or 'set KEY=VALUE...'");
+  if (set && !ParseAssignments(Args(rest.begin() + 1, rest.end()), given)) {
+    PrintHelpHint("advanced set");
     return kExitUsage;
   }
-  if (set && !ParseAssignments(Args(args.begin() + 1, args.end()), given)) return kExitUsage;
 
   std::string error;
-  auto session = CliSession::Open(error);
+  auto session = CliSession::Open(error, show ? CliSession::RootUse::kReadOnly : CliSession::RootUse::kReadWrite);
   if (!session) {
     std::fprintf(stderr, "tessalyctl advanced: %s\n", error.c_str());
     return kExitFailed;
   }
   if (!session->BringUpCard("advanced")) return kExitFailed;
-  return show ? RunShow(*session) : RunSet(*session, std::move(given));
+  return show ? RunShow(*session, output.format) : RunSet(*session, std::move(given));
 }
 
 int RunRadioCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintRadioUsage(stdout);
+    PrintRadioUsage();
     return kExitOk;
   }
   const std::optional<bool> on = args.size() == 1 ? SwitchValue(args[0]) : std::nullopt;
-  if (!on) {
-    PrintRadioUsage(stderr);
-    return kExitUsage;
-  }
+  if (!on) return ReportUsageError("radio", "expected on or off");
   std::string error;
   auto session = CliSession::Open(error);
   if (!session) {

@@ -10,27 +10,23 @@
 namespace tessaly::cli {
 namespace {
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl apply\n"
-               "Sends the configuration in force to the card, with the adapter-wide settings\n"
-               "(wireless mode, rates, advanced settings, CCX, country region), and waits until\n"
-               "the card has taken it and, when the network authenticates, for its answer.\n"
-               "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
+void PrintUsage() {
+  std::printf(
+      "Usage: tessalyctl apply\n"
+      "Sends the configuration in force to the card, with the adapter-wide settings\n"
+      "(wireless mode, rates, advanced settings, CCX, country region), and waits until\n"
+      "the card has taken it and, when the network authenticates, for its answer.\n"
+      "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
 }
 
 }  // namespace
 
 int RunApplyCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintUsage(stdout);
+    PrintUsage();
     return kExitOk;
   }
-  if (!args.empty()) {
-    std::fprintf(stderr, "tessalyctl apply: takes no arguments\n");
-    PrintUsage(stderr);
-    return kExitUsage;
-  }
+  if (!args.empty()) return ReportUsageError("apply", "takes no arguments");
   std::string error;
   auto session = CliSession::Open(error);
   if (!session) {

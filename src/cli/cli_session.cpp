@@ -1,7 +1,10 @@
 #include "cli/cli_session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "driver/card_queries.h"
@@ -65,9 +68,28 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
                command, profile.c_str(), problem.empty() ? "they were stored with another key" : problem.c_str());
 }
 
-std::unique_ptr<CliSession> CliSession::Open(std::string& error) {
+std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   std::unique_ptr<CliSession> session(new CliSession);
-  session->core_ = shell::CoreServices::Open({session->loop_, session->otpPrompt_, session->chooser_, {}}, error);
+  const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
+  if (use == RootUse::kReadOnly) {
+    std::error_code ignored;
+    const std::filesystem::path root = platform::SystemRoot();
+    if (!std::filesystem::is_directory(root, ignored)) {
+      error = "no system root at " + root.string();
+      return nullptr;
+    }
+    // No registry yet: an empty one in memory stands in, so the command
+    // finds no card and says so, and nothing is written.
+    if (!std::filesystem::exists(platform::RegistryFile(), ignored)) {
+      std::unique_ptr<platform::Registry> empty = platform::OpenRegistry(":memory:");
+      if (!empty) {
+        error = "cannot open a registry in memory";
+        return nullptr;
+      }
+      session->core_ = std::make_unique<shell::CoreServices>(std::move(empty), options);
+    }
+  }
+  if (!session->core_) session->core_ = shell::CoreServices::Open(options, error);
   if (!session->core_) return nullptr;
   session->core_->transport().StopAfterSilence(true);
   const std::string keyFile = session->core_->protection().KeyFile().string();

@@ -58,8 +58,14 @@ class CliSession {
   // Another command sends its activation in well under a second.
   static constexpr std::chrono::milliseconds kActivationLockLimit{5000};
 
-  // nullptr (and `error` set) when the registry cannot be opened.
-  static std::unique_ptr<CliSession> Open(std::string& error);
+  // What a command may do to the system root. One that only reads never
+  // creates the root, nor a registry in it: a mistyped $TESSALY_ROOT must not
+  // leave a folder behind, and an empty root has no card to report on.
+  enum class RootUse { kReadOnly, kReadWrite };
+
+  // nullptr (and `error` set) when the registry cannot be opened, or for a
+  // read-only command when there is no system root.
+  static std::unique_ptr<CliSession> Open(std::string& error, RootUse use = RootUse::kReadWrite);
 
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;

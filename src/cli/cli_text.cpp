@@ -15,6 +15,20 @@ bool WantsHelp(const Args& args) {
   return !args.empty() && (args[0] == "--help" || args[0] == "-h");
 }
 
+bool SubcommandWantsHelp(const Args& args) {
+  return args.size() > 1 && WantsHelp(Args(args.begin() + 1, args.end()));
+}
+
+int ReportUsageError(std::string_view command, std::string_view problem) {
+  std::fprintf(stderr, "tessalyctl %s: %s\n", std::string(command).c_str(), std::string(problem).c_str());
+  PrintHelpHint(command);
+  return kExitUsage;
+}
+
+void PrintHelpHint(std::string_view command) {
+  std::fprintf(stderr, "Try 'tessalyctl %s --help' for its usage.\n", std::string(command).c_str());
+}
+
 bool ReadSecretLine(std::string& secret) {
   if (!std::getline(std::cin, secret)) return false;
   if (!secret.empty() && secret.back() == '\r') secret.pop_back();

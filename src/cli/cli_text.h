@@ -17,6 +17,15 @@ std::string MessageText(resources::StringId id);
 // True when the first argument asks for help (-h or --help); later ones are
 // values (an SSID may well be "-h").
 bool WantsHelp(const Args& args);
+// The same for the argument after a sub-command ("profile list --help").
+bool SubcommandWantsHelp(const Args& args);
+
+// Tells a usage error of `command` ("profile list") on stderr: the problem,
+// then one line pointing at the command's --help rather than the whole usage.
+// The exit code for it.
+int ReportUsageError(std::string_view command, std::string_view problem);
+// That line alone, after a problem told already.
+void PrintHelpHint(std::string_view command);
 
 // Texts from the air or the registry are printed as the scan lines print
 // them: an SSID may hold a newline or a terminal escape, which must not break

@@ -49,9 +49,7 @@ void PrintUsage(std::FILE* out) {
 }
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "tessalyctl connect: %s\n", what.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
+  return ReportUsageError("connect", what);
 }
 
 int Refuse(const std::string& message) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "driver/adapter_discovery.h"
 #include "driver/oid_catalog.h"
@@ -37,9 +38,7 @@ void PrintUsage(std::FILE* out) {
 }
 
 int UsageError(const char* what) {
-  std::fprintf(stderr, "tessalyctl oid: %s\n", what);
-  PrintUsage(stderr);
-  return kExitUsage;
+  return ReportUsageError("oid", what);
 }
 
 int HexDigit(char c) {
@@ -160,7 +159,7 @@ int RunSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload, int trie
 }  // namespace
 
 int RunOidCommand(const Args& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  if (WantsHelp(args) || SubcommandWantsHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;
   }

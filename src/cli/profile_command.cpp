@@ -11,7 +11,9 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/output_format.h"
 #include "editor/profile_rows.h"
+#include "platform/stored_number.h"
 #include "profiles/profile_store.h"
 #include "resources/string_table.h"
 
@@ -21,30 +23,33 @@ namespace {
 namespace str = resources::str;
 constexpr resources::Language kEnglish = resources::Language::English;
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl profile list\n"
-               "       tessalyctl profile show NAME\n"
-               "       tessalyctl profile add NAME [OPTIONS]   (tessalyctl profile add --help)\n"
-               "       tessalyctl profile edit NAME [OPTIONS]  (tessalyctl profile edit --help)\n"
-               "       tessalyctl profile delete NAME\n"
-               "       tessalyctl profile activate NAME\n"
-               "  list      one line per profile, tab-separated: name, SSID, channel,\n"
-               "            authentication, encryption, network type, and 'active' for the\n"
-               "            profile in force\n"
-               "  show      every stored value as 'Name: value'; secrets show as ********\n"
-               "  delete    removes the profile (the configuration in force stays as it is)\n"
-               "  activate  makes the profile the configuration in force and sends it to the\n"
-               "            card; waits for the network's answer when it authenticates\n"
-               "Names compare without regard to case.\n"
-               "Exit status: 0 ok, 1 failed, no such profile or no card, 2 bad arguments.\n");
+void PrintUsage() {
+  std::printf(
+      "Usage: tessalyctl profile list [--json] [--fields F,...]\n"
+      "       tessalyctl profile show NAME [--json]\n"
+      "       tessalyctl profile add NAME [OPTIONS]   (tessalyctl profile add --help)\n"
+      "       tessalyctl profile edit NAME [OPTIONS]  (tessalyctl profile edit --help)\n"
+      "       tessalyctl profile delete NAME\n"
+      "       tessalyctl profile activate NAME\n"
+      "  list      one line per profile, tab-separated: name, ssid, channel,\n"
+      "            authentication, encryption, network-type, and active ('active' for the\n"
+      "            profile in force)\n"
+      "  show      every stored value as 'Name: value'; secrets show as ********\n"
+      "  delete    removes the profile (the configuration in force stays as it is)\n"
+      "  activate  makes the profile the configuration in force and sends it to the\n"
+      "            card; waits for the network's answer when it authenticates\n"
+      "  --fields F,...  only these fields of list, in this order (on a terminal a header\n"
+      "            row names them)\n"
+      "  --json    list: a JSON array, one object per profile (channel null when\n"
+      "            automatic, active true or false); show: one JSON object, secrets\n"
+      "            still ********\n"
+      "Names compare without regard to case.\n"
+      "Exit status: 0 ok, 1 failed, no such profile, no card or no system root,\n"
+      "2 bad arguments.\n");
 }
 
-int UsageError(const char* what) {
-  std::fprintf(stderr, "tessalyctl profile: %s\n", what);
-  PrintUsage(stderr);
-  return kExitUsage;
-}
+constexpr Column kListColumns[] = {{"name"},       {"ssid"},         {"channel"}, {"authentication"},
+                                   {"encryption"}, {"network-type"}, {"active"}};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -65,6 +70,14 @@ bool IsSecretValue(std::string_view name) {
   return field && field->IsSecret();
 }
 
+// A number the profile keeps as text, for JSON; nothing for a text value or
+// a damaged number, which show as stored.
+std::optional<std::int64_t> StoredNumber(std::string_view name, std::string_view text) {
+  const profiles::ProfileField* field = profiles::FindProfileField(name);
+  if (!field || field->kind != profiles::ValueKind::Number) return std::nullopt;
+  return platform::StrictNumber(text);
+}
+
 // Row texts as the profile list shows them when it fills from the store: the
 // 802.1X mark only while the supplicant is available.
 std::string AuthenticationText(const profiles::StationProfile& p, bool supplicantAvailable) {
@@ -77,47 +90,52 @@ std::string AuthenticationText(const profiles::StationProfile& p, bool supplican
   return text;
 }
 
-int List(CliSession& session) {
+int List(CliSession& session, Table& table) {
   const profiles::ProfileStore store = session.Store();
   const std::string current = store.ReadCurrentProfile();
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;
     if (!store.LoadProfile(name, profile)) continue;
-    const std::string channel = profile.networkType == 1 ? MessageText(str::kAuto) : std::to_string(profile.channel);
-    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", PrintableText(name).c_str(), PrintableText(profile.ssid).c_str(),
-                channel.c_str(), AuthenticationText(profile, session.supplicant().IsAvailable()).c_str(),
-                editor::EncryptionText(profile.encryption, kEnglish).c_str(),
-                editor::NetworkTypeText(profile.networkType, kEnglish).c_str(),
-                EqualsIgnoringCase(name, current) ? "active" : "");
+    const bool automatic = profile.networkType == 1;
+    const Cell channel =
+        automatic ? Cell(MessageText(str::kAuto), nullptr) : Cell(std::to_string(profile.channel), profile.channel);
+    const bool active = EqualsIgnoringCase(name, current);
+    table.AddRow({name, profile.ssid, channel, AuthenticationText(profile, session.supplicant().IsAvailable()),
+                  editor::EncryptionText(profile.encryption, kEnglish),
+                  editor::NetworkTypeText(profile.networkType, kEnglish), Cell(active ? "active" : "", active)});
   }
+  PrintRendered(table.Render(StdoutIsTerminal()));
   return kExitOk;
 }
 
-int Show(CliSession& session, const std::string& name) {
+int Show(CliSession& session, const std::string& name, OutputFormat format) {
   const profiles::ProfileStore store = session.Store();
   const auto stored = StoredName(store, name);
   const auto path = stored ? store.ProfileKeyPath(*stored) : std::nullopt;
   const auto values = path ? session.registry().Values(platform::RegRoot::LocalMachine, *path) : std::nullopt;
   if (!values) {
-    std::fprintf(stderr, "tessalyctl profile show: no profile named '%s'\n", name.c_str());
+    std::fprintf(stderr, "tessalyctl profile show: no profile named '%s'\n", PrintableText(name).c_str());
     return kExitFailed;
   }
-  std::printf("Name: %s\n", PrintableText(*stored).c_str());
+  Record record(format);
+  record.Add("Name", *stored);
   for (const platform::RegValue& value : *values) {
-    std::string text;
     if (IsSecretValue(value.name)) {
       // Revealed only to tell a set secret from an empty one.
       const auto secret = store.RevealSecret(value);
-      text = secret && !secret->empty() ? "********" : "";
+      record.Add(value.name, std::string(secret && !secret->empty() ? "********" : ""));
     } else if (value.type == platform::RegType::Dword) {
-      text = std::to_string(value.AsDword().value_or(0));
+      const std::uint32_t number = value.AsDword().value_or(0);
+      record.Add(value.name, Cell(std::to_string(number), number));
     } else if (value.type == platform::RegType::Sz) {
-      text = PrintableText(value.AsText());
+      const std::string text = value.AsText();
+      const auto number = StoredNumber(value.name, text);
+      record.Add(value.name, number ? Cell(text, *number) : Cell(text));
     } else {
-      text = "(" + std::to_string(value.data.size()) + " bytes)";
+      record.Add(value.name, "(" + std::to_string(value.data.size()) + " bytes)");
     }
-    std::printf("%s: %s\n", value.name.c_str(), text.c_str());
   }
+  PrintRendered(record.Render());
   return kExitOk;
 }
 
@@ -174,34 +192,48 @@ int Activate(CliSession& session, const std::string& name) {
 
 int RunProfileCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintUsage(stdout);
+    PrintUsage();
     return kExitOk;
   }
-  if (args.empty()) return UsageError("missing sub-command");
-  const std::string& action = args[0];
+  if (args.empty()) return ReportUsageError("profile", "missing sub-command");
+  const std::string action = args[0];
   if (action == "add") return RunProfileAddCommand(Args(args.begin() + 1, args.end()));
   if (action == "edit") return RunProfileEditCommand(Args(args.begin() + 1, args.end()));
 
   const bool takesName = action == "show" || action == "delete" || action == "activate";
-  if (action == "list") {
-    if (args.size() != 1) return UsageError("list takes no arguments");
-  } else if (takesName) {
-    if (args.size() != 2) return UsageError("this sub-command takes one profile NAME");
-  } else {
-    return UsageError("unknown sub-command");
+  if (action != "list" && !takesName) {
+    return ReportUsageError("profile", "unknown sub-command '" + PrintableText(action) + "'");
   }
+  const std::string command = "profile " + action;
+  if (SubcommandWantsHelp(args)) {
+    PrintUsage();
+    return kExitOk;
+  }
+  Args rest(args.begin() + 1, args.end());
+  OutputOptions output;
+  if (action == "list" || action == "show") {
+    const OutputShape shape = action == "list" ? OutputShape::kListing : OutputShape::kRecord;
+    if (auto error = TakeOutputOptions(rest, shape, output)) return ReportUsageError(command, *error);
+  }
+  if (action == "list" && !rest.empty())
+    return ReportUsageError(command, "takes no arguments other than --json and --fields");
+  if (takesName && rest.size() != 1) return ReportUsageError(command, "takes one profile NAME");
+  Table table(kListColumns, output);
+  if (table.problem()) return ReportUsageError(command, *table.problem());
 
+  // Listing and showing only read what is there.
+  const bool reads = action == "list" || action == "show";
   std::string error;
-  auto session = CliSession::Open(error);
+  auto session = CliSession::Open(error, reads ? CliSession::RootUse::kReadOnly : CliSession::RootUse::kReadWrite);
   if (!session) {
-    std::fprintf(stderr, "tessalyctl profile: %s\n", error.c_str());
+    std::fprintf(stderr, "tessalyctl %s: %s\n", command.c_str(), error.c_str());
     return kExitFailed;
   }
-  if (!session->BringUpCard(("profile " + action).c_str())) return kExitFailed;
-  if (action == "list") return List(*session);
-  if (action == "show") return Show(*session, args[1]);
-  if (action == "delete") return Delete(*session, args[1]);
-  return Activate(*session, args[1]);
+  if (!session->BringUpCard(command.c_str())) return kExitFailed;
+  if (action == "list") return List(*session, table);
+  if (action == "show") return Show(*session, rest[0], output.format);
+  if (action == "delete") return Delete(*session, rest[0]);
+  return Activate(*session, rest[0]);
 }
 
 }  // namespace tessaly::cli

@@ -43,9 +43,7 @@ editor::OptionContext OptionContextOf(CliSession& session) {
 }
 
 int ProfileCommand::UsageError(const std::string& what) const {
-  std::fprintf(stderr, "tessalyctl %s: %s\n", name, what.c_str());
-  printUsage(stderr);
-  return kExitUsage;
+  return ReportUsageError(name, what);
 }
 
 int ProfileCommand::Refuse(const std::string& message) const {

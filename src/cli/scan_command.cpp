@@ -6,35 +6,40 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
-#include "resources/string_table.h"
-#include "survey/survey_rows.h"
+#include "cli/output_format.h"
+#include "cli/survey_table.h"
 
 namespace tessaly::cli {
 namespace {
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl scan\n"
-               "Asks the card to scan, waits for the result (about 2 s) and prints one line per\n"
-               "network, tab-separated: SSID, BSSID, signal, channel, encryption,\n"
-               "authentication, network type, security class. Hidden networks have an empty SSID.\n"
-               "Exit status: 0 ok, 1 no card or the card went away, 2 bad arguments.\n");
+void PrintUsage() {
+  std::printf(
+      "Usage: tessalyctl scan [--json] [--fields F,...]\n"
+      "Asks the card to scan, waits for the result (about 2 s) and prints it.\n"
+      "%s"
+      "  --fields F,...  only these fields, in this order (on a terminal a header row names them)\n"
+      "  --json          a JSON array, one object per network with every field (or those of\n"
+      "                  --fields); signal, channel and security-class are numbers\n"
+      "Exit status: 0 ok, 1 no card, no system root or the card went away, 2 bad arguments.\n",
+      kSurveyColumnsHelp);
 }
 
 }  // namespace
 
 int RunScanCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintUsage(stdout);
+    PrintUsage();
     return kExitOk;
   }
-  if (!args.empty()) {
-    std::fprintf(stderr, "tessalyctl scan: takes no arguments\n");
-    PrintUsage(stderr);
-    return kExitUsage;
-  }
+  Args rest = args;
+  OutputOptions output;
+  if (auto error = TakeOutputOptions(rest, OutputShape::kListing, output)) return ReportUsageError("scan", *error);
+  if (!rest.empty()) return ReportUsageError("scan", "takes no arguments other than --json and --fields");
+  Table table(kSurveyColumns, output);
+  if (table.problem()) return ReportUsageError("scan", *table.problem());
+
   std::string error;
-  auto session = CliSession::Open(error);
+  auto session = CliSession::Open(error, CliSession::RootUse::kReadOnly);
   if (!session) {
     std::fprintf(stderr, "tessalyctl scan: %s\n", error.c_str());
     return kExitFailed;
@@ -48,9 +53,8 @@ int RunScanCommand(const Args& args) {
                  idle ? "went away" : "did not answer");
     return kExitFailed;
   }
-  for (const std::string& line : survey::SurveyLines(session->card().bssListBuffer, resources::Language::English)) {
-    std::printf("%s\n", line.c_str());
-  }
+  AddSurveyRows(session->card().bssListBuffer, table);
+  PrintRendered(table.Render(StdoutIsTerminal()));
   return kExitOk;
 }
 

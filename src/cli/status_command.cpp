@@ -6,6 +6,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/output_format.h"
 #include "driver/card_queries.h"
 #include "driver/channel_plan.h"
 #include "resources/string_table.h"
@@ -15,67 +16,69 @@
 namespace tessaly::cli {
 namespace {
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl status\n"
-               "Prints the card's link as 'key: value' lines. The first line is\n"
-               "  status: Connected | Disconnected | RF OFF | NIC or driver not ready\n"
-               "and while connected: ssid, bssid, channel, signal (percent).\n"
-               "Exit status: 0 ok, 1 no card, 2 bad arguments.\n");
+void PrintUsage() {
+  std::printf(
+      "Usage: tessalyctl status [--json]\n"
+      "Prints the card's link as 'key: value' lines. The first line is\n"
+      "  status: Connected | Disconnected | RF OFF | NIC or driver not ready\n"
+      "and while connected: ssid, bssid, channel, signal (percent).\n"
+      "  --json  one JSON object with the same keys; channel and signal are numbers\n"
+      "Exit status: 0 ok, 1 no card or no system root, 2 bad arguments.\n");
 }
 
-void PrintLine(const char* key, const std::string& value) {
-  std::printf("%s: %s\n", key, value.c_str());
-}
-
-void PrintConnected(driver::CardQueries& queries) {
-  PrintLine("status", "Connected");
-  PrintLine("ssid", PrintableText(queries.Ssid().value_or(std::string())));
-  PrintLine("bssid", MacText(queries.Bssid().value_or(driver::MacAddress{}).data()));
+void AddConnected(driver::CardQueries& queries, Record& record) {
+  record.Add("status", std::string("Connected"));
+  record.Add("ssid", queries.Ssid().value_or(std::string()));
+  record.Add("bssid", MacText(queries.Bssid().value_or(driver::MacAddress{}).data()));
   const auto channelNumber = driver::ChannelOfFrequency(queries.ChannelFrequencyKhz().value_or(0));
-  PrintLine("channel", channelNumber ? std::to_string(*channelNumber) : std::string());
-  PrintLine("signal", std::to_string(survey::SignalPercent(queries.RssiDbm().value_or(0))) + "%");
+  record.Add("channel", channelNumber ? Cell(std::to_string(*channelNumber), *channelNumber) : Cell("", nullptr));
+  const int signal = survey::SignalPercent(queries.RssiDbm().value_or(0));
+  record.Add("signal", Cell(std::to_string(signal) + "%", signal));
+}
+
+// The record of a card that is not there or not answering.
+int NotReady(Record& record) {
+  record.Add("status", MessageText(resources::str::kCardNotReady));
+  PrintRendered(record.Render());
+  return kExitFailed;
 }
 
 }  // namespace
 
 int RunStatusCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintUsage(stdout);
+    PrintUsage();
     return kExitOk;
   }
-  if (!args.empty()) {
-    std::fprintf(stderr, "tessalyctl status: takes no arguments\n");
-    PrintUsage(stderr);
-    return kExitUsage;
-  }
+  Args rest = args;
+  OutputOptions output;
+  if (auto error = TakeOutputOptions(rest, OutputShape::kRecord, output)) return ReportUsageError("status", *error);
+  if (!rest.empty()) return ReportUsageError("status", "takes no arguments other than --json");
   std::string error;
-  auto session = CliSession::Open(error);
+  auto session = CliSession::Open(error, CliSession::RootUse::kReadOnly);
   if (!session) {
     std::fprintf(stderr, "tessalyctl status: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (!session->BringUpCard("status")) {
-    PrintLine("status", MessageText(resources::str::kCardNotReady));
-    return kExitFailed;
-  }
+  Record record(output.format);
+  if (!session->BringUpCard("status")) return NotReady(record);
 
   driver::CardQueries queries(session->channel());
   const driver::LinkState state = queries.CurrentLinkState(session->card().radioOn);
   // What a card that stopped answering "reports" is only zeros.
   if (session->CardSilent()) {
     CliSession::ReportSilentCard("status");
-    PrintLine("status", MessageText(resources::str::kCardNotReady));
-    return kExitFailed;
+    return NotReady(record);
   }
   if (const auto text = status::NoLinkStringId(state)) {
-    PrintLine("status", MessageText(*text));
+    record.Add("status", MessageText(*text));
   } else {
-    PrintConnected(queries);
-    if (session->CardSilent()) {
-      CliSession::ReportSilentCard("status");
-      return kExitFailed;
-    }
+    AddConnected(queries, record);
+  }
+  PrintRendered(record.Render());
+  if (session->CardSilent()) {
+    CliSession::ReportSilentCard("status");
+    return kExitFailed;
   }
   return kExitOk;
 }

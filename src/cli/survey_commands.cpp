@@ -6,10 +6,11 @@
 
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/output_format.h"
+#include "cli/survey_table.h"
 #include "resources/string_table.h"
 #include "security/key_rules.h"
 #include "survey/bss_list.h"
-#include "survey/survey_rows.h"
 
 namespace tessaly::cli {
 namespace {
@@ -23,52 +24,54 @@ bool ReadListBuffer(const std::string& path, survey::BssListBuffer& buffer) {
   return !file.bad();
 }
 
-void PrintDecodeBssUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl decode-bss FILE\n"
-               "Decodes a saved scan result (the driver's NDIS_802_11_BSSID_LIST_EX buffer) and\n"
-               "prints one line per network as 'tessalyctl scan' does.\n"
-               "Exit status: 0 ok, 1 the file cannot be read, 2 bad arguments.\n");
+void PrintDecodeBssUsage() {
+  std::printf(
+      "Usage: tessalyctl decode-bss FILE [--json] [--fields F,...]\n"
+      "Decodes a saved scan result (the driver's NDIS_802_11_BSSID_LIST_EX buffer) and\n"
+      "prints it as 'tessalyctl scan' does, with the same --json and --fields.\n"
+      "%s"
+      "Exit status: 0 ok, 1 the file cannot be read, 2 bad arguments.\n",
+      kSurveyColumnsHelp);
 }
 
-void PrintPassphraseUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n"
-               "Prints the 256-bit WPA key that PASSPHRASE (8-63 characters) gives on SSID, in hex.\n"
-               "Exit status: 0 ok, 1 the passphrase or SSID is refused, 2 bad arguments.\n");
+void PrintPassphraseUsage() {
+  std::printf(
+      "Usage: tessalyctl passphrase SSID PASSPHRASE   (PASSPHRASE - reads it from standard input)\n"
+      "Prints the 256-bit WPA key that PASSPHRASE (8-63 characters) gives on SSID, in hex.\n"
+      "Exit status: 0 ok, 1 the passphrase or SSID is refused, 2 bad arguments.\n");
 }
 
 }  // namespace
 
 int RunDecodeBssCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintDecodeBssUsage(stdout);
+    PrintDecodeBssUsage();
     return kExitOk;
   }
-  if (args.size() != 1) {
-    PrintDecodeBssUsage(stderr);
-    return kExitUsage;
+  Args rest = args;
+  OutputOptions output;
+  if (auto error = TakeOutputOptions(rest, OutputShape::kListing, output)) {
+    return ReportUsageError("decode-bss", *error);
   }
+  if (rest.size() != 1) return ReportUsageError("decode-bss", "takes one FILE");
+  Table table(kSurveyColumns, output);
+  if (table.problem()) return ReportUsageError("decode-bss", *table.problem());
   survey::BssListBuffer buffer;
-  if (!ReadListBuffer(args[0], buffer)) {
-    std::fprintf(stderr, "tessalyctl decode-bss: cannot read '%s'\n", args[0].c_str());
+  if (!ReadListBuffer(rest[0], buffer)) {
+    std::fprintf(stderr, "tessalyctl decode-bss: cannot read '%s'\n", PrintableText(rest[0]).c_str());
     return kExitFailed;
   }
-  for (const std::string& line : survey::SurveyLines(buffer, resources::Language::English)) {
-    std::printf("%s\n", line.c_str());
-  }
-  return 0;
+  AddSurveyRows(buffer, table);
+  PrintRendered(table.Render(StdoutIsTerminal()));
+  return kExitOk;
 }
 
 int RunPassphraseCommand(const Args& args) {
   if (WantsHelp(args)) {
-    PrintPassphraseUsage(stdout);
+    PrintPassphraseUsage();
     return kExitOk;
   }
-  if (args.size() != 2) {
-    PrintPassphraseUsage(stderr);
-    return kExitUsage;
-  }
+  if (args.size() != 2) return ReportUsageError("passphrase", "takes an SSID and a PASSPHRASE");
   std::string passphrase = args[1];
   if (passphrase == "-" && !ReadSecretLine(passphrase)) {
     std::fprintf(stderr, "tessalyctl passphrase: no passphrase on standard input\n");

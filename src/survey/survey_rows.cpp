@@ -99,6 +99,24 @@ BssSecurityClass ClassifyAuthentication(std::string_view authentication) {
   return BssSecurityClass::None;
 }
 
+std::string SecurityText(BssSecurityClass securityClass, bool privacy) {
+  switch (securityClass) {
+    case BssSecurityClass::Wpa:
+      return "WPA";
+    case BssSecurityClass::WpaPsk:
+      return "WPA-PSK";
+    case BssSecurityClass::WpaNone:
+      return "WPA-NONE";
+    case BssSecurityClass::Wpa2:
+      return "WPA2";
+    case BssSecurityClass::Wpa2Psk:
+      return "WPA2-PSK";
+    case BssSecurityClass::None:
+      break;
+  }
+  return privacy ? "WEP" : "Open";
+}
+
 std::string PrintableText(std::string_view text) {
   std::string out;
   for (char c : text) {

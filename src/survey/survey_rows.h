@@ -31,6 +31,11 @@ BssRow DescribeEntry(const BssEntry& entry, resources::Language language);
 // for a row whose entry is no longer at hand. Agrees with SecurityClassOf.
 BssSecurityClass ClassifyAuthentication(std::string_view authentication);
 
+// How a network of class `securityClass` is joined, in words: the class as
+// the Authentication texts name it ("WPA2-PSK", ...); a network of no WPA
+// class is "WEP" when it requires encryption, else "Open".
+std::string SecurityText(BssSecurityClass securityClass, bool privacy);
+
 // One line (no newline): SSID, BSSID, Signal, Channel, Encryption,
 // Authentication, Network Type, then the security class number.
 // Control bytes in the texts (an SSID may hold a tab or a newline) are shown

@@ -25,7 +25,7 @@ offers() {
 
 commands=$(tessalyctl_commands "$ctl")
 grep -qx status <<<"$commands" && grep -qx profile <<<"$commands" || fail "tessalyctl --help lists no commands"
-expected=$( (echo "$commands" && echo --help) | sort)
+expected=$( (echo "$commands" && echo --help && echo --version) | sort)
 offered=$(offers tessalyctl "")
 [ "$offered" = "$expected" ] || fail "tessalyctl <TAB> offers: $(echo $offered); expected: $(echo $expected)"
 echo "tessalyctl <TAB>: $(echo $offered)"
@@ -53,6 +53,16 @@ cases=(
   "advanced set tx-b|tx-burst="
   "radio |--help off on"
   "oid q|query"
+  "status --|--help --json"
+  "scan --|--fields --help --json"
+  "scan --fields |authentication bssid channel encryption network-type security security-class signal ssid"
+  "scan --fields ssid,si|ssid,signal"
+  "profile list --f|--fields"
+  "profile list --fields na|name"
+  "profile show Home --|--json"
+  "certs list root --|--fields --json"
+  "certs list --fields issued-to,e|issued-to,expires"
+  "advanced show --|--json"
 )
 for case in "${cases[@]}"; do
   read -ra words <<<"${case%%|*}"

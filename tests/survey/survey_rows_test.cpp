@@ -46,6 +46,26 @@ TEST(SurveyLines, OneTabSeparatedLinePerEntryWithControlBytesEscaped) {
   EXPECT_EQ(lines[1], "\t00-11-22-33-44-55\t76%\t6\tWEP\tUnknown\tInfrastructure\t0");
 }
 
+TEST(SecurityText, NamesTheClassAsTheAuthenticationTextsDo) {
+  const struct {
+    BssSecurityClass securityClass;
+    bool privacy;
+    const char* text;
+  } cases[] = {
+      {BssSecurityClass::None, false, "Open"},       {BssSecurityClass::None, true, "WEP"},
+      {BssSecurityClass::Wpa, true, "WPA"},          {BssSecurityClass::WpaPsk, true, "WPA-PSK"},
+      {BssSecurityClass::WpaNone, true, "WPA-NONE"}, {BssSecurityClass::Wpa2, true, "WPA2"},
+      {BssSecurityClass::Wpa2Psk, true, "WPA2-PSK"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SecurityText(c.securityClass, c.privacy), c.text);
+    // A WPA class reads back from its own words.
+    if (c.securityClass != BssSecurityClass::None) {
+      EXPECT_EQ(ClassifyAuthentication(c.text), c.securityClass);
+    }
+  }
+}
+
 TEST(SurveyRows, AuthenticationTextClassifiesAsTheFlagsDo) {
   // Every mix of the six key-management flags: the class read back from the
   // row's text is the class of the facts.
