@@ -34,12 +34,9 @@ int RunApplyCommand(const Args& args) {
     return kExitFailed;
   }
   if (!session->BringUpCard("apply")) return kExitFailed;
+  // Held until the card's answer is in, so another activation cannot slip in between.
   const auto lock = session->LockActivations();
-  profiles::ActivationResult sent;
-  {
-    const auto lock = session->LockActivations();
-    sent = session->activation().ApplyAdapterConfiguration(true);
-  }
+  const profiles::ActivationResult sent = session->activation().ApplyAdapterConfiguration(true);
   if (sent == profiles::ActivationResult::kSecretsUnrevealable) {
     const std::string current = session->Store().ReadCurrentProfile();
     ReportUnrevealableSecrets("apply",
