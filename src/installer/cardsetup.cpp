@@ -324,15 +324,20 @@ void Cardsetup::RemoveUserDataFolder() {
   const std::string folderText = base + "\\DRV_WLAN";
   if (!FitsPath(folderText)) return;
   const std::filesystem::path folder = ResolvePath(folderText);
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
-    const std::string entry = folderText + "\\" + it->path().filename().string();
-    if (entry.size() > kMaxPathChars) continue;
-    std::error_code fileEc;
-    if (it->is_regular_file(fileEc) || it->is_symlink(fileEc)) std::filesystem::remove(it->path(), fileEc);
+  const FolderHandle parent = FolderHandle::Open(folder.parent_path());
+  const std::string name = folder.filename().string();
+  // A link in the folder's place goes itself; the folder it points to is not ours.
+  if (parent.Kind(name) == EntryKind::kLink) {
+    parent.RemoveEntry(name);
+    return;
   }
-  std::filesystem::remove(folder, ec);  // fails quietly while anything is left
+  const FolderHandle data = parent.OpenChild(name);
+  for (const std::string& entry : data.Names()) {
+    if (folderText.size() + 1 + entry.size() > kMaxPathChars) continue;
+    const EntryKind kind = data.Kind(entry);
+    if (kind == EntryKind::kFile || kind == EntryKind::kLink) data.RemoveEntry(entry);
+  }
+  parent.RemoveEmptyFolder(name);  // fails quietly while anything is left
 }
 
 void Cardsetup::DeleteDriverFiles(const IniFile& ini, const OsVersion& version) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/device_setup.h"
+#include "installer/folder_handle.h"
 #include "installer/system_services.h"
 
 namespace tessaly::installer {
@@ -39,7 +40,9 @@ bool RemoveDevice(DeviceSetup& devices, std::string_view idText);
 bool FileContains(const std::filesystem::path& file, std::string_view text);
 inline constexpr std::size_t kFileBlockSize = 1023;
 
+// Deletes a regular file, writable or not; a link or folder there stays.
 bool DeleteFileForced(const std::filesystem::path& file);
+bool DeleteFileForced(const FolderHandle& folder, const std::string& name);
 
 // Removes the OEM INF copies (and their precompiled twins) that hold one of
 // the id texts from the INF folder below the Windows folder.

@@ -8,6 +8,7 @@ namespace {
 
 using testing::Fakes;
 using testing::PreparedRoot;
+using testing::ReadText;
 using testing::WriteText;
 
 struct UninstallRoot : PreparedRoot {
@@ -96,6 +97,30 @@ TEST(WLAN_Uninstall, TheAccessPointWaitEndsAfterThirtySeconds) {
   r.fakes.apPollsUntilGone = -1;
   r.Uninstall();
   EXPECT_EQ(r.fakes.Count("wait 2000"), static_cast<std::size_t>(kApWindowPolls));
+}
+
+// A link where the user data folder belongs: at most the link goes, never
+// the files of the folder it points to.
+TEST(WLAN_Uninstall, RemovesALinkedUserDataFolderWithoutEmptyingItsTarget) {
+  struct Case {
+    const char* os;
+    std::filesystem::path (*base)(const UninstallRoot&);
+  };
+  const Case cases[] = {
+      {"xp", [](const UninstallRoot& r) { return r.root / "appdata"; }},
+      {"98", [](const UninstallRoot& r) { return r.utility; }},
+  };
+  for (const Case& c : cases) {
+    UninstallRoot r(c.os);
+    const auto link = c.base(r) / "DRV_WLAN";
+    std::filesystem::remove_all(link);
+    const auto target = r.root / "elsewhere";
+    WriteText(target / "keep.dat", "the user's");
+    std::filesystem::create_directory_symlink(target, link);
+    r.Uninstall();
+    EXPECT_EQ(ReadText(target / "keep.dat"), "the user's") << c.os;
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << c.os;
+  }
 }
 
 TEST(CloseUtility, PostsToTheWindowElseOnceToEachRunningProgram) {
