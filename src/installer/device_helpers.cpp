@@ -113,7 +113,11 @@ void PurgeOemInfs(DeviceSetup& devices, const std::filesystem::path& windowsFold
     } else {
       DeleteFileForced(folder, name);
     }
-    DeleteFileForced(folder, name.substr(0, name.size() - 3) + "pnf");
+    // The precompiled twin, found without regard to case as the system finds names.
+    const std::string twin = name.substr(0, name.size() - 3) + "pnf";
+    for (const std::string& other : names) {
+      if (EqualNoCase(other, twin)) DeleteFileForced(folder, other);
+    }
   }
 }
 

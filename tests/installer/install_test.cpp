@@ -121,6 +121,29 @@ TEST(WLAN_Install, OnXpPurgesCopiesRemovesAndReenumerates) {
   EXPECT_EQ(r.state.settings.devices.size(), 1u);  // the read entries are released
 }
 
+// The system finds names without regard to case, its precompiled twins too.
+TEST(PurgeOemInfs, RemovesTheTwinWhateverTheCaseOfItsName) {
+  struct Case {
+    const char* inf;
+    const char* twin;
+  };
+  for (const Case c : {Case{"oem3.inf", "oem3.PNF"}, Case{"oem3.INF", "oem3.Pnf"}, Case{"oem3.inf", "OEM3.pnf"}}) {
+    for (const char* os : {"xp", "2000"}) {
+      Fakes fakes;
+      tessaly::testing::TestRoot root;
+      fakes.windowsFolder = root / "windows";
+      const auto inf = fakes.windowsFolder / "INF";
+      WriteText(inf / c.inf, "PCI\\VEN_1814&DEV_0301");
+      WriteText(inf / c.twin, "precompiled");
+      WriteText(inf / "oem4.pnf", "the twin of another file");
+      PurgeOemInfs(fakes, fakes.windowsFolder, OsVersionNamed(os), {"VEN_1814&DEV_0301"});
+      EXPECT_FALSE(std::filesystem::exists(inf / c.inf)) << c.inf << " " << os;
+      EXPECT_FALSE(std::filesystem::exists(inf / c.twin)) << c.twin << " " << os;
+      EXPECT_TRUE(std::filesystem::exists(inf / "oem4.pnf")) << os;
+    }
+  }
+}
+
 // An oemN.inf or its twin that links elsewhere is no copy the system made:
 // what it points to keeps its content and its mode.
 TEST(PurgeOemInfs, NeverChangesAFileThroughALink) {
