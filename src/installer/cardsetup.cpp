@@ -205,7 +205,7 @@ void Cardsetup::RemoveListedDevices(bool firstOnly) {
   DeviceTreeCursor cursor(s_.devices);
   cursor.Reset();
   for (const SetupDevice& device : state_.settings.devices) {
-    if (!cursor.FindNext(device.name)) continue;
+    if (!cursor.Find(device.name)) continue;
     RemoveDevice(s_.devices, device.id);
     if (firstOnly) break;
   }
@@ -242,7 +242,7 @@ void Cardsetup::Install() {
     cursor.Reset();
     if (state_.settings.indexedMode) {
       for (const SetupDevice& device : state_.settings.devices) {
-        if (cursor.FindNext(device.name)) PreInstallInf(cardFolder, device.infIndex);
+        if (cursor.Find(device.name)) PreInstallInf(cardFolder, device.infIndex);
       }
     } else {
       for (std::uint32_t j = 0; j < state_.settings.infFiles.size(); ++j) PreInstallInf(cardFolder, j);

@@ -32,6 +32,12 @@ std::optional<std::size_t> DeviceTreeCursor::Next(std::size_t node) const {
   }
 }
 
+bool DeviceTreeCursor::Find(std::string_view name) {
+  current_ = 0;
+  found_ = false;
+  return FindNext(name);
+}
+
 bool DeviceTreeCursor::FindNext(std::string_view name) {
   if (tree_.nodes.empty()) return false;
   const std::string wanted = ToLower(name);

@@ -13,13 +13,15 @@
 
 namespace tessaly::installer {
 
-// A pre-order walk over the device tree that resumes after the node it found
-// last, so a loop of searches after one Reset finds each name only after the
-// previous find.
+// A pre-order walk over the device tree as Reset took it.
 class DeviceTreeCursor {
  public:
   explicit DeviceTreeCursor(DeviceSetup& devices) : devices_(devices) {}
   void Reset();
+  // From the root of the tree, whatever was found before: a card's devices
+  // may be listed in any order.
+  bool Find(std::string_view name);
+  // Resumes after the node found last.
   bool FindNext(std::string_view name);
 
  private:

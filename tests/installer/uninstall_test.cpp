@@ -215,6 +215,36 @@ TEST(WLAN_UnInstallPrevious, On98RunsTheUninstallerAndWaitsForIt) {
   EXPECT_EQ(blind.Count("trace ==> Kill process (KillProgram)."), 1u);
 }
 
+// The card's devices listed in the other order than the tree holds them:
+// each is still found, so each gets its INF file and its removal.
+TEST(DeviceList, EachDeviceIsFoundWhateverItsPlaceInTheList) {
+  const std::string cardSettings = testing::kCardSettings;
+  const std::string usbFirst =
+      "[CURRENTDEVICE]\nCURRENT_DEV_ID=VID_148F&PID_2573\nCURRENT_DEVICE_NAME=usb\\vid_148f&pid_2573\n"
+      "CURRENT_DEV_NUM=2\nCURRENT_DEV_ID1=VEN_1814&DEV_0301\nCURRENT_DEVICE_NAME1=pci\\ven_1814&dev_0301\n"
+      "[DEVINFINDEX]\nINDEX0=1\nINDEX1=0\n" +
+      cardSettings.substr(cardSettings.find("[INFFILES]"));
+  struct Case {
+    const char* name;
+    void (Cardsetup::*entry)();
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"install", &Cardsetup::Install, {"copy inf usb.inf", "copy inf card.inf", "remove device u", "remove device p"}},
+      {"uninstall", &Cardsetup::Uninstall, {"remove device u", "remove device p"}},
+  };
+  for (const Case& c : cases) {
+    UninstallRoot r("xp");
+    r.Settings(usbFirst);
+    (Cardsetup(r.state, r.fakes.Services(r.registry.get())).*c.entry)();
+    std::vector<std::string> steps;
+    for (const auto& line : r.fakes.log) {
+      if (line.rfind("copy inf", 0) == 0 || line.rfind("remove device", 0) == 0) steps.push_back(line);
+    }
+    EXPECT_EQ(steps, c.expected) << c.name;
+  }
+}
+
 TEST(WLAN_Additional, JoinsPathsAndAsksOncePerProgram) {
   EXPECT_EQ(AdditionalProgramPath("D:\\Pkg\\Disk1", "\\Tools\\Setup.exe"), "D:\\Pkg\\Tools\\Setup.exe");
   EXPECT_EQ(AdditionalProgramPath("D:\\Pkg\\Disk1\\", "\\Tools\\Setup.exe"), "D:\\Pkg\\Disk1\\Tools\\Setup.exe");
