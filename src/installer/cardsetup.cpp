@@ -398,9 +398,11 @@ void Cardsetup::UnInstallPrevious() {
   const IniFile ini = source.empty() || !FitsPath(settingsFile) ? IniFile{} : IniFile::Load(ResolvePath(settingsFile));
 
   const std::string count = ini.Read(kSection, "PRODUCT_NUM");
-  // Keys above the largest one present are all empty, so the loop stops there.
-  const std::uint32_t last = count.empty() ? 0 : std::min(LeadingNumber(count), ini.LargestNumberKey(kSection));
-  for (std::uint32_t k = 1; k <= last; ++k) {
+  // Keys that are not there read as empty and are skipped, so only the keys
+  // present are walked, however large their numbers.
+  const std::vector<std::uint32_t> keys =
+      count.empty() ? std::vector<std::uint32_t>{} : ini.NumberKeys(kSection, 1, LeadingNumber(count));
+  for (const std::uint32_t k : keys) {
     const std::string code = ini.Read(kSection, std::to_string(k));
     if (code.empty()) continue;
     const ProductState state = s_.host.QueryProductState(code);

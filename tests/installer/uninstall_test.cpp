@@ -215,6 +215,23 @@ TEST(WLAN_UnInstallPrevious, On98RunsTheUninstallerAndWaitsForIt) {
   EXPECT_EQ(blind.Count("trace ==> Kill process (KillProgram)."), 1u);
 }
 
+TEST(WLAN_UnInstallPrevious, ExaminesOnlyTheNumberedKeysThatExist) {
+  tessaly::testing::TestRoot root;
+  WriteText(root / "src" / "Cardsetup.INI",
+            "[PREV_INST_PRODUCT_CODE]\nPRODUCT_NUM=4000000000\n4000000000={D}\n1={A}\n4000000001={E}\n01={F}\n");
+  Fakes fakes;
+  LibraryState state;
+  fakes.properties = {{"SourceDir", (root / "src").string() + "/"}, {"SystemFolder", "/sys/"}};
+  for (const char* code : {"{A}", "{D}", "{E}", "{F}"}) fakes.products[code] = ProductState::kDefault;
+  Cardsetup(state, fakes.Services()).UnInstallPrevious();
+  std::vector<std::string> removed;
+  for (const auto& line : fakes.log) {
+    if (line.rfind("remove product", 0) == 0) removed.push_back(line);
+  }
+  // Key 01 is not key 1, and 4000000001 lies beyond PRODUCT_NUM.
+  EXPECT_EQ(removed, (std::vector<std::string>{"remove product {A}", "remove product {D}"}));
+}
+
 // The card's devices listed in the other order than the tree holds them:
 // each is still found, so each gets its INF file and its removal.
 TEST(DeviceList, EachDeviceIsFoundWhateverItsPlaceInTheList) {
