@@ -205,7 +205,7 @@ void Cardsetup::RemoveListedDevices(bool firstOnly) {
   DeviceTreeCursor cursor(s_.devices);
   cursor.Reset();
   for (const SetupDevice& device : state_.settings.devices) {
-    if (!cursor.FindNext(device.name)) continue;
+    if (!cursor.Find(device.name)) continue;
     RemoveDevice(s_.devices, device.id);
     if (firstOnly) break;
   }
@@ -242,7 +242,7 @@ void Cardsetup::Install() {
     cursor.Reset();
     if (state_.settings.indexedMode) {
       for (const SetupDevice& device : state_.settings.devices) {
-        if (cursor.FindNext(device.name)) PreInstallInf(cardFolder, device.infIndex);
+        if (cursor.Find(device.name)) PreInstallInf(cardFolder, device.infIndex);
       }
     } else {
       for (std::uint32_t j = 0; j < state_.settings.infFiles.size(); ++j) PreInstallInf(cardFolder, j);
@@ -324,15 +324,20 @@ void Cardsetup::RemoveUserDataFolder() {
   const std::string folderText = base + "\\DRV_WLAN";
   if (!FitsPath(folderText)) return;
   const std::filesystem::path folder = ResolvePath(folderText);
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
-    const std::string entry = folderText + "\\" + it->path().filename().string();
-    if (entry.size() > kMaxPathChars) continue;
-    std::error_code fileEc;
-    if (it->is_regular_file(fileEc) || it->is_symlink(fileEc)) std::filesystem::remove(it->path(), fileEc);
+  const FolderHandle parent = FolderHandle::Open(folder.parent_path());
+  const std::string name = folder.filename().string();
+  // A link in the folder's place goes itself; the folder it points to is not ours.
+  if (parent.Kind(name) == EntryKind::kLink) {
+    parent.RemoveEntry(name);
+    return;
   }
-  std::filesystem::remove(folder, ec);  // fails quietly while anything is left
+  const FolderHandle data = parent.OpenChild(name);
+  for (const std::string& entry : data.Names()) {
+    if (folderText.size() + 1 + entry.size() > kMaxPathChars) continue;
+    const EntryKind kind = data.Kind(entry);
+    if (kind == EntryKind::kFile || kind == EntryKind::kLink) data.RemoveEntry(entry);
+  }
+  parent.RemoveEmptyFolder(name);  // fails quietly while anything is left
 }
 
 void Cardsetup::DeleteDriverFiles(const IniFile& ini, const OsVersion& version) {
@@ -393,9 +398,11 @@ void Cardsetup::UnInstallPrevious() {
   const IniFile ini = source.empty() || !FitsPath(settingsFile) ? IniFile{} : IniFile::Load(ResolvePath(settingsFile));
 
   const std::string count = ini.Read(kSection, "PRODUCT_NUM");
-  // Keys above the largest one present are all empty, so the loop stops there.
-  const std::uint32_t last = count.empty() ? 0 : std::min(LeadingNumber(count), ini.LargestNumberKey(kSection));
-  for (std::uint32_t k = 1; k <= last; ++k) {
+  // Keys that are not there read as empty and are skipped, so only the keys
+  // present are walked, however large their numbers.
+  const std::vector<std::uint32_t> keys =
+      count.empty() ? std::vector<std::uint32_t>{} : ini.NumberKeys(kSection, 1, LeadingNumber(count));
+  for (const std::uint32_t k : keys) {
     const std::string code = ini.Read(kSection, std::to_string(k));
     if (code.empty()) continue;
     const ProductState state = s_.host.QueryProductState(code);

@@ -1,7 +1,5 @@
 #include "installer/device_helpers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -32,6 +30,12 @@ std::optional<std::size_t> DeviceTreeCursor::Next(std::size_t node) const {
     if (at != siblings.end() && at + 1 != siblings.end()) return *(at + 1);
     node = *parent;
   }
+}
+
+bool DeviceTreeCursor::Find(std::string_view name) {
+  current_ = 0;
+  found_ = false;
+  return FindNext(name);
 }
 
 bool DeviceTreeCursor::FindNext(std::string_view name) {
@@ -82,43 +86,44 @@ bool FileContains(const std::filesystem::path& file, std::string_view text) {
   return false;
 }
 
+bool DeleteFileForced(const FolderHandle& folder, const std::string& name) {
+  // Only a regular file goes: a link or a folder in its place stays.
+  if (folder.Kind(name) != EntryKind::kFile) return false;
+  folder.AddOwnerWrite(name);
+  return folder.RemoveEntry(name);
+}
+
 bool DeleteFileForced(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(file, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return false;
-  if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-  }
-  return std::filesystem::remove(file, ec) && !ec;
+  return DeleteFileForced(FolderHandle::Open(file.parent_path()), file.filename().string());
 }
 
 void PurgeOemInfs(DeviceSetup& devices, const std::filesystem::path& windowsFolder, const OsVersion& version,
                   const std::vector<std::string>& idTexts) {
   const std::filesystem::path infFolder = ResolvePath((windowsFolder / "INF").string());
-  std::error_code ec;
-  std::vector<std::filesystem::path> candidates;
-  std::filesystem::directory_iterator it(infFolder, ec);
-  for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  const FolderHandle folder = FolderHandle::Open(infFolder);
+  if (!folder.valid()) return;
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
     if (name.size() < 4 || !EqualNoCase(std::string_view(name).substr(name.size() - 4), ".inf")) continue;
     if (name.find("oem") == std::string::npos) continue;  // the system names its copies in lower case
-    if (!it->is_regular_file(ec)) continue;
-    candidates.push_back(it->path());
-  }
-  std::sort(candidates.begin(), candidates.end());
-  for (const auto& file : candidates) {
+    // A link is no copy the system made; what it points to is not ours.
+    if (folder.Kind(name) != EntryKind::kFile) continue;
+    const std::filesystem::path file = infFolder / name;
     const bool cards = std::any_of(idTexts.begin(), idTexts.end(),
                                    [&](const std::string& id) { return !id.empty() && FileContains(file, id); });
     if (!cards) continue;
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    folder.AddOwnerWrite(name);
     if (version.IsXp()) {
-      devices.UninstallOemInf(file.filename().string());
+      devices.UninstallOemInf(name);
     } else {
-      DeleteFileForced(file);
+      DeleteFileForced(folder, name);
     }
-    std::string twin = file.string();
-    twin.replace(twin.size() - 3, 3, "pnf");
-    if (std::filesystem::exists(twin, ec)) DeleteFileForced(twin);
+    // The precompiled twin, found without regard to case as the system finds names.
+    const std::string twin = name.substr(0, name.size() - 3) + "pnf";
+    for (const std::string& other : names) {
+      if (EqualNoCase(other, twin)) DeleteFileForced(folder, other);
+    }
   }
 }
 

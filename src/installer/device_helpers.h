@@ -8,17 +8,20 @@
 #include <vector>
 
 #include "installer/device_setup.h"
+#include "installer/folder_handle.h"
 #include "installer/system_services.h"
 
 namespace tessaly::installer {
 
-// A pre-order walk over the device tree that resumes after the node it found
-// last, so a loop of searches after one Reset finds each name only after the
-// previous find.
+// A pre-order walk over the device tree as Reset took it.
 class DeviceTreeCursor {
  public:
   explicit DeviceTreeCursor(DeviceSetup& devices) : devices_(devices) {}
   void Reset();
+  // From the root of the tree, whatever was found before: a card's devices
+  // may be listed in any order.
+  bool Find(std::string_view name);
+  // Resumes after the node found last.
   bool FindNext(std::string_view name);
 
  private:
@@ -39,7 +42,9 @@ bool RemoveDevice(DeviceSetup& devices, std::string_view idText);
 bool FileContains(const std::filesystem::path& file, std::string_view text);
 inline constexpr std::size_t kFileBlockSize = 1023;
 
+// Deletes a regular file, writable or not; a link or folder there stays.
 bool DeleteFileForced(const std::filesystem::path& file);
+bool DeleteFileForced(const FolderHandle& folder, const std::string& name);
 
 // Removes the OEM INF copies (and their precompiled twins) that hold one of
 // the id texts from the INF folder below the Windows folder.

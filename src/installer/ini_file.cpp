@@ -1,5 +1,6 @@
 #include "installer/ini_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -84,15 +85,22 @@ std::string IniFile::Read(std::string_view section, std::string_view key, std::s
   return Find(section, key, room).value_or(std::string());
 }
 
-std::uint32_t IniFile::LargestNumberKey(std::string_view section) const {
+std::vector<std::uint32_t> IniFile::NumberKeys(std::string_view section, std::uint32_t first,
+                                               std::uint32_t last) const {
+  std::vector<std::uint32_t> numbers;
   const Section* found = FindSection(section);
-  std::uint32_t largest = 0;
-  if (!found) return largest;
+  if (!found) return numbers;
   for (const Entry& entry : found->entries) {
-    if (entry.key.empty() || entry.key.find_first_not_of("0123456789") != std::string::npos) continue;
-    largest = std::max(largest, LeadingNumber(entry.key));
+    const std::string& key = entry.key;
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::uint32_t number = LeadingNumber(key);
+    // Leading zeros, or a number too large to be read back: no key k names it.
+    if (std::to_string(number) != key) continue;
+    if (number >= first && number <= last) numbers.push_back(number);
   }
-  return largest;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 std::uint32_t LeadingNumber(std::string_view text) {

@@ -28,8 +28,9 @@ class IniFile {
                                   std::size_t room = kDefaultRoom) const;
   // A missing key reads as empty.
   std::string Read(std::string_view section, std::string_view key, std::size_t room = kDefaultRoom) const;
-  // The largest key in the section that is a plain decimal number, 0 when none.
-  std::uint32_t LargestNumberKey(std::string_view section) const;
+  // The keys of the section that are numbers from `first` to `last`, written
+  // in decimal without leading zeros (as a caller writes key k), in order.
+  std::vector<std::uint32_t> NumberKeys(std::string_view section, std::uint32_t first, std::uint32_t last) const;
 
  private:
   struct Entry {

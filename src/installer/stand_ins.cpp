@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "installer/folder_handle.h"
 #include "installer/text_util.h"
 #include "platform/system_root.h"
 #include "platform/user_locale.h"
@@ -257,8 +258,8 @@ std::optional<std::string> TreeDeviceSetup::CopyOemInf(const std::string& source
 
 std::optional<bool> TreeDeviceSetup::UninstallOemInf(const std::string& fileName) {
   if (!IsPlainFileName(fileName)) return false;
-  std::error_code ec;
-  return std::filesystem::remove(InfFolder() / fileName, ec) && !ec;
+  const FolderHandle folder = FolderHandle::Open(InfFolder());
+  return folder.Kind(fileName) == EntryKind::kFile && folder.RemoveEntry(fileName);
 }
 
 }  // namespace tessaly::installer

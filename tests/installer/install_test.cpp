@@ -121,6 +121,54 @@ TEST(WLAN_Install, OnXpPurgesCopiesRemovesAndReenumerates) {
   EXPECT_EQ(r.state.settings.devices.size(), 1u);  // the read entries are released
 }
 
+// The system finds names without regard to case, its precompiled twins too.
+TEST(PurgeOemInfs, RemovesTheTwinWhateverTheCaseOfItsName) {
+  struct Case {
+    const char* inf;
+    const char* twin;
+  };
+  for (const Case c : {Case{"oem3.inf", "oem3.PNF"}, Case{"oem3.INF", "oem3.Pnf"}, Case{"oem3.inf", "OEM3.pnf"}}) {
+    for (const char* os : {"xp", "2000"}) {
+      Fakes fakes;
+      tessaly::testing::TestRoot root;
+      fakes.windowsFolder = root / "windows";
+      const auto inf = fakes.windowsFolder / "INF";
+      WriteText(inf / c.inf, "PCI\\VEN_1814&DEV_0301");
+      WriteText(inf / c.twin, "precompiled");
+      WriteText(inf / "oem4.pnf", "the twin of another file");
+      PurgeOemInfs(fakes, fakes.windowsFolder, OsVersionNamed(os), {"VEN_1814&DEV_0301"});
+      EXPECT_FALSE(std::filesystem::exists(inf / c.inf)) << c.inf << " " << os;
+      EXPECT_FALSE(std::filesystem::exists(inf / c.twin)) << c.twin << " " << os;
+      EXPECT_TRUE(std::filesystem::exists(inf / "oem4.pnf")) << os;
+    }
+  }
+}
+
+// An oemN.inf or its twin that links elsewhere is no copy the system made:
+// what it points to keeps its content and its mode.
+TEST(PurgeOemInfs, NeverChangesAFileThroughALink) {
+  for (const char* os : {"xp", "2000"}) {
+    Fakes fakes;
+    tessaly::testing::TestRoot root;
+    fakes.windowsFolder = root / "windows";
+    const auto inf = fakes.windowsFolder / "INF";
+    WriteText(inf / "oem6.inf", "PCI\\VEN_1814&DEV_0301");
+    for (const char* name : {"outside.inf", "outside.pnf"}) {
+      WriteText(root / name, "PCI\\VEN_1814&DEV_0301");
+      std::filesystem::permissions(root / name, std::filesystem::perms::owner_read);
+    }
+    std::filesystem::create_symlink(root / "outside.inf", inf / "oem5.inf");
+    std::filesystem::create_symlink(root / "outside.pnf", inf / "oem6.pnf");
+    PurgeOemInfs(fakes, fakes.windowsFolder, OsVersionNamed(os), {"VEN_1814&DEV_0301"});
+    for (const char* name : {"outside.inf", "outside.pnf"}) {
+      EXPECT_EQ(ReadText(root / name), "PCI\\VEN_1814&DEV_0301") << name << " " << os;
+      EXPECT_EQ(std::filesystem::status(root / name).permissions(), std::filesystem::perms::owner_read)
+          << name << " " << os;
+    }
+    EXPECT_FALSE(std::filesystem::exists(inf / "oem6.inf")) << os;
+  }
+}
+
 TEST(TreeDeviceSetup, CopyOemInfReusesOnlyAnIdenticalCopy) {
   PreparedRoot root;
   WriteText(root.card / "a.inf", "same size A");
@@ -304,6 +352,19 @@ TEST(DeleteFileForced, DeletesAReadOnlyFile) {
   std::filesystem::permissions(root / "ro.sys", std::filesystem::perms::owner_read);
   EXPECT_TRUE(DeleteFileForced(root / "ro.sys"));
   EXPECT_FALSE(std::filesystem::exists(root / "ro.sys"));
+}
+
+TEST(DeleteFileForced, LeavesALinkAndWhatItPointsTo) {
+  tessaly::testing::TestRoot root;
+  WriteText(root / "target.sys", "x");
+  std::filesystem::permissions(root / "target.sys", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink(root / "target.sys", root / "link.sys");
+  std::filesystem::create_directory(root / "folder.sys");
+  EXPECT_FALSE(DeleteFileForced(root / "link.sys"));
+  EXPECT_FALSE(DeleteFileForced(root / "folder.sys"));
+  EXPECT_TRUE(std::filesystem::is_symlink(root / "link.sys"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "folder.sys"));
+  EXPECT_EQ(std::filesystem::status(root / "target.sys").permissions(), std::filesystem::perms::owner_read);
 }
 
 }  // namespace

@@ -133,6 +133,26 @@ TEST(IniFile, ValuesAreCutToTheirRoomAndLongLinesStayWhole) {
   EXPECT_FALSE(ini.Find("Missing", "K"));
 }
 
+TEST(IniFile, NumberKeysAreThoseReadAsKeyKInOrder) {
+  struct Case {
+    const char* name;
+    const char* section;
+    std::uint32_t last;
+    std::vector<std::uint32_t> keys;
+  };
+  const Case cases[] = {
+      {"SortedAndOnce", "3=a\n1=b\n3=c\n", 10, {1, 3}},
+      {"WithinTheRange", "0=a\n1=b\n7=c\n4000000000=d\n", 4000000000u, {1, 7, 4000000000u}},
+      {"BeyondTheRange", "1=a\n4000000000=b\n", 5, {1}},
+      {"OnlyPlainDecimal", "01=a\n+2=b\n 4 =c\nx=d\n99999999999=e\n4294967295=f\n", 4294967295u, {4, 4294967295u}},
+  };
+  for (const Case& c : cases) {
+    const IniFile ini = IniFile::Parse(std::string("[S]\n") + c.section + "[T]\n2=x\n");
+    EXPECT_EQ(ini.NumberKeys("s", 1, c.last), c.keys) << c.name;
+  }
+  EXPECT_TRUE(IniFile{}.NumberKeys("S", 1, 10).empty());
+}
+
 TEST(LeadingNumber, ReadsLeadingDigitsAndSaturates) {
   EXPECT_EQ(LeadingNumber("42abc"), 42u);
   EXPECT_EQ(LeadingNumber("x1"), 0u);

@@ -8,6 +8,7 @@ namespace {
 
 using testing::Fakes;
 using testing::PreparedRoot;
+using testing::ReadText;
 using testing::WriteText;
 
 struct UninstallRoot : PreparedRoot {
@@ -96,6 +97,30 @@ TEST(WLAN_Uninstall, TheAccessPointWaitEndsAfterThirtySeconds) {
   r.fakes.apPollsUntilGone = -1;
   r.Uninstall();
   EXPECT_EQ(r.fakes.Count("wait 2000"), static_cast<std::size_t>(kApWindowPolls));
+}
+
+// A link where the user data folder belongs: at most the link goes, never
+// the files of the folder it points to.
+TEST(WLAN_Uninstall, RemovesALinkedUserDataFolderWithoutEmptyingItsTarget) {
+  struct Case {
+    const char* os;
+    std::filesystem::path (*base)(const UninstallRoot&);
+  };
+  const Case cases[] = {
+      {"xp", [](const UninstallRoot& r) { return r.root / "appdata"; }},
+      {"98", [](const UninstallRoot& r) { return r.utility; }},
+  };
+  for (const Case& c : cases) {
+    UninstallRoot r(c.os);
+    const auto link = c.base(r) / "DRV_WLAN";
+    std::filesystem::remove_all(link);
+    const auto target = r.root / "elsewhere";
+    WriteText(target / "keep.dat", "the user's");
+    std::filesystem::create_directory_symlink(target, link);
+    r.Uninstall();
+    EXPECT_EQ(ReadText(target / "keep.dat"), "the user's") << c.os;
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << c.os;
+  }
 }
 
 TEST(CloseUtility, PostsToTheWindowElseOnceToEachRunningProgram) {
@@ -188,6 +213,53 @@ TEST(WLAN_UnInstallPrevious, On98RunsTheUninstallerAndWaitsForIt) {
   Cardsetup(state, blind.Services()).UnInstallPrevious();
   // Without a snapshot the entry point ends at once: no final close.
   EXPECT_EQ(blind.Count("trace ==> Kill process (KillProgram)."), 1u);
+}
+
+TEST(WLAN_UnInstallPrevious, ExaminesOnlyTheNumberedKeysThatExist) {
+  tessaly::testing::TestRoot root;
+  WriteText(root / "src" / "Cardsetup.INI",
+            "[PREV_INST_PRODUCT_CODE]\nPRODUCT_NUM=4000000000\n4000000000={D}\n1={A}\n4000000001={E}\n01={F}\n");
+  Fakes fakes;
+  LibraryState state;
+  fakes.properties = {{"SourceDir", (root / "src").string() + "/"}, {"SystemFolder", "/sys/"}};
+  for (const char* code : {"{A}", "{D}", "{E}", "{F}"}) fakes.products[code] = ProductState::kDefault;
+  Cardsetup(state, fakes.Services()).UnInstallPrevious();
+  std::vector<std::string> removed;
+  for (const auto& line : fakes.log) {
+    if (line.rfind("remove product", 0) == 0) removed.push_back(line);
+  }
+  // Key 01 is not key 1, and 4000000001 lies beyond PRODUCT_NUM.
+  EXPECT_EQ(removed, (std::vector<std::string>{"remove product {A}", "remove product {D}"}));
+}
+
+// The card's devices listed in the other order than the tree holds them:
+// each is still found, so each gets its INF file and its removal.
+TEST(DeviceList, EachDeviceIsFoundWhateverItsPlaceInTheList) {
+  const std::string cardSettings = testing::kCardSettings;
+  const std::string usbFirst =
+      "[CURRENTDEVICE]\nCURRENT_DEV_ID=VID_148F&PID_2573\nCURRENT_DEVICE_NAME=usb\\vid_148f&pid_2573\n"
+      "CURRENT_DEV_NUM=2\nCURRENT_DEV_ID1=VEN_1814&DEV_0301\nCURRENT_DEVICE_NAME1=pci\\ven_1814&dev_0301\n"
+      "[DEVINFINDEX]\nINDEX0=1\nINDEX1=0\n" +
+      cardSettings.substr(cardSettings.find("[INFFILES]"));
+  struct Case {
+    const char* name;
+    void (Cardsetup::*entry)();
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"install", &Cardsetup::Install, {"copy inf usb.inf", "copy inf card.inf", "remove device u", "remove device p"}},
+      {"uninstall", &Cardsetup::Uninstall, {"remove device u", "remove device p"}},
+  };
+  for (const Case& c : cases) {
+    UninstallRoot r("xp");
+    r.Settings(usbFirst);
+    (Cardsetup(r.state, r.fakes.Services(r.registry.get())).*c.entry)();
+    std::vector<std::string> steps;
+    for (const auto& line : r.fakes.log) {
+      if (line.rfind("copy inf", 0) == 0 || line.rfind("remove device", 0) == 0) steps.push_back(line);
+    }
+    EXPECT_EQ(steps, c.expected) << c.name;
+  }
 }
 
 TEST(WLAN_Additional, JoinsPathsAndAsksOncePerProgram) {
