@@ -702,6 +702,7 @@ TEST(PostedCommands, CloseMenuOrIgnore) {
       {2022, PostedAction::kClose},        {18, PostedAction::kClose},          {32774, PostedAction::kMenuCommand},
       {32776, PostedAction::kMenuCommand}, {32781, PostedAction::kMenuCommand}, {0, PostedAction::kIgnore},
       {3025, PostedAction::kIgnore},       {32775, PostedAction::kIgnore},      {0xFFFFFFFF, PostedAction::kIgnore},
+      {2023, PostedAction::kShowSheet},
   };
   for (const Case& c : cases) EXPECT_EQ(ActionOfPostedCommand(c.command), c.action) << c.command;
 }
@@ -730,6 +731,23 @@ TEST_F(TrayControllerTest, PostedMenuCommandActsAsTheMenu) {
   EXPECT_FALSE(view.ended);
   posted.OnPostedCommand(resources::kCommandExit);
   EXPECT_TRUE(view.ended);
+}
+
+TEST_F(TrayControllerTest, PostedShowSheetOpensOrRaisesTheSheetOrSaysTheCardIsMissing) {
+  Start();
+  PostedCommandHandler posted(*tray, clock);
+  posted.OnPostedCommand(kShowSheetCommand);
+  EXPECT_EQ(view.sheetsCreated, 1);
+  posted.OnPostedCommand(kShowSheetCommand);
+  EXPECT_EQ(view.sheetsCreated, 1) << "raised, not created again";
+
+  finder.cardThere = false;
+  card.present = false;
+  Polls(1);  // the card is gone
+  posted.OnPostedCommand(kShowSheetCommand);
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_EQ(view.messages.back().text,
+            resources::LoadString(resources::str::kCardNotReady, resources::Language::English));
 }
 
 TEST_F(TrayControllerTest, CloseDuringAModalStepWaitsForItsEnd) {
