@@ -135,7 +135,7 @@ void CliSession::ReportSilentCard(const char* command) {
 }
 
 std::unique_ptr<platform::FileLock> CliSession::LockActivations() {
-  return std::make_unique<platform::FileLock>(platform::RunFolder() / "activation.lock", kActivationLockLimit);
+  return std::make_unique<platform::FileLock>(shell::ActivationLockFile(), kActivationLockLimit);
 }
 
 bool CliSession::SupplicantAvailable() {

@@ -26,7 +26,11 @@ FileLock::FileLock(const std::filesystem::path& file, std::chrono::milliseconds 
       fd_ = fd;
       return;
     }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      heldElsewhere_ = true;
+      break;
+    }
     std::this_thread::sleep_for(kRetryPause);
   }
   ::close(fd);

@@ -17,9 +17,13 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   bool Held() const { return fd_ >= 0; }
+  // Not had because another holder kept it for the whole limit (as opposed
+  // to a file that could not be opened).
+  bool HeldElsewhere() const { return heldElsewhere_; }
 
  private:
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace tessaly::platform

@@ -9,6 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/window_mailbox.h"
+#include "shell/posted_commands.h"
+
 namespace tessaly::shell {
 namespace {
 
@@ -146,7 +149,11 @@ std::filesystem::path CurrentExecutablePath() {
 bool ApplicationStartup::Start(const StartupInputs& inputs, const MessageBox& showMessage) {
   InstanceLock lock = InstanceLock::Acquire(inputs.lockFolder);
   if (lock.state() == InstanceLock::State::AlreadyRunning) {
-    // The running copy is neither signalled nor raised; this one just ends.
+    // The running copy brings its sheet to the front; only when it cannot be
+    // reached is the user told that it runs. This copy ends either way.
+    if (platform::PostToMailbox(platform::MailboxPath(inputs.lockFolder, kMainWindowTitle), kShowSheetCommand)) {
+      return false;
+    }
     if (showMessage) showMessage(resources::LoadString(resources::str::kAlreadyRunning, inputs.language));
     return false;
   }

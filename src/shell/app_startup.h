@@ -109,8 +109,10 @@ class ApplicationStartup {
  public:
   using MessageBox = std::function<void(const std::string& text)>;
 
-  // Takes the lock; when another copy runs, shows str::kAlreadyRunning through
-  // `showMessage` and returns false: the program then ends. Otherwise fills
+  // Takes the lock; when another copy runs, asks it through its window
+  // mailbox (in the lock folder) to show its sheet, or, when it cannot be
+  // reached, shows str::kAlreadyRunning through `showMessage`; then returns
+  // false: the program ends. Otherwise fills
   // the settings and returns true.
   bool Start(const StartupInputs& inputs, const MessageBox& showMessage);
 

@@ -10,6 +10,7 @@
 
 #include "driver/adapter_discovery.h"
 #include "platform/byte_order.h"
+#include "platform/system_root.h"
 #include "security/key_rules.h"
 
 namespace tessaly::shell {
@@ -300,6 +301,10 @@ void CommandQueue::Activate(profiles::ConnectRequest& request) {
   } else {
     wepCheck_.Disarm();
   }
+}
+
+std::filesystem::path ActivationLockFile() {
+  return platform::RunFolder() / "activation.lock";
 }
 
 bool WepCheckApplies(const profiles::ConnectRequest& request) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +133,10 @@ class CommandQueue final : public profiles::ActivationSink {
   std::optional<std::uint64_t> activationMark_;  // refusal mark when the latest activation began
   std::string activationToken_;                  // empty until one was written
 };
+
+// The lock file every program of a system root holds while it sends an
+// activation, so that activations of several programs do not interleave.
+std::filesystem::path ActivationLockFile();
 
 // Whether an activation arms the WEP-error check: WEP encryption with Open or
 // Shared authentication in infrastructure. Narrower than static WEP keys

@@ -16,6 +16,8 @@ PostedAction ActionOfPostedCommand(std::uint32_t command) {
     case resources::kCommandUseThisUtility:
     case resources::kCommandSwitchToAp:
       return PostedAction::kMenuCommand;
+    case kShowSheetCommand:
+      return PostedAction::kShowSheet;
     default:
       return PostedAction::kIgnore;
   }
@@ -32,6 +34,9 @@ void PostedCommandHandler::OnPostedCommand(std::uint32_t command) {
       break;
     case PostedAction::kMenuCommand:
       if (!closed_) controller_.OnMenuCommand(static_cast<int>(command));
+      break;
+    case PostedAction::kShowSheet:
+      if (!closed_) controller_.OpenMainSheet();
       break;
     case PostedAction::kIgnore:
       break;

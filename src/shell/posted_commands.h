@@ -22,6 +22,10 @@ inline constexpr std::string_view kMainWindowTitle = "Wireless LAN Monitor Utili
 inline constexpr std::uint32_t kInstallerCloseCommand = 2022;
 inline constexpr std::uint32_t kQuitCommand = 18;
 
+// Posted by a second start of the utility: the running copy brings its main
+// sheet to the front (or says why it has none) instead of staying hidden.
+inline constexpr std::uint32_t kShowSheetCommand = 2023;
+
 // How often a close that came in while the controller was busy is tried again.
 inline constexpr std::chrono::milliseconds kCloseRetryPeriod{500};
 
@@ -29,6 +33,7 @@ enum class PostedAction {
   kIgnore,       // not a command of this window
   kClose,        // end the utility, once the controller's modal step is over
   kMenuCommand,  // one of the tray menu's commands, as if chosen there
+  kShowSheet,    // open or raise the main sheet
 };
 
 PostedAction ActionOfPostedCommand(std::uint32_t command);

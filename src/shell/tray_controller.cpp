@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "driver/oid_catalog.h"
+#include "platform/file_lock.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/connect_request.h"
 #include "resources/dialog_texts.h"
@@ -143,6 +145,7 @@ TrayController::TrayController(TrayServices services)
       system_(services.system),
       rights_(services.rights),
       language_(services.language),
+      activationLock_(services.activationLock),
       zeroConfig_(services.zeroConfigService, services.registry, services.card, services.supplicant,
                   services.activation),
       apMode_(services.registry, services.channel, services.card, services.processStarter, services.programDirectory) {
@@ -265,6 +268,16 @@ void TrayController::EnqueueLastActivation(bool clearAdapterSettings) {
   auto copy = std::make_unique<profiles::ConnectRequest>(profiles::CopyConnectRequest(*last));
   if (clearAdapterSettings) copy->applyAdapterSettings = 0;
   if (queue_.EnqueueCommand(QueuedCommand::Activate(std::move(copy)))) queue_.RunCommandQueue();
+}
+
+void TrayController::ResendLastActivation() {
+  std::optional<platform::FileLock> lock;
+  if (!activationLock_.empty()) {
+    lock.emplace(activationLock_, std::chrono::milliseconds(0));
+    if (lock->HeldElsewhere()) return;  // the next tick looks again
+  }
+  if (queue_.ActivationTakenOver()) return;
+  EnqueueLastActivation(true);
 }
 
 void TrayController::ReportActivation(profiles::ActivationResult result) {
@@ -398,7 +411,7 @@ void TrayController::OnTimer(int timerId) {
   if (tickCount_ != 0 && tickCount_ % kReactivateEveryTicks == 0 &&
       card_.zeroConfigState != driver::kZeroConfigManagesCard && card_.isAdministrator && queue_.LastActivation() &&
       card_.radioOn) {
-    EnqueueLastActivation(true);
+    ResendLastActivation();
   }
 
   if (view_.MainSheetWindowExists()) view_.UpdateMainSheet();

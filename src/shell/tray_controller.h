@@ -157,6 +157,9 @@ struct TrayServices {
   // Where this program lives: the access-point programs are looked for here.
   std::filesystem::path programDirectory;
   resources::Language language = resources::Language::English;
+  // The lock other programs hold while they send an activation
+  // (ActivationLockFile); empty when no other program shares the card.
+  std::filesystem::path activationLock;
 };
 
 class TrayController {
@@ -206,6 +209,10 @@ class TrayController {
   void ShowTrayMenu();
   void RequestScan() { queue_.RequestScan(); }
   void EnqueueLastActivation(bool clearAdapterSettings);
+  // The link-down re-send of our last activation. It waits while another
+  // program sends one, and stops once another program's activation is the
+  // one in force: the card keeps that configuration, not ours.
+  void ResendLastActivation();
   // Tells the user, once until an activation goes out again, that the
   // configuration in force could not be sent for its unrevealable secrets.
   void ReportActivation(profiles::ActivationResult result);
@@ -229,6 +236,7 @@ class TrayController {
   driver::SystemProbe& system_;
   driver::RightsProbe& rights_;
   resources::Language language_;
+  std::filesystem::path activationLock_;
   ZeroConfigSwitch zeroConfig_;
   ApModeSwitch apMode_;
 

@@ -58,6 +58,7 @@ CSiteSurvPage::CSiteSurvPage(SurveyPageServices services) : services_(std::move(
 
 CSiteSurvPage::~CSiteSurvPage() {
   if (timerId_ != 0) services_.timers.Stop(timerId_);
+  EndConnectWatch();
 }
 
 bool CSiteSurvPage::ZeroConfigManagesCard() const {
@@ -70,6 +71,43 @@ bool CSiteSurvPage::SupplicantAvailable() const {
 
 void CSiteSurvPage::Track(Tracking tracking) {
   tracking_ = tracking;
+}
+
+void CSiteSurvPage::StartConnectWatch() {
+  EndConnectWatch();
+  connectTicksLeft_ = kConnectWaitTicks;
+  connectWatchId_ = services_.timers.Start(kConnectWatchPeriod, [this](platform::TimerId) { OnConnectWatch(); });
+}
+
+void CSiteSurvPage::EndConnectWatch() {
+  connectTicksLeft_ = 0;
+  if (connectWatchId_ == 0) return;
+  services_.timers.Stop(connectWatchId_);
+  connectWatchId_ = 0;
+}
+
+void CSiteSurvPage::OnConnectWatch() {
+  std::array<std::uint8_t, 4> status{};
+  if (!services_.channel.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, status) ||
+      ReadU32Le(status, 0) != driver::kMediaConnected) {
+    return;
+  }
+  EndConnectWatch();
+  Bssid bssid{};
+  services_.channel.Query(driver::OID_802_11_BSSID, bssid);
+  std::array<std::uint8_t, driver::kSsidRecordSize> ssidRecord{};
+  services_.channel.Query(driver::OID_802_11_SSID, ssidRecord);
+  services_.controls.SetText(survey_ids::kStatus, ConnectedText(BoundedSsid(ssidRecord)));
+  const auto found = std::find(rowBssids_.begin(), rowBssids_.end(), bssid);
+  if (found != rowBssids_.end()) {
+    services_.list.SetConnectedRow(static_cast<std::size_t>(found - rowBssids_.begin()));
+  }
+}
+
+std::string CSiteSurvPage::ConnectedText(const driver::SsidRecord& ssid) const {
+  std::string text = Joined(Str(str::kConnected), driver::SsidText(ssid));
+  if (services_.card.wepError) text += " -- " + Str(str::kWepError);
+  return text;
 }
 
 void CSiteSurvPage::ForgetTracking() {
@@ -132,6 +170,7 @@ void CSiteSurvPage::Tick() {
   const bool read = services_.channel.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, status);
   const bool connected = read && ReadU32Le(status, 0) == driver::kMediaConnected;
   if (!services_.card.radioOn) {
+    EndConnectWatch();
     services_.controls.SetText(survey_ids::kStatus, Str(str::kRfOff));
     services_.list.SetConnectedRow(std::nullopt);
     return;
@@ -145,6 +184,7 @@ void CSiteSurvPage::Tick() {
 }
 
 void CSiteSurvPage::TickConnected() {
+  EndConnectWatch();
   disconnectedTicks_ = -1;
   rescanPending_ = true;
   Bssid bssid{};
@@ -161,8 +201,7 @@ void CSiteSurvPage::TickConnected() {
     services_.commands.JoinBssid(targetBssid_);
   }
 
-  std::string text = Joined(Str(str::kConnected), driver::SsidText(ssid));
-  if (services_.card.wepError) text += " -- " + Str(str::kWepError);
+  const std::string text = ConnectedText(ssid);
 
   std::optional<std::size_t> connectedRow;
   const auto found = std::find(rowBssids_.begin(), rowBssids_.end(), bssid);
@@ -177,7 +216,13 @@ void CSiteSurvPage::TickConnected() {
 }
 
 void CSiteSurvPage::TickDisconnected() {
-  services_.controls.SetText(survey_ids::kStatus, Str(str::kDisconnected));
+  // A connect under way is not a fault yet.
+  if (connectTicksLeft_ > 0 && --connectTicksLeft_ > 0) {
+    services_.controls.SetText(survey_ids::kStatus, Str(str::kConnecting));
+  } else {
+    EndConnectWatch();
+    services_.controls.SetText(survey_ids::kStatus, Str(str::kDisconnected));
+  }
   if (disconnectedTicks_ == -1) {
     // The link has just been lost.
     rescanPending_ = true;
@@ -268,6 +313,7 @@ void CSiteSurvPage::OnConnect() {
   Track(connection.tracking);
   services_.commands.Activate(std::make_unique<profiles::ConnectRequest>(std::move(connection.request)));
   if (services_.clearProfileActivated) services_.clearProfileActivated();
+  StartConnectWatch();
 }
 
 void CSiteSurvPage::OnAddToProfile() {

@@ -113,6 +113,12 @@ class CSiteSurvPage {
   static constexpr std::int32_t kScanEveryTicks = 30;
   static constexpr std::int32_t kRejoinEveryTicks = 5;
   static constexpr std::size_t kMaxStoredSsidBytes = 128;
+  // After Connect the card needs a while to associate and authenticate: the
+  // line says "Connecting" for up to this many ticks of no link (10 s, as
+  // long as the command line waits), and the link is looked at this often so
+  // the line changes as soon as the connect ends.
+  static constexpr std::int32_t kConnectWaitTicks = 5;
+  static constexpr std::chrono::milliseconds kConnectWatchPeriod{250};
 
   explicit CSiteSurvPage(SurveyPageServices services);
   ~CSiteSurvPage();
@@ -141,6 +147,7 @@ class CSiteSurvPage {
   const Bssid& targetBssid() const { return targetBssid_; }
   std::int32_t disconnectedTicks() const { return disconnectedTicks_; }
   bool rescanPending() const { return rescanPending_; }
+  bool Connecting() const { return connectTicksLeft_ > 0; }
   std::size_t RowCount() const { return rows_.size(); }
   const survey::BssRow& Row(std::size_t index) const { return rows_[index]; }
 
@@ -156,6 +163,11 @@ class CSiteSurvPage {
   bool FocusedRowNeedsMissingSupplicant() const;
   std::optional<std::size_t> FocusedEntry();
   void Track(Tracking tracking);
+  void StartConnectWatch();
+  void EndConnectWatch();
+  // The connect watch: the status line and the connected row, no commands.
+  void OnConnectWatch();
+  std::string ConnectedText(const driver::SsidRecord& ssid) const;
 
   SurveyPageServices services_;
   std::vector<std::uint8_t> bssCopy_;
@@ -169,6 +181,8 @@ class CSiteSurvPage {
   std::int32_t disconnectedTicks_ = 0;
   bool connectEnabled_ = false;
   platform::TimerId timerId_ = 0;
+  std::int32_t connectTicksLeft_ = 0;
+  platform::TimerId connectWatchId_ = 0;
 };
 
 }  // namespace tessaly::sitesurvey

@@ -128,6 +128,8 @@ void CLinkStatusPage::OnActivate() {
   previousRxBytes_ = status ? status->rxByteCount : 0;
   timers_.Stop(timerId_);
   timerId_ = timers_.Start(std::chrono::milliseconds(kRefreshPeriodMs), [this](platform::TimerId) { OnTimer(); });
+  // Filled at once: blank values for two seconds read as a fault.
+  OnTimer();
 }
 
 void CLinkStatusPage::OnDeactivate() {

@@ -66,8 +66,8 @@ class CLinkStatusPage {
 
   // Label texts and empty values.
   void OnInitPage();
-  // The page became the active page: take the byte-count baselines and start
-  // the refresh timer.
+  // The page became the active page: take the byte-count baselines, start
+  // the refresh timer and refresh once at once.
   void OnActivate();
   void OnDeactivate();
   // One refresh; the page timer calls it every 2 seconds.

@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/system_root.h"
+#include "platform/window_mailbox.h"
+#include "shell/posted_commands.h"
 #include "support/test_root.h"
 
 namespace tessaly::shell {
@@ -201,6 +206,39 @@ TEST(ApplicationStartup, SecondCopyShowsMessageAndStops) {
   // The first copy is unaffected and still holds the lock.
   EXPECT_TRUE(first.lock()->held());
   EXPECT_EQ(InstanceLock::Acquire(inputs.lockFolder).state(), InstanceLock::State::AlreadyRunning);
+}
+
+TEST(ApplicationStartup, SecondStartBringsTheRunningCopysSheetForwardInsteadOfTheMessage) {
+  testing::TestRoot root;
+  StartupInputs inputs;
+  inputs.lockFolder = platform::RunFolder();
+  inputs.executable = root / "bin" / "Tessaly";
+  ApplicationStartup first;
+  ASSERT_TRUE(first.Start(inputs, nullptr));
+
+  // The running copy's main window mailbox.
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::uint32_t> posted;
+  platform::MailboxListener mailbox;
+  ASSERT_TRUE(mailbox.Start(platform::MailboxPath(inputs.lockFolder, kMainWindowTitle),
+                            [&](std::uint32_t command, std::uint32_t) {
+                              const std::lock_guard<std::mutex> guard(mutex);
+                              posted.push_back(command);
+                              arrived.notify_all();
+                            }));
+
+  std::vector<std::string> shown;
+  ApplicationStartup second;
+  EXPECT_FALSE(second.Start(inputs, [&](const std::string& text) { shown.push_back(text); }));
+  EXPECT_TRUE(shown.empty()) << "the raised sheet is the answer";
+  EXPECT_FALSE(second.lock().has_value());
+  std::unique_lock<std::mutex> lock(mutex);
+  arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !posted.empty(); });
+  EXPECT_EQ(posted, std::vector<std::uint32_t>{kShowSheetCommand});
+  EXPECT_EQ(ActionOfPostedCommand(kShowSheetCommand), PostedAction::kShowSheet);
+  lock.unlock();
+  mailbox.Stop();
 }
 
 TEST(ApplicationStartup, FindsTheHelpDocumentInTheSourceTree) {

@@ -16,6 +16,7 @@
 #include "driver/oid_channel.h"
 #include "platform/byte_order.h"
 #include "platform/data_protection.h"
+#include "platform/file_lock.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
 #include "profiles/configuration_activation.h"
@@ -99,9 +100,9 @@ struct TrayRig {
   }
 
   void Start(bool openSheet = false) {
-    tray = std::make_unique<TrayController>(TrayServices{view, clock, channel, state, *registry, queue, wepCheck,
-                                                         activation, supplicant, service, starter, finder, system,
-                                                         rights, root.path()});
+    tray = std::make_unique<TrayController>(
+        TrayServices{view, clock, channel, state, *registry, queue, wepCheck, activation, supplicant, service, starter,
+                     finder, system, rights, root.path(), resources::Language::English, activationLock});
     tray->SetOpenSheetAfterStartup(openSheet);
     tray->Initialise();
   }
@@ -128,6 +129,7 @@ struct TrayRig {
   void Polls(int count) { clock.Advance(kPollPeriod * count); }
 
   testing::TestRoot root;
+  std::filesystem::path activationLock = root / "run/activation.lock";
   std::unique_ptr<platform::Registry> registry = platform::OpenRegistry(root / "registry.db");
   platform::DataProtection protection{root / "protect.key"};
   FakeCardTransport card;
@@ -362,6 +364,38 @@ TEST_F(TrayControllerTest, LinkDownScansEveryThirtyTicksAndReactivatesEveryFive)
   EXPECT_EQ(card.CountSets(OID_CARD_WIRELESS_MODE), 1u);
   EXPECT_EQ(queue.LastActivation()->applyAdapterSettings, 0);
   EXPECT_EQ(view.LastIcon(), 163);
+}
+
+TEST_F(TrayControllerTest, AnotherProgramsActivationIsKeptNotOverwrittenByTheReactivation) {
+  Start();
+  Polls(2);  // our start-up activation has gone out
+  const std::size_t ours = joinTicks.size();
+  ASSERT_GE(ours, 1u);
+  // tessalyctl connects elsewhere: its token is in the adapter key now.
+  registry->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, "cli-1");
+  Polls(20);  // link still down: re-activation ticks 5, 10, 15, 20 pass
+  EXPECT_EQ(joinTicks.size(), ours) << "the tray sent its own configuration over the other program's";
+  EXPECT_EQ(registry->GetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue), "cli-1");
+
+  // Once we activate again, the re-sends are ours again.
+  activation.ApplyAdapterConfiguration(false);
+  const std::size_t again = joinTicks.size();
+  Polls(10);
+  EXPECT_GT(joinTicks.size(), again);
+}
+
+TEST_F(TrayControllerTest, ReactivationWaitsWhileAnotherProgramSendsItsActivation) {
+  Start();
+  Polls(2);
+  const std::size_t ours = joinTicks.size();
+  {
+    platform::FileLock otherProgram(activationLock, 0ms);
+    ASSERT_TRUE(otherProgram.Held());
+    Polls(10);
+    EXPECT_EQ(joinTicks.size(), ours);
+  }
+  Polls(5);  // the lock is free and the card still holds ours: re-sent
+  EXPECT_GT(joinTicks.size(), ours);
 }
 
 TEST_F(TrayControllerTest, NoScanOrReactivationWhenRadioOffServiceManagesOrNotAdministrator) {
@@ -668,6 +702,7 @@ TEST(PostedCommands, CloseMenuOrIgnore) {
       {2022, PostedAction::kClose},        {18, PostedAction::kClose},          {32774, PostedAction::kMenuCommand},
       {32776, PostedAction::kMenuCommand}, {32781, PostedAction::kMenuCommand}, {0, PostedAction::kIgnore},
       {3025, PostedAction::kIgnore},       {32775, PostedAction::kIgnore},      {0xFFFFFFFF, PostedAction::kIgnore},
+      {2023, PostedAction::kShowSheet},
   };
   for (const Case& c : cases) EXPECT_EQ(ActionOfPostedCommand(c.command), c.action) << c.command;
 }
@@ -696,6 +731,23 @@ TEST_F(TrayControllerTest, PostedMenuCommandActsAsTheMenu) {
   EXPECT_FALSE(view.ended);
   posted.OnPostedCommand(resources::kCommandExit);
   EXPECT_TRUE(view.ended);
+}
+
+TEST_F(TrayControllerTest, PostedShowSheetOpensOrRaisesTheSheetOrSaysTheCardIsMissing) {
+  Start();
+  PostedCommandHandler posted(*tray, clock);
+  posted.OnPostedCommand(kShowSheetCommand);
+  EXPECT_EQ(view.sheetsCreated, 1);
+  posted.OnPostedCommand(kShowSheetCommand);
+  EXPECT_EQ(view.sheetsCreated, 1) << "raised, not created again";
+
+  finder.cardThere = false;
+  card.present = false;
+  Polls(1);  // the card is gone
+  posted.OnPostedCommand(kShowSheetCommand);
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_EQ(view.messages.back().text,
+            resources::LoadString(resources::str::kCardNotReady, resources::Language::English));
 }
 
 TEST_F(TrayControllerTest, CloseDuringAModalStepWaitsForItsEnd) {

@@ -330,6 +330,34 @@ TEST_F(SurveyPageTest, ConnectOnAVisibleInfrastructureRowJoinsByBssidAndClearsPr
   EXPECT_TRUE(dialog.starts.empty()) << "an open network needs no dialog";
 }
 
+TEST_F(SurveyPageTest, AConnectUnderWaySaysConnectingAndTheLineChangesAsSoonAsTheLinkComesUp) {
+  Open();
+  Tick();
+  ConnectRow(1);
+  Tick();  // associating: no link yet
+  EXPECT_EQ(Status(), "Connecting");
+  EXPECT_TRUE(page->Connecting());
+  Link(true, kApB, "Lobby");
+  clock.Advance(CSiteSurvPage::kConnectWatchPeriod);  // well before the next tick
+  EXPECT_EQ(Status(), "Connected <--> Lobby");
+  EXPECT_EQ(list.connectedRow, std::optional<std::size_t>(1));
+  EXPECT_FALSE(page->Connecting());
+  EXPECT_TRUE(commands.log.empty()) << "the watch only shows; the tick does the rest";
+}
+
+TEST_F(SurveyPageTest, AConnectThatNeverLinksEndsAsDisconnected) {
+  Open();
+  Tick();
+  ConnectRow(1);
+  for (int tick = 1; tick < CSiteSurvPage::kConnectWaitTicks; ++tick) {
+    Tick();
+    EXPECT_EQ(Status(), "Connecting") << "tick " << tick;
+  }
+  Tick();
+  EXPECT_EQ(Status(), "Disconnected");
+  EXPECT_FALSE(page->Connecting());
+}
+
 TEST_F(SurveyPageTest, CancelledDialogsQueueNothingAndKeepTheTargets) {
   ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, kAdapterKey, "SSID", "Lobby"));
   TestBssEntry wep = Entry("Wep64", kApB);

@@ -284,15 +284,23 @@ TEST_F(LinkStatusPageTest, DisconnectedSaysRfOffOrDisconnected) {
   }
 }
 
+TEST_F(LinkStatusPageTest, ActivationFillsThePageAtOnce) {
+  page.OnActivate();
+  EXPECT_EQ(Text(kStatus), "home <--> 00-11-22-AA-BB-CC");
+  EXPECT_EQ(Text(kExtraInfo), "Link is Up [TxPower:100%]");
+  EXPECT_EQ(Text(kTxThroughput), "0.0");  // nothing counted yet since the baseline
+}
+
 TEST_F(LinkStatusPageTest, PollsOnlyWhileActive) {
   page.OnActivate();
   EXPECT_TRUE(page.IsPolling());
   clock.Advance(4000ms);
-  EXPECT_EQ(fake.QueryCount(driver::OID_GEN_MEDIA_CONNECT_STATUS), 2);
+  // The refresh on activation, then one per 2 s.
+  EXPECT_EQ(fake.QueryCount(driver::OID_GEN_MEDIA_CONNECT_STATUS), 3);
   page.OnDeactivate();
   EXPECT_FALSE(page.IsPolling());
   clock.Advance(20000ms);
-  EXPECT_EQ(fake.QueryCount(driver::OID_GEN_MEDIA_CONNECT_STATUS), 2);
+  EXPECT_EQ(fake.QueryCount(driver::OID_GEN_MEDIA_CONNECT_STATUS), 3);
   EXPECT_EQ(clock.ActiveCount(), 0u);
   EXPECT_TRUE(fake.sets.empty());  // the page only reads
 }

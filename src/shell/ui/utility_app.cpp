@@ -181,10 +181,11 @@ int CUtilityApp::Run() {
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
   tray.SetEndHandler([] { QCoreApplication::exit(0); });
 
-  shell::TrayController controller(shell::TrayServices{
-      tray, timers, core->channel(), core->card(), core->registry(), core->queue(), core->wepCheck(),
-      core->activation(), core->supplicantContexts(), zeroConfigService, processStarter, core->finder(),
-      core->systemProbe(), core->rightsProbe(), inputs.executable.parent_path(), language});
+  shell::TrayController controller(
+      shell::TrayServices{tray, timers, core->channel(), core->card(), core->registry(), core->queue(),
+                          core->wepCheck(), core->activation(), core->supplicantContexts(), zeroConfigService,
+                          processStarter, core->finder(), core->systemProbe(), core->rightsProbe(),
+                          inputs.executable.parent_path(), language, shell::ActivationLockFile()});
   tray.SetController(&controller);
   controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
 
