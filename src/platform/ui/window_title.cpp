@@ -1,6 +1,5 @@
 #include "platform/ui/window_title.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -18,7 +17,10 @@ constexpr int kTitleBarControls = 150;
 }  // namespace
 
 int TitleBarWidth(const QWidget& window) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  // The platform's title font is only a guess of Qt's (12 points where no
+  // desktop says otherwise); window managers draw titles about as large as
+  // the window's own text.
+  QFont font = window.font();
   font.setBold(true);
   return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarControls;
 }

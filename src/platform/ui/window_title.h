@@ -5,9 +5,9 @@
 
 namespace tessaly::ui {
 
-// The width a title bar needs for `window`'s title: the title in the title
-// bar font (bold, as window managers commonly draw it) and room for the
-// bar's icon and buttons.
+// The width a title bar needs for `window`'s title: the title in the
+// window's font made bold (as window managers commonly draw titles) and room
+// for the bar's icon and buttons.
 int TitleBarWidth(const QWidget& window);
 
 // Sets the title and makes the window at least as wide as its title bar
