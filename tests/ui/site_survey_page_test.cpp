@@ -30,6 +30,7 @@
 #include "survey/bss_list_builder.h"
 #include "ui/list_look.h"
 #include "ui/ui_fakes.h"
+#include "ui/window_picture.h"
 
 namespace tessaly::ui {
 namespace {
@@ -265,7 +266,7 @@ TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
         Control<QLineEdit>(dialog, editor::secu_ids::kPsk)->setText("tessaly-office");
         const QString file =
             QString::fromLocal8Bit(folder) + "/survey-security-" + QString::fromStdString(tag) + ".png";
-        EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+        EXPECT_TRUE(testing::SaveWindowPicture(dialog, file)) << file.toStdString();
       }
       dialog.reject();
     };
