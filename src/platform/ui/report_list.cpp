@@ -36,8 +36,8 @@ std::vector<int> ListColumns::Needed() const {
   const QAbstractItemView& view = list_;
   std::vector<int> needed;
   for (int column = 0; column < list_.columnCount(); ++column) {
-    needed.push_back(std::max(
-        {list_.header()->sectionSizeHint(column), view.sizeHintForColumn(column), UsualWidth(column)}));
+    needed.push_back(
+        std::max({list_.header()->sectionSizeHint(column), view.sizeHintForColumn(column), UsualWidth(column)}));
   }
   return needed;
 }

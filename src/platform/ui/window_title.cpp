@@ -1,7 +1,7 @@
 #include "platform/ui/window_title.h"
 
-#include <QFontMetrics>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <algorithm>
