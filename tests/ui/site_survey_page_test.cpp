@@ -255,6 +255,7 @@ TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
       EXPECT_EQ(dialog.focusWidget(), Control<QLineEdit>(dialog, editor::secu_ids::kPsk)) << "the key is typed first";
       auto* show = Control<QCheckBox>(dialog, editor::secu_ids::kShowCharacters);
       ASSERT_NE(show, nullptr);
+      EXPECT_EQ(show->text(), language == resources::Language::English ? "Show characters" : "顯示字元");
       EXPECT_TRUE(show->isVisible() && show->isEnabled());
       EXPECT_FALSE(show->isChecked());
       for (QWidget* control : dialog.findChildren<QWidget*>()) {
