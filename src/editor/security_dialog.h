@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "profiles/profile_fields.h"
@@ -17,6 +18,7 @@ struct SecurityDialogStart {
   std::uint32_t networkType = 1;  // 0 ad hoc, 1 infrastructure
   int authPosition = 0;           // index in the authentication list
   int encryptionPosition = 0;     // index in the encryption list
+  std::string networkName = {};   // the SSID as the list shows it (or as typed for a hidden network)
 };
 
 struct SecurityDialogResult {

@@ -220,6 +220,25 @@ bool SecurityForm::Enabled(int controlId) const {
   return found == states_.end() || found->second.enabled;
 }
 
+int SecurityForm::KeyField() const {
+  const auto usable = [this](int id) { return Visible(id) && Enabled(id); };
+  if (usable(ids::kPsk)) return ids::kPsk;
+  if (usable(ids::kWepGroup)) {
+    const auto slot = static_cast<std::size_t>(std::clamp(controls_.defaultKey, 0, 3));
+    return controls_.keys[slot].form == security::kWepFormAscii ? ids::kAsciiKey[slot] : ids::kHexKey[slot];
+  }
+  if (usable(ids::kLeapUser)) return ids::kLeapUser;
+  return 0;
+}
+
+bool SecurityForm::ShowCharactersVisible() const {
+  return variant_ == SecurityVariant::Dialog && (Visible(ids::kPsk) || Visible(ids::kWepGroup));
+}
+
+bool SecurityForm::ShowCharactersEnabled() const {
+  return (Visible(ids::kPsk) && Enabled(ids::kPsk)) || (Visible(ids::kWepGroup) && Enabled(ids::kWepGroup));
+}
+
 void SecurityForm::RefillAuthentications() {
   authList_ = AuthenticationChoices(Infrastructure(), environment_);
 }

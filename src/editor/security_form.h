@@ -44,6 +44,8 @@ inline constexpr int kLeapPasswordLabel = 1158;
 inline constexpr int kLeapPassword = 1131;
 inline constexpr int kLeapWep = 1219;
 inline constexpr int kLeapTkip = 1067;
+// The dialog's "Show characters" check box beside the keys.
+inline constexpr int kShowCharacters = 1240;
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
 }  // namespace secu_ids
@@ -174,6 +176,14 @@ class SecurityForm {
   bool Enabled(int controlId) const;
   // The text of button 1172.
   resources::StringId ToggleText() const { return toggleText_; }
+  // The field the user types the key into, which takes the focus when the
+  // dialog opens: the pre-shared key, the default WEP key in its form, or
+  // the LEAP user name; 0 when the choice needs no key typed.
+  int KeyField() const;
+  // The dialog's "Show characters" check box: shown with the pre-shared key
+  // and the WEP keys, usable while one of them is.
+  bool ShowCharactersVisible() const;
+  bool ShowCharactersEnabled() const;
   SecurityVariant Variant() const { return variant_; }
   bool Infrastructure() const { return networkType_ == 1; }
   bool Use8021x() const { return use8021x_; }

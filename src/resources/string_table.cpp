@@ -249,6 +249,7 @@ constexpr StringRow kStrings[] = {
     {str::kCountryRegionGroup, "Select Your Country Region Code", "選擇您的國家地區代碼"},
     {str::kWpa2, "WPA2", "WPA2"},
     {str::kWpa2Psk, "WPA2-PSK", "WPA2-PSK"},
+    {str::kShowCharacters, "Show characters", "顯示字元"},
 };
 
 constexpr bool StrictlySorted() {

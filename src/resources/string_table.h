@@ -235,6 +235,7 @@ inline constexpr StringId kPower10 = 323;
 inline constexpr StringId kCountryRegionGroup = 324;
 inline constexpr StringId kWpa2 = 325;
 inline constexpr StringId kWpa2Psk = 326;
+inline constexpr StringId kShowCharacters = 340;
 }  // namespace str
 
 enum class Language { English = 1033, TraditionalChinese = 1028 };

@@ -301,7 +301,9 @@ void CSiteSurvPage::OnConnect() {
   }
   std::optional<editor::SecurityDialogResult> security;
   if (NeedsSecurityDialog(network)) {
-    security = services_.securityDialog.Run(SecurityDialogStartFor(network, services_.card.osVersionCode));
+    editor::SecurityDialogStart start = SecurityDialogStartFor(network, services_.card.osVersionCode);
+    if (entered) start.networkName = driver::SsidText(*entered);
+    security = services_.securityDialog.Run(start);
     if (!security) return;
   }
   SurveyConnection connection = BuildSurveyConnection(network, entered, security ? &*security : nullptr, supplicant);

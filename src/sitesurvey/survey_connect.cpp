@@ -163,6 +163,7 @@ bool OffersWpa2(std::int32_t osVersionCode) {
 editor::SecurityDialogStart SecurityDialogStartFor(const SurveyNetwork& network, std::int32_t osVersionCode) {
   editor::SecurityDialogStart start;
   start.networkType = network.infrastructureMode;
+  start.networkName = network.ssidText;
   const bool wpa2 = OffersWpa2(osVersionCode);
   switch (network.securityClass) {
     case BssSecurityClass::None:

@@ -504,6 +504,52 @@ TEST(SecurityForm, DialogHandsOverThePreSharedKeyAndLeap) {
   EXPECT_EQ(wpa.DialogResult().values.tunnelIdentity, "alice");
 }
 
+// Which field takes the focus when the dialog opens, and whether its "Show
+// characters" box is there and usable.
+TEST(SecurityForm, DialogKeyFieldAndShowCharacters) {
+  struct Case {
+    const char* name;
+    SecurityDialogStart start;
+    std::function<void(SecurityForm&)> then;
+    int keyField;
+    bool showVisible;
+    bool showEnabled;
+  };
+  const auto none = [](SecurityForm&) {};
+  const std::vector<Case> cases = {
+      {"wpa2-psk: the pre-shared key", {1, 6, 1}, none, ids::kPsk, true, true},
+      {"wpa-none in ad hoc: the pre-shared key", {0, 2, 0}, none, ids::kPsk, true, true},
+      {"wep: the default key in hex", {1, 0, 1}, none, ids::kHexKey[0], true, true},
+      {"shared, default key 3 in ascii",
+       {1, 1, 0},
+       [](SecurityForm& f) {
+         Edit(f, [](SecurityControls& c) {
+           c.defaultKey = 2;
+           c.keys[2].form = security::kWepFormAscii;
+         });
+         f.KeyFormChanged();
+       },
+       ids::kAsciiKey[2],
+       true,
+       true},
+      {"open without encryption: no key", {1, 0, 0}, none, 0, true, false},
+      {"wpa: 802.1X, no key", {1, 3, 0}, none, 0, true, false},
+      {"wep keys from 802.1X: no key", {1, 0, 1}, [](SecurityForm& f) { f.Toggle8021x(); }, 0, true, false},
+      {"leap: the user name, no key box", {1, 2, 0}, none, ids::kLeapUser, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecurityForm form = Dialog(c.start);
+    c.then(form);
+    EXPECT_EQ(form.KeyField(), c.keyField);
+    EXPECT_EQ(form.ShowCharactersVisible(), c.showVisible);
+    EXPECT_EQ(form.ShowCharactersEnabled(), c.showEnabled);
+  }
+  StationProfile wpa2Psk = Profile();
+  wpa2Psk.authenType = 7;
+  EXPECT_FALSE(Page(wpa2Psk).ShowCharactersVisible()) << "the editor's page has no such box";
+}
+
 TEST(SecurityForm, ProfileRoundTripKeepsKeysAndClampsThumbprints) {
   StationProfile p = Profile();
   p.authenType = 1;

@@ -375,6 +375,24 @@ TEST_F(SurveyPageTest, CancelledDialogsQueueNothingAndKeepTheTargets) {
   EXPECT_EQ(profileActivatedCleared, 0);
 }
 
+// The security dialog is told which network it is for: the row's SSID, or
+// the one typed for a hidden network.
+TEST_F(SurveyPageTest, TheSecurityDialogIsToldTheNetworksName) {
+  TestBssEntry hidden = Entry("", kApHidden);
+  hidden.privacy = 1;
+  TestBssEntry wep = Entry("Wep64", kApB);
+  wep.privacy = 1;
+  card.bssListBuffer = testing::BuildBssList({hidden, wep});
+  Open();
+  Tick();
+  prompts.hiddenAnswer = "Attic";
+  ConnectRow(0);
+  ConnectRow(1);
+  ASSERT_EQ(dialog.starts.size(), 2u);
+  EXPECT_EQ(dialog.starts[0].networkName, "Attic");
+  EXPECT_EQ(dialog.starts[1].networkName, "Wep64");
+}
+
 TEST_F(SurveyPageTest, AddToProfileGoesThroughTheProfilePage) {
   TestBssEntry mixed = Entry("Mixed", kApB);
   mixed.privacy = 1;

@@ -305,6 +305,7 @@ TEST(SurveyConnect, RequestsAndTheCardsTraceForEachKindOfNetwork) {
       EXPECT_EQ(h.dialog.starts[0].networkType, c.start.networkType);
       EXPECT_EQ(h.dialog.starts[0].authPosition, c.start.authPosition);
       EXPECT_EQ(h.dialog.starts[0].encryptionPosition, c.start.encryptionPosition);
+      EXPECT_EQ(h.dialog.starts[0].networkName, c.entry.ssid);
     }
     const profiles::ConnectRequest* request = h.queue.LastActivation();
     ASSERT_NE(request, nullptr);

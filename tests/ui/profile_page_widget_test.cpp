@@ -1,19 +1,23 @@
 // The Profile page window over a fake card and a real store: its columns and
-// their widths, the rows as filled, the buttons' state, and Delete asking
-// before it removes the profile in force.
+// their widths, the rows as filled, the buttons' state, Delete asking
+// before it removes the profile in force, and how a selected row reads.
 #include "editor/ui/profile_page_widget.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/manual_clock.h"
 #include "platform/system_root.h"
 #include "status/status_fakes.h"
 #include "support/test_root.h"
+#include "ui/list_look.h"
 #include "ui/ui_fakes.h"
 
 namespace tessaly::ui {
@@ -46,27 +50,25 @@ class ProfilePageWidgetTest : public ::testing::Test {
     channel_.SetDevicePath("card");
   }
 
-  void Save(const std::string& name, const std::string& ssid, std::uint32_t networkType = 1) {
+  void Save(const std::string& name, const std::string& ssid, std::uint32_t networkType = 1,
+            std::uint32_t authenType = 0, std::uint32_t encryption = 1) {
     profiles::StationProfile p;
     p.name = name;
     p.ssid = ssid;
     p.networkType = networkType;
     p.channel = 6;
+    p.authenType = authenType;
+    p.encryption = encryption;
     ASSERT_TRUE(profiles::ProfileStore(*registry_, protection_, kAdapter).SaveProfile(p).ok());
   }
 
-  std::unique_ptr<ProfilePageWidget> Page() {
-    editor::ProfilePageServices services{*registry_,
-                                         protection_,
-                                         channel_,
-                                         card_,
-                                         clock_,
-                                         activation_,
-                                         [] { return false; },
-                                         resources::Language::English,
-                                         {}};
+  // The page shown at `size`, or at its own size when `size` is empty.
+  std::unique_ptr<ProfilePageWidget> Page(resources::Language language = resources::Language::English,
+                                          QSize size = QSize(600, 400)) {
+    editor::ProfilePageServices services{*registry_,  protection_,          channel_, card_, clock_,
+                                         activation_, [] { return false; }, language, {}};
     auto page = std::make_unique<ProfilePageWidget>(ProfilePageWiring{std::move(services), prompts_, runner_, {}});
-    page->resize(600, 400);
+    if (size.isValid()) page->resize(size);
     page->show();
     return page;
   }
@@ -92,11 +94,22 @@ TEST_F(ProfilePageWidgetTest, ColumnsRowsAndButtons) {
   ASSERT_EQ(list.objectName(), "1059");
   ASSERT_EQ(list.columnCount(), 6);
   const QStringList headers = {"Profile Name", "SSID", "Channel", "Authentication", "Encryption", "Network Type"};
+  // Each column has its share of the list unless its header or a row needs
+  // more; what that takes comes from the columns with room to spare.
+  const QAbstractItemView& view = list;
+  int total = 0;
   for (int column = 0; column < 6; ++column) {
+    SCOPED_TRACE(column);
     EXPECT_EQ(list.headerItem()->text(column), headers[column]);
-    const int expected = static_cast<int>(list.viewport()->width() / 10 * editor::CProfilePage::kColumnFactors[column]);
-    EXPECT_EQ(list.columnWidth(column), expected) << column;
+    const int share = static_cast<int>(list.viewport()->width() / 10 * editor::CProfilePage::kColumnFactors[column]);
+    const int need = std::max(list.header()->sectionSizeHint(column), view.sizeHintForColumn(column));
+    EXPECT_GE(list.columnWidth(column), need);
+    if (share >= need) {
+      EXPECT_LE(list.columnWidth(column), share);
+    }
+    total += list.columnWidth(column);
   }
+  EXPECT_LE(total, list.viewport()->width());
   ASSERT_EQ(list.topLevelItemCount(), 2);
   EXPECT_EQ(list.topLevelItem(0)->text(2), "Auto");
   EXPECT_EQ(list.topLevelItem(1)->text(2), "6");
@@ -138,6 +151,58 @@ TEST_F(ProfilePageWidgetTest, ActivatingStopsTheSurveysTrackingAndDeletingThePro
   EXPECT_TRUE(Control<QPushButton>(*page, 1032)->isEnabled());
   tabs.removeTab(0);
   page->setParent(nullptr);  // the page is ours, not the tab widget's
+}
+
+// The selected row (a profile just added is selected) keeps its text
+// readable in each look, whether the list has the focus or not.
+TEST_F(ProfilePageWidgetTest, ASelectedRowStaysReadable) {
+  Save("Lobby", "Lobby");
+  Save("Office", "OfficeWPA2", 1, 7, 6);
+  for (const testing::ListLook& look : testing::kListLooks) {
+    SCOPED_TRACE(look.name);
+    testing::PaletteScope palette(look.dark);
+    auto page = Page(look.language);
+    QTreeWidget& list = page->List();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    list.setCurrentItem(list.topLevelItem(1));
+    list.topLevelItem(1)->setSelected(true);
+    for (bool focused : {true, false}) {
+      SCOPED_TRACE(focused ? "focused" : "not focused");
+      if (focused) {
+        list.setFocus();
+      } else {
+        Control<QPushButton>(*page, 1032)->setFocus();
+      }
+      QApplication::processEvents();
+      EXPECT_GE(testing::SelectedRowContrast(list, 1), testing::kReadableContrast);
+    }
+  }
+}
+
+// At the page's own size every header and every row's text shows whole,
+// without a horizontal scroll bar, in both languages.
+TEST_F(ProfilePageWidgetTest, ColumnsShowTheirHeadersAndRowsWhole) {
+  Save("Lobby", "Lobby");
+  Save("Office", "OfficeWPA2", 1, 7, 6);
+  Save("Picnic", "Picnic", 0, 0, 1);
+  Save("Vault", "Wep64", 1, 1, 0);
+  for (const testing::ListLook& look : testing::kListLooks) {
+    if (look.dark) continue;
+    SCOPED_TRACE(look.name);
+    auto page = Page(look.language, QSize());
+    QApplication::processEvents();
+    QTreeWidget& list = page->List();
+    const QAbstractItemView& view = list;
+    int total = 0;
+    for (int column = 0; column < list.columnCount(); ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
+      EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column));
+      total += list.columnWidth(column);
+    }
+    EXPECT_LE(total, list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+  }
 }
 
 }  // namespace

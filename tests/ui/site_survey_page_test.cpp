@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <cstdlib>
@@ -19,13 +21,16 @@
 #include "editor/ui/auth_secu_dlg.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
+#include "platform/ui/window_title.h"
 #include "shell/fake_card_transport.h"
 #include "sitesurvey/survey_page_fakes.h"
 #include "sitesurvey/ui/hidden_ssid_dlg.h"
 #include "sitesurvey/ui/site_surv_page_widget.h"
 #include "support/test_root.h"
 #include "survey/bss_list_builder.h"
+#include "ui/list_look.h"
 #include "ui/ui_fakes.h"
+#include "ui/window_picture.h"
 
 namespace tessaly::ui {
 namespace {
@@ -98,9 +103,20 @@ TEST_F(SiteSurveyWindowTest, ColumnsRowsIconAndButtons) {
   EXPECT_EQ(list.headerItem()->text(6), "Network Type");
   list.resize(700, 200);
   page->show();
-  // The widths follow the list's width when the page is first shown.
+  // The widths follow the list's width when the page is first shown, each
+  // at least as wide as its header, the excess over the list taken from
+  // the columns with room to spare: no horizontal scroll bar.
   const auto widths = sitesurvey::ColumnWidths(list.width());
-  for (int column = 0; column < 7; ++column) EXPECT_EQ(list.columnWidth(column), widths[column]) << column;
+  int total = 0;
+  for (int column = 0; column < 7; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
+    if (widths[column] > list.header()->sectionSizeHint(column)) {
+      EXPECT_LE(list.columnWidth(column), widths[column]);
+    }
+    total += list.columnWidth(column);
+  }
+  EXPECT_LE(total, list.viewport()->width());
 
   clock.Advance(2000ms);
   ASSERT_EQ(list.topLevelItemCount(), 2);
@@ -230,9 +246,18 @@ TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
       opened = true;
       dialog.show();
       QApplication::processEvents();
+      const QString caption = language == resources::Language::English ? "Authentication and Security" : "驗證與安全性";
+      EXPECT_EQ(dialog.windowTitle(), "OfficeWPA2 - " + caption);
+      EXPECT_GE(dialog.width(), TitleBarWidth(dialog)) << "the whole title shows";
       EXPECT_EQ(Control<QComboBox>(dialog, editor::secu_ids::kAuth)->currentText(), "WPA2-PSK");
       EXPECT_EQ(Control<QComboBox>(dialog, editor::secu_ids::kEncryption)->currentText(), "AES");
       EXPECT_TRUE(Control<QLineEdit>(dialog, editor::secu_ids::kPsk)->isVisible());
+      EXPECT_EQ(dialog.focusWidget(), Control<QLineEdit>(dialog, editor::secu_ids::kPsk)) << "the key is typed first";
+      auto* show = Control<QCheckBox>(dialog, editor::secu_ids::kShowCharacters);
+      ASSERT_NE(show, nullptr);
+      EXPECT_EQ(show->text(), language == resources::Language::English ? "Show characters" : "顯示字元");
+      EXPECT_TRUE(show->isVisible() && show->isEnabled());
+      EXPECT_FALSE(show->isChecked());
       for (QWidget* control : dialog.findChildren<QWidget*>()) {
         if (!control->isVisible() || !(qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)))
           continue;
@@ -242,7 +267,7 @@ TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
         Control<QLineEdit>(dialog, editor::secu_ids::kPsk)->setText("tessaly-office");
         const QString file =
             QString::fromLocal8Bit(folder) + "/survey-security-" + QString::fromStdString(tag) + ".png";
-        EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+        EXPECT_TRUE(testing::SaveWindowPicture(dialog, file)) << file.toStdString();
       }
       dialog.reject();
     };
@@ -250,6 +275,136 @@ TEST_F(SiteSurveyWindowTest, TheSecurityDialogForAWpa2RowFitsInBothLanguages) {
     EXPECT_TRUE(opened);
   }
   EXPECT_TRUE(commands.log.empty());
+}
+
+// "Show characters" shows the pre-shared key and the WEP keys as typed; it
+// is off whenever the dialog opens. A WEP network's dialog opens on the
+// default key.
+TEST_F(SiteSurveyWindowTest, TheSecurityDialogShowsTheKeysOnlyWhenAsked) {
+  tessaly::testing::TestBssEntry wep;
+  wep.ssid = "Wep64";
+  wep.privacy = 1;
+  card.bssListBuffer = tessaly::testing::BuildBssList({wep});
+  transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaDisconnected);
+  auto page = MakePage();
+  clock.Advance(2000ms);
+  page->List().setCurrentItem(page->List().topLevelItem(0));
+  namespace secu = editor::secu_ids;
+  const auto echoes = [](QDialog& dialog) {
+    std::vector<QLineEdit::EchoMode> modes{Control<QLineEdit>(dialog, secu::kPsk)->echoMode()};
+    for (std::size_t i = 0; i < 4; ++i) {
+      modes.push_back(Control<QLineEdit>(dialog, secu::kHexKey[i])->echoMode());
+      modes.push_back(Control<QLineEdit>(dialog, secu::kAsciiKey[i])->echoMode());
+    }
+    return modes;
+  };
+  const std::vector<QLineEdit::EchoMode> masked(9, QLineEdit::Password);
+  const std::vector<QLineEdit::EchoMode> shown(9, QLineEdit::Normal);
+  int opened = 0;
+  script = [&](QDialog& dialog) {
+    ++opened;
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), "Wep64 - Authentication and Security");
+    EXPECT_EQ(dialog.focusWidget(), Control<QLineEdit>(dialog, secu::kHexKey[0]));
+    auto* show = Control<QCheckBox>(dialog, secu::kShowCharacters);
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), "Show characters");
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_EQ(echoes(dialog), masked);
+    show->click();
+    EXPECT_EQ(echoes(dialog), shown);
+    // Opened again: masked again.
+    dialog.hide();
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_EQ(echoes(dialog), masked);
+    show->click();
+    dialog.reject();
+  };
+  Control<QPushButton>(*page, ids::kConnect)->click();
+  Control<QPushButton>(*page, ids::kConnect)->click();
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(commands.log.empty());
+}
+
+// The selected row keeps its text readable in each look, whether the list
+// has the focus or not.
+TEST_F(SiteSurveyWindowTest, ASelectedRowStaysReadable) {
+  for (const testing::ListLook& look : testing::kListLooks) {
+    SCOPED_TRACE(look.name);
+    testing::PaletteScope palette(look.dark);
+    auto page = MakePage({}, look.language);
+    page->show();
+    clock.Advance(2000ms);
+    QTreeWidget& list = page->List();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    list.setCurrentItem(list.topLevelItem(0));
+    for (bool focused : {true, false}) {
+      SCOPED_TRACE(focused ? "focused" : "not focused");
+      if (focused) {
+        list.setFocus();
+      } else {
+        Control<QPushButton>(*page, ids::kRescan)->setFocus();
+      }
+      QApplication::processEvents();
+      EXPECT_GE(testing::SelectedRowContrast(list, 0), testing::kReadableContrast);
+    }
+  }
+}
+
+// At the page's own size every header and every row's text of the usual
+// networks shows whole, without a horizontal scroll bar, in both languages.
+TEST_F(SiteSurveyWindowTest, ColumnsShowTheirHeadersAndRowsWhole) {
+  using tessaly::testing::RsnElement;
+  using tessaly::testing::TestBssEntry;
+  using tessaly::testing::WpaElement;
+  const auto entry = [](const char* ssid, std::uint8_t last, std::uint32_t privacy, std::vector<std::uint8_t> elements,
+                        std::uint32_t infrastructure = 1) {
+    TestBssEntry e;
+    e.ssid = ssid;
+    e.mac = {0x02, 0x00, 0x4D, 0x00, 0x00, last};
+    e.privacy = privacy;
+    e.elements = std::move(elements);
+    e.infrastructure = infrastructure;
+    e.rssi = -20;
+    e.dsConfig = 2484000;  // channel 14
+    return e;
+  };
+  std::vector<std::uint8_t> mixed = WpaElement(2, {2}, {2});
+  const std::vector<std::uint8_t> rsn = RsnElement(2, {2, 4}, {2});
+  mixed.insert(mixed.end(), rsn.begin(), rsn.end());
+  card.bssListBuffer = tessaly::testing::BuildBssList({
+      entry("Lobby", 1, 0, {}),
+      entry("Wep128", 2, 1, {}),
+      entry("HomeWPA", 3, 1, WpaElement(2, {2}, {2})),
+      entry("OfficeWPA2", 4, 1, RsnElement(4, {4}, {2})),
+      entry("Mixed", 5, 1, mixed),
+      entry("CorpNet", 6, 1, RsnElement(4, {4}, {1})),
+      entry("Picnic", 7, 0, {}, 0),
+  });
+  for (const testing::ListLook& look : testing::kListLooks) {
+    if (look.dark) continue;
+    SCOPED_TRACE(look.name);
+    auto page = MakePage({}, look.language);
+    page->show();
+    clock.Advance(2000ms);
+    QApplication::processEvents();
+    QTreeWidget& list = page->List();
+    ASSERT_EQ(list.topLevelItemCount(), 7);
+    EXPECT_EQ(list.topLevelItem(4)->text(5), "WPA-PSK;WPA2-PSK");
+    const QAbstractItemView& view = list;
+    int total = 0;
+    for (int column = 0; column < list.columnCount(); ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
+      EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column));
+      total += list.columnWidth(column);
+    }
+    EXPECT_LE(total, list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+  }
 }
 
 TEST(HiddenSsidDialogWindow, TheFieldHoldsAt32BytesAndCancelCloses) {

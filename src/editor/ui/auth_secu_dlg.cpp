@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "editor/ui/security_form_widget.h"
+#include "platform/ui/display_text.h"
 #include "platform/ui/widget_builders.h"
+#include "platform/ui/window_title.h"
 #include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
@@ -19,7 +22,6 @@ CAuthSecuDlg::CAuthSecuDlg(const editor::SecurityDialogStart& start, editor::Ccx
                            editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
                            resources::Language language, QWidget* parent)
     : QDialog(parent), form_(editor::SecurityVariant::Dialog, environment), prompts_(prompts), language_(language) {
-  setWindowTitle(Str(str::kAuthSecurityCaption, language));
   setModal(true);
   form_.StartDialog(start, ccx);
   widget_ = new SecurityFormWidget(form_, runner, prompts, language, this);
@@ -39,6 +41,14 @@ CAuthSecuDlg::CAuthSecuDlg(const editor::SecurityDialogStart& start, editor::Ccx
 
   form_.Fill();
   widget_->ShowForm();
+  const QString caption = Str(str::kAuthSecurityCaption, language);
+  const QString network = OneLineText(start.networkName);
+  SetWholeTitle(*this, network.isEmpty() ? caption : network + QStringLiteral(" - ") + caption);
+}
+
+void CAuthSecuDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) widget_->PrepareToOpen();
 }
 
 void CAuthSecuDlg::OnOk() {

@@ -1,6 +1,7 @@
 #pragma once
 // The site survey's modal security dialog: the security form with OK and
 // Cancel; its values go straight into a connection and are never stored.
+// Its title names the network it is for.
 #include <QDialog>
 #include <functional>
 
@@ -21,6 +22,10 @@ class CAuthSecuDlg final : public QDialog {
   // The values after OK.
   editor::SecurityDialogResult Result() const { return form_.DialogResult(); }
   const editor::SecurityForm& Form() const { return form_; }
+
+ protected:
+  // Each time it opens: the keys masked and the key field focused.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnOk();

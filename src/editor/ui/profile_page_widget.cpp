@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "editor/profile_rows.h"
 #include "editor/ui/auth_secu_page.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/icons.h"
@@ -30,6 +31,24 @@ void SetTexts(QTreeWidgetItem& item, const editor::ProfileRow& row, int firstCol
     item.setText(column, text);
     item.setToolTip(column, text);  // the whole text of a cut-off cell
   }
+}
+
+// What the columns usually show, so that the list is wide enough for it.
+std::vector<QStringList> UsualTexts(resources::Language language) {
+  const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+  QStringList authentications;
+  for (std::uint32_t mode = 0; mode <= 7; ++mode)
+    authentications << text(editor::AuthenticationText(mode, false, editor::Dot1xMark::None, language));
+  QStringList encryptions;
+  for (std::uint32_t status : {0u, 1u, 4u, 6u}) encryptions << text(editor::EncryptionText(status, language));
+  QStringList networkTypes;
+  for (std::uint32_t type : {0u, 1u, 2u}) networkTypes << text(editor::NetworkTypeText(type, language));
+  return {{QStringLiteral("PROF10")},
+          {QStringLiteral("Wireless-LAN")},
+          {Str(str::kAuto, language), QStringLiteral("14")},
+          authentications,
+          encryptions,
+          networkTypes};
 }
 
 }  // namespace
@@ -78,10 +97,17 @@ void ProfilePageWidget::BuildControls() {
   list_->setHeaderLabels(headers);
   list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_->header()->setStretchLastSection(false);
-  // Grid lines between the cells.
-  list_->setStyleSheet(
-      QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0; "
-                     "border-bottom: 1px solid #d0d0d0; }"));
+  StyleReportList(*list_);
+  columns_ = std::make_unique<ListColumns>(
+      *list_,
+      [this] {
+        const int tenth = list_->viewport()->width() / 10;
+        std::vector<int> widths;
+        for (double factor : editor::CProfilePage::kColumnFactors) widths.push_back(static_cast<int>(tenth * factor));
+        return widths;
+      },
+      UsualTexts(language));
+  list_->setMinimumWidth(columns_->MinimumListWidth());
 
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(list_);
@@ -126,9 +152,11 @@ void ProfilePageWidget::showEvent(QShowEvent* event) {
 
 void ProfilePageWidget::SizeColumns() {
   columnsSized_ = true;
-  const int tenth = list_->viewport()->width() / 10;
-  for (int column = 0; column < editor::kProfileColumnCount; ++column)
-    list_->setColumnWidth(column, static_cast<int>(tenth * editor::CProfilePage::kColumnFactors[column]));
+  columns_->Fit();
+}
+
+void ProfilePageWidget::RowsChanged() {
+  if (columnsSized_) columns_->FitIfCut();
 }
 
 void ProfilePageWidget::CancelEditors() {
@@ -146,10 +174,12 @@ void ProfilePageWidget::ClearRows() {
 void ProfilePageWidget::AppendRow(const editor::ProfileRow& row) {
   auto* item = new QTreeWidgetItem(list_);
   SetTexts(*item, row, 0);
+  RowsChanged();
 }
 
 void ProfilePageWidget::SetRowTexts(std::size_t row, const editor::ProfileRow& texts) {
   if (QTreeWidgetItem* item = Item(row)) SetTexts(*item, texts, 1);
+  RowsChanged();
 }
 
 void ProfilePageWidget::RemoveRow(std::size_t row) {

@@ -10,6 +10,7 @@
 #include "editor/profile_list.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/ui/prompt_service.h"
+#include "platform/ui/report_list.h"
 #include "platform/ui/sheet_page.h"
 
 namespace tessaly::ui {
@@ -66,12 +67,15 @@ class ProfilePageWidget final : public SheetPage, private editor::ProfileListVie
 
   void BuildControls();
   void SizeColumns();
+  // Rows were added or rewritten: columns that now cut a text are fitted again.
+  void RowsChanged();
   void ForgetSiblingTracking();
   std::optional<profiles::StationProfile> RunEditor(CProfileSheet& sheet);
   QTreeWidgetItem* Item(std::size_t row) const;
 
   ProfilePageWiring wiring_;
   QTreeWidget* list_ = nullptr;
+  std::unique_ptr<ListColumns> columns_;
   CProfileSheet* editor_ = nullptr;
   bool columnsSized_ = false;
   std::unique_ptr<editor::CProfilePage> logic_;

@@ -82,6 +82,12 @@ SecurityFormWidget::SecurityFormWidget(editor::SecurityForm& form, DialogRunner&
   grid->addWidget(psk_, 2, 1, 1, 2);
 
   auto* buttons = new QHBoxLayout;
+  if (!page) {
+    showCharacters_ = MakeCheckBox(ids::kShowCharacters);
+    showCharacters_->setText(Str(str::kShowCharacters, language));
+    connect(showCharacters_, &QCheckBox::toggled, this, [this](bool shown) { ShowCharacters(shown); });
+    buttons->addWidget(showCharacters_);
+  }
   buttons->addStretch(1);
   buttons->addWidget(toggle8021x_);
   buttons->addWidget(dot1xSetting);
@@ -190,7 +196,28 @@ void SecurityFormWidget::ShowForm() {
       control->setEnabled(state.enabled);
     }
   }
+  if (showCharacters_) {
+    showCharacters_->setVisible(form_.ShowCharactersVisible());
+    showCharacters_->setEnabled(form_.ShowCharactersEnabled());
+  }
   showing_ = false;
+}
+
+void SecurityFormWidget::PrepareToOpen() {
+  if (showCharacters_) showCharacters_->setChecked(false);
+  ShowCharacters(false);
+  if (const int field = form_.KeyField(); field != 0) {
+    if (QWidget* control = findChild<QWidget*>(ControlName(field))) control->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void SecurityFormWidget::ShowCharacters(bool shown) {
+  const QLineEdit::EchoMode mode = shown ? QLineEdit::Normal : QLineEdit::Password;
+  psk_->setEchoMode(mode);
+  for (std::size_t i = 0; i < 4; ++i) {
+    hexKey_[i]->setEchoMode(mode);
+    asciiKey_[i]->setEchoMode(mode);
+  }
 }
 
 void SecurityFormWidget::OnDot1xSetting() {

@@ -11,6 +11,7 @@
 #include "resources/string_table.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -29,11 +30,15 @@ class SecurityFormWidget final : public QWidget {
   void TakeControls() { form_.Take(ReadControls()); }
   // Lists, values, texts and control states from the form.
   void ShowForm();
+  // The dialog opens: the keys are masked again and the key field (if the
+  // choice has one) takes the focus.
+  void PrepareToOpen();
 
  private:
   template <typename Handler>
   void Run(Handler handler);
   void OnDot1xSetting();
+  void ShowCharacters(bool shown);
   QString AuthText(profiles::AuthChoice choice) const;
   QString EncryptionText(profiles::CipherChoice cipher) const;
 
@@ -46,6 +51,7 @@ class SecurityFormWidget final : public QWidget {
   QComboBox* auth_ = nullptr;
   QComboBox* encryption_ = nullptr;
   QLineEdit* psk_ = nullptr;
+  QCheckBox* showCharacters_ = nullptr;  // the dialog's only
   QPushButton* toggle8021x_ = nullptr;
   std::array<QRadioButton*, 4> defaultKey_{};
   std::array<QComboBox*, 4> keyForm_{};

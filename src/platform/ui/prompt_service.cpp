@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <iostream>
 
+#include "platform/ui/window_title.h"
+
 namespace tessaly::ui {
 
 bool HeadlessPlatform() {
@@ -11,13 +13,7 @@ bool HeadlessPlatform() {
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) {
-  if (HeadlessPlatform()) {
-    std::cerr << "Tessaly: " << text << '\n';
-    return;
-  }
-  QMessageBox box(parent);
-  box.setWindowTitle(caption_);
+void FillMessageBox(QMessageBox& box, const QString& caption, const std::string& text, PromptIcon icon) {
   box.setText(QString::fromStdString(text));
   box.setStandardButtons(QMessageBox::Ok);
   switch (icon) {
@@ -30,6 +26,17 @@ void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& te
     case PromptIcon::kNone:
       break;
   }
+  // Last: the box lays itself out anew when its text or icon changes.
+  SetWholeTitle(box, caption);
+}
+
+void MessageBoxPromptService::ShowMessage(QWidget* parent, const std::string& text, PromptIcon icon) {
+  if (HeadlessPlatform()) {
+    std::cerr << "Tessaly: " << text << '\n';
+    return;
+  }
+  QMessageBox box(parent);
+  FillMessageBox(box, caption_, text, icon);
   box.exec();
 }
 
@@ -39,10 +46,10 @@ bool MessageBoxPromptService::AskOkCancel(QWidget* parent, const std::string& te
     return false;
   }
   QMessageBox box(parent);
-  box.setWindowTitle(caption_);
   box.setText(QString::fromStdString(text));
   box.setIcon(QMessageBox::Question);
   box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  SetWholeTitle(box, caption_);
   return box.exec() == QMessageBox::Ok;
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <string>
 
+class QMessageBox;
+
 namespace tessaly::ui {
 
 enum class PromptIcon { kNone, kError, kWarning };
@@ -17,6 +19,10 @@ class PromptService {
   // A question with OK and Cancel; true for OK.
   virtual bool AskOkCancel(QWidget* parent, const std::string& text) = 0;
 };
+
+// A message box with an OK button as ShowMessage opens it: `caption` as the
+// whole title, `text`, and the icon.
+void FillMessageBox(QMessageBox& box, const QString& caption, const std::string& text, PromptIcon icon);
 
 // A real QMessageBox. On platforms without a screen a person could look at
 // (offscreen, minimal) the text goes to stderr instead, so nothing waits

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -47,6 +48,7 @@ struct ScreenshotRequest {
   QString file;
   int page = -1;        // tab to show (the editor's with editProfile); -1 keeps the first
   QString editProfile;  // open the profile editor on this profile and take it instead
+  int row = -1;         // select this row of the shown page's list; -1 selects none
 };
 
 // Opens the profile editor on the stored profile `name` from the Profile page.
@@ -61,6 +63,17 @@ void EditFromProfilePage(CZvPropSheet& sheet, const QString& name) {
   }
 }
 
+// Selects `row` of the list on the sheet's active page, as a click would.
+void SelectListRow(CZvPropSheet& sheet, int row) {
+  QWidget* page = sheet.Tabs().currentWidget();
+  auto* list = page ? page->findChild<QTreeWidget*>() : nullptr;
+  QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+  if (!item) return;
+  list->setCurrentItem(item);
+  list->setFocus();
+  QCoreApplication::processEvents();
+}
+
 std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
   const char* file = std::getenv("TESSALY_SCREENSHOT");
   if (!file || !*file) return std::nullopt;
@@ -73,6 +86,11 @@ std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
   }
   if (const char* profile = std::getenv("TESSALY_SCREENSHOT_EDIT"))
     request.editProfile = QString::fromLocal8Bit(profile);
+  if (const char* row = std::getenv("TESSALY_SCREENSHOT_ROW")) {
+    bool ok = false;
+    const int index = QString::fromLocal8Bit(row).toInt(&ok);
+    if (ok && index >= 0) request.row = index;
+  }
   return request;
 }
 
@@ -96,6 +114,7 @@ std::string UsageText() {
          "                            after about 5 seconds, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture (the editor's with _EDIT)\n"
          "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n"
+         "  TESSALY_SCREENSHOT_ROW=N  select row N (from 0) of the page's list in that picture\n"
          "  TESSALY_REPORT_TRAY_ICON  print 'tray-icon ID' on standard output whenever the tray's icon\n"
          "                            changes (also without a tray to show it in)\n";
 }
@@ -234,6 +253,7 @@ int CUtilityApp::Run() {
         tabs->setCurrentIndex(screenshot->page);
         QCoreApplication::processEvents();
       }
+      if (sheet && !editor && screenshot->row >= 0) SelectListRow(*sheet, screenshot->row);
       if (!sheet || !tray.MainSheetWindowExists()) {
         std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
         exitCode = 1;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/security_form.h"
+#include "platform/ui/display_text.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/icons.h"
 #include "resources/ui/ui_texts.h"
@@ -23,18 +24,17 @@ constexpr resources::StringId kCaptionString = resources::str::kSiteSurveyPageCa
 // The image list: the connected card first; the other two are not shown.
 constexpr int kConnectedIcon = 173;
 constexpr int kIconSize = 16;
-// The list is at least this wide, so that a BSSID fits its column (a tenth
-// of the width times 2.2).
-constexpr int kMinimumListWidth = 620;
 
-// Control characters of an SSID from the air are shown as replacement
-// characters: one row stays one line.
-QString DisplayText(const std::string& text) {
-  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  for (QChar& c : shown) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar::ReplacementCharacter;
-  }
-  return shown;
+// What the columns usually show, so that the list is wide enough for it.
+std::vector<QStringList> UsualTexts(resources::Language language) {
+  namespace str = resources::str;
+  return {{QStringLiteral("Wireless-LAN")},
+          {QStringLiteral("00-00-00-00-00-00")},
+          {QStringLiteral("100%")},
+          {QStringLiteral("14")},
+          {Str(str::kNone, language), Str(str::kWep, language), QStringLiteral("TKIP;AES")},
+          {Str(str::kUnknown, language), QStringLiteral("WPA-PSK;WPA2-PSK")},
+          {Str(str::kInfrastructure, language), Str(str::kAdHoc, language)}};
 }
 
 }  // namespace
@@ -84,12 +84,16 @@ void SiteSurveyPageWidget::BuildControls() {
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setAllColumnsShowFocus(true);
   list_->setIconSize(QSize(kIconSize, kIconSize));
-  // Grid lines between rows and columns.
-  list_->setStyleSheet(
-      QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
-                     "border-bottom: 1px solid #d8d8d8; }"));
-  list_->setMinimumWidth(kMinimumListWidth);
-  list_->resize(kMinimumListWidth, list_->height());
+  StyleReportList(*list_);
+  columns_ = std::make_unique<ListColumns>(
+      *list_,
+      [this] {
+        const auto widths = sitesurvey::ColumnWidths(list_->width());
+        return std::vector<int>(widths.begin(), widths.end());
+      },
+      UsualTexts(parts_.language));
+  list_->setMinimumWidth(columns_->MinimumListWidth());
+  list_->resize(list_->minimumWidth(), list_->height());
   SizeColumns();
 
   // The list also changes its current item while it is emptied and destroyed.
@@ -120,10 +124,7 @@ void SiteSurveyPageWidget::BuildControls() {
 }
 
 void SiteSurveyPageWidget::SizeColumns() {
-  const auto widths = sitesurvey::ColumnWidths(list_->width());
-  for (int column = 0; column < sitesurvey::kSurveyColumnCount; ++column) {
-    list_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-  }
+  columns_->Fit();
 }
 
 void SiteSurveyPageWidget::showEvent(QShowEvent* event) {
@@ -146,13 +147,14 @@ void SiteSurveyPageWidget::SetRows(const std::vector<survey::BssRow>& rows) {
     const std::string* texts[] = {&row.ssid,       &row.bssid,          &row.signal,     &row.channel,
                                   &row.encryption, &row.authentication, &row.networkType};
     for (int column = 0; column < sitesurvey::kSurveyColumnCount; ++column) {
-      const QString text = DisplayText(*texts[column]);
+      const QString text = OneLineText(*texts[column]);
       item->setText(column, text);
       item->setToolTip(column, text);  // info tips for cut texts
     }
     items.append(item);
   }
   list_->addTopLevelItems(items);
+  if (columnsSized_) columns_->FitIfCut();
   list_->setUpdatesEnabled(true);
 }
 
@@ -164,6 +166,7 @@ void SiteSurveyPageWidget::SetConnectedRow(std::optional<std::size_t> row) {
   if (connectedRow_) setIcon(*connectedRow_, QIcon());
   if (row) setIcon(*row, connectedIcon_);
   connectedRow_ = row;
+  if (columnsSized_) columns_->FitIfCut();
 }
 
 std::optional<std::size_t> SiteSurveyPageWidget::FocusedRow() const {

@@ -14,6 +14,7 @@
 #include "editor/ui/auth_secu_dlg.h"
 #include "platform/ui/prompt_service.h"
 #include "platform/ui/qt_control_view.h"
+#include "platform/ui/report_list.h"
 #include "platform/ui/sheet_page.h"
 #include "sitesurvey/site_surv_page.h"
 
@@ -85,6 +86,7 @@ class SiteSurveyPageWidget final : public SheetPage,
   SiteSurveyPageHooks hooks_;
   QtControlView view_;
   QTreeWidget* list_ = nullptr;
+  std::unique_ptr<ListColumns> columns_;
   QIcon connectedIcon_;
   std::optional<std::size_t> connectedRow_;
   bool columnsSized_ = false;
