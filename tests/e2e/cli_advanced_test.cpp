@@ -163,7 +163,9 @@ TEST_F(CliAdvancedTest, ARadioSwitchTheCardRefusesFailsAndChangesNothing) {
   const Case cases[] = {{"off", "radio: on"}, {"on", "radio: off"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
-    if (std::string(c.to) == "on") ASSERT_EQ(RunTessalyctl({"radio", "off"}).exitCode, 0);
+    if (std::string(c.to) == "on") {
+      ASSERT_EQ(RunTessalyctl({"radio", "off"}).exitCode, 0);
+    }
     const std::optional<std::string> before = Stored("Radio");
     ASSERT_EQ(RunSimcardCtl({"refuse", "0x0D710108", "1000"}).exitCode, 0);
     ClearTrace();
