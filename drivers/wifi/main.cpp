@@ -25,6 +25,7 @@
 #include "wifi/peer_access.h"
 #include "wifi/registration.h"
 #include "wifi/supplicant_process.h"
+#include "wifi/supplicant_watch.h"
 #include "wifi/wifi_bridge.h"
 #include "wifi/wpa_control.h"
 
@@ -160,12 +161,17 @@ int Run(const Options& options) {
   std::mutex stopMutex;
   std::condition_variable stopSignal;
   bool stopping = false;
+  wifi::SupplicantWatch watch(controlPath, kPollPeriod);
   std::thread poller([&] {
     std::unique_lock<std::mutex> lock(stopMutex);
     while (!stopping) {
       lock.unlock();
       if (supplicant) supplicant->KeepRunning();
       bridge.Refresh();
+      const wifi::LinkView view = bridge.View();
+      if (const auto line = watch.Note(view.reachable, view.unreachableReason, std::chrono::steady_clock::now())) {
+        std::fprintf(stderr, "tessaly-wifid: %s\n", line->c_str());
+      }
       lock.lock();
       stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping; });
     }

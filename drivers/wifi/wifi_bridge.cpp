@@ -8,6 +8,7 @@
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "wifi/bss_walk.h"
 #include "wifi/scan_list.h"
 
 namespace tessaly::wifi {
@@ -26,7 +27,6 @@ constexpr std::uint32_t kInfoEapSucceeded = 10;
 constexpr std::int32_t kDisconnectedRssiDbm = -100;
 constexpr std::int32_t kUnknownNoiseDbm = -95;
 constexpr std::int32_t kNoiseUnknown = 9999;  // what SIGNAL_POLL prints without a reading
-constexpr std::size_t kMaxScanEntries = 256;
 constexpr std::array<std::uint8_t, 4> kEepromVersion = {1, 0, 0, 0};
 // Rates of OID_CARD_RX_RATE_INDEX in 500 kbit/s units, index order.
 constexpr std::array<std::uint32_t, 12> kRateIndexUnits = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
@@ -131,6 +131,7 @@ void WifiBridge::Refresh() {
       next.rejected = BlockRefused();
     }
   } else {
+    next.unreachableReason = status ? "an empty reply to STATUS" : wpa_.LastFailure();
     blockId_ = -1;  // a restarted supplicant knows none of our blocks
     appliedCredentials_.reset();
   }
@@ -266,18 +267,7 @@ sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
 }
 
 std::vector<std::uint8_t> WifiBridge::ScanList() {
-  std::vector<ScannedBss> scanned;
-  std::string command = "BSS FIRST";
-  for (std::size_t i = 0; i < kMaxScanEntries; ++i) {
-    const auto reply = wpa_.Request(command);
-    if (!reply || reply->empty()) break;
-    const auto values = ParseKeyValues(*reply);
-    const auto id = values.find("id");
-    if (id == values.end()) break;
-    if (auto bss = ParseBssReply(*reply)) scanned.push_back(std::move(*bss));
-    command = "BSS NEXT-" + id->second;
-  }
-  return BuildBssList(scanned);
+  return BuildBssList(WalkBssTable(wpa_));
 }
 
 std::uint32_t WifiBridge::ExtraInfo(const LinkView& view, const Stored& stored) {

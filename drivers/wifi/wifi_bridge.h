@@ -28,7 +28,8 @@ namespace tessaly::wifi {
 
 // What the last poll saw of the supplicant and the interface.
 struct LinkView {
-  bool reachable = false;  // the supplicant answered
+  bool reachable = false;         // the supplicant answered
+  std::string unreachableReason;  // why it did not, when it did not
   bool connected = false;
   Mac bssid{};
   std::string ssid;

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/socket_listener.h"
@@ -30,20 +32,38 @@ void WpaControlSocket::Disconnect() {
   localPath_.clear();
 }
 
+std::optional<std::string> WpaControlSocket::Fail(std::string why) {
+  lastFailure_ = std::move(why);
+  return std::nullopt;
+}
+
 bool WpaControlSocket::Connect() {
   if (fd_.valid()) return true;
   sockaddr_un remote;
-  if (!platform::FillUnixAddress(supplicantSocket_, remote)) return false;
+  if (!platform::FillUnixAddress(supplicantSocket_, remote)) {
+    Fail("the path is empty or too long for a socket");
+    return false;
+  }
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid()) return false;
+  if (!fd.valid()) {
+    Fail(std::string("cannot make a socket: ") + std::strerror(errno));
+    return false;
+  }
   // The supplicant answers to our address, so our end needs a name.
   const std::string local = localFolder_ + "/wifid-" + std::to_string(::getpid()) + "-" +
                             std::to_string(gNextLocalSocket.fetch_add(1)) + ".wpa";
   sockaddr_un localAddress;
-  if (!platform::FillUnixAddress(local, localAddress)) return false;
+  if (!platform::FillUnixAddress(local, localAddress)) {
+    Fail("our end's path " + local + " is too long for a socket");
+    return false;
+  }
   ::unlink(local.c_str());
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&localAddress), sizeof(localAddress)) != 0) return false;
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&localAddress), sizeof(localAddress)) != 0) {
+    Fail("cannot bind our end at " + local + ": " + std::strerror(errno));
+    return false;
+  }
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
+    Fail(DescribeConnectFailure(supplicantSocket_, errno));
     ::unlink(local.c_str());
     return false;
   }
@@ -59,29 +79,46 @@ std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
   while (::recv(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
   }
   if (::send(fd_.get(), command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) {
+    const int error = errno;
     Disconnect();  // the supplicant went away; the next request binds afresh
-    return std::nullopt;
+    return Fail(std::string("the supplicant went away: ") + std::strerror(error));
   }
   const auto deadline = std::chrono::steady_clock::now() + kWpaReplyTimeout;
+  const std::string silent = "no reply within " + std::to_string(kWpaReplyTimeout.count()) + " ms";
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    if (left.count() <= 0) return Fail(silent);
     pollfd p{fd_.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0) return Fail(silent);
     const ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
+      const int error = errno;
       Disconnect();
-      return std::nullopt;
+      return Fail(std::string("the supplicant went away: ") + std::strerror(error));
     }
     // Unsolicited event messages start with '<level>'; we never attach, but
     // a supplicant may still send one to an address that once attached.
     if (got > 0 && buffer[0] == '<') continue;
+    lastFailure_.clear();
     return std::string(buffer.data(), static_cast<std::size_t>(got));
   }
+}
+
+std::string DescribeConnectFailure(const std::string& path, int error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return "nothing at " + path + " (is wpa_supplicant running with its ctrl_interface there?)";
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return path + " is a folder; give the supplicant's socket in it, the folder joined with the interface name";
+  }
+  if (!S_ISSOCK(info.st_mode)) return path + " is not a socket";
+  if (error == ECONNREFUSED) return "nobody listens on " + path + " (a supplicant that stopped?)";
+  return "cannot connect to " + path + ": " + std::strerror(error);
 }
 
 std::map<std::string, std::string> ParseKeyValues(std::string_view reply) {

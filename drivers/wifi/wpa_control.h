@@ -21,6 +21,9 @@ class WpaControl {
   // The reply text, or nullopt when the supplicant cannot be reached or did
   // not answer in time.
   virtual std::optional<std::string> Request(std::string_view command) = 0;
+  // Why the last request came back without a reply ("" when it had one, or
+  // when the reason is not known).
+  virtual std::string LastFailure() const { return {}; }
 };
 
 inline constexpr std::chrono::milliseconds kWpaReplyTimeout{2000};
@@ -36,16 +39,24 @@ class WpaControlSocket final : public WpaControl {
   WpaControlSocket& operator=(const WpaControlSocket&) = delete;
 
   std::optional<std::string> Request(std::string_view command) override;
+  std::string LastFailure() const override { return lastFailure_; }
 
  private:
   bool Connect();
   void Disconnect();
+  std::optional<std::string> Fail(std::string why);
 
   std::string supplicantSocket_;
   std::string localFolder_;
   std::string localPath_;
   platform::UniqueFd fd_;
+  std::string lastFailure_;
 };
+
+// Why connecting to the supplicant's socket at `path` failed with `error`
+// (an errno), in words that say what to check: nothing there, a folder
+// rather than the socket in it, a file that is no socket, nobody listening.
+std::string DescribeConnectFailure(const std::string& path, int error);
 
 // "key=value" lines (STATUS, SIGNAL_POLL, BSS) as a map; lines without '='
 // are skipped.

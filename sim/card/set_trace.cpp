@@ -3,30 +3,73 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/oid_catalog.h"
+#include "security/key_rules.h"
+
 namespace tessaly::sim {
 namespace {
 
 constexpr std::size_t kHeadBytes = 15;  // "SET 0x0D810108 "
 constexpr std::string_view kRefusedMark = " refused";
+constexpr std::string_view kSecretMark = "********";
+// The LEAP block's password field (the user name before it is not secret).
+constexpr std::size_t kLeapPasswordOffset = 264;
+constexpr std::size_t kLeapPasswordEnd = 520;
+
+struct ByteRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t size() const { return end - begin; }
+};
+
+// The bytes of a set that carry a secret, bounded by its payload: the key
+// material of a key record, the password of a LEAP block.
+ByteRange SecretBytes(const TraceEntry& entry) {
+  const std::size_t size = entry.payload.size();
+  auto clipped = [size](std::size_t begin, std::size_t end) {
+    return begin < size ? ByteRange{begin, std::min(end, size)} : ByteRange{};
+  };
+  if (entry.oid == driver::SetFormOf(driver::OID_802_11_ADD_KEY)) {
+    return clipped(security::kKeyRecordFixedSize, size);
+  }
+  if (entry.oid == driver::SetFormOf(driver::OID_CARD_LEAP_CONFIG)) {
+    return clipped(kLeapPasswordOffset, kLeapPasswordEnd);
+  }
+  return {};
+}
+
+void AppendHex(std::string& line, const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = begin; i < end; ++i) {
+    line += kDigits[bytes[i] >> 4];
+    line += kDigits[bytes[i] & 0x0F];
+  }
+}
 
 }  // namespace
 
 std::string FormatTraceLine(const TraceEntry& entry) {
-  std::string line(kHeadBytes + 1 + entry.payload.size() * 2, '\0');
-  const int n = std::snprintf(line.data(), line.size(), "SET 0x%08X ", entry.oid);
-  std::size_t at = static_cast<std::size_t>(n);
-  static const char kDigits[] = "0123456789abcdef";
-  for (std::uint8_t b : entry.payload) {
-    line[at++] = kDigits[b >> 4];
-    line[at++] = kDigits[b & 0x0F];
+  std::string line;
+  line.reserve(TraceLineBytes(entry));
+  char head[kHeadBytes + 1];
+  std::snprintf(head, sizeof head, "SET 0x%08X ", entry.oid);
+  line += head;
+  const ByteRange secret = SecretBytes(entry);
+  if (secret.size() == 0) {
+    AppendHex(line, entry.payload, 0, entry.payload.size());
+  } else {
+    AppendHex(line, entry.payload, 0, secret.begin);
+    line += kSecretMark;
+    AppendHex(line, entry.payload, secret.end, entry.payload.size());
   }
-  line.resize(at);
   if (entry.refused) line += kRefusedMark;
   return line;
 }
 
 std::size_t TraceLineBytes(const TraceEntry& entry) {
-  return kHeadBytes + 2 * entry.payload.size() + (entry.refused ? kRefusedMark.size() : 0) + 1;
+  const std::size_t secret = SecretBytes(entry).size();
+  return kHeadBytes + 2 * (entry.payload.size() - secret) + (secret > 0 ? kSecretMark.size() : 0) +
+         (entry.refused ? kRefusedMark.size() : 0) + 1;
 }
 
 SetTrace::SetTrace(std::size_t byteLimit, std::size_t countLimit)

@@ -22,7 +22,9 @@ struct TraceEntry {
 
 // "SET 0x0D810108 01000000", with " refused" appended for a refused set. The
 // payload is always preceded by one space, so an empty payload leaves a
-// trailing space: "SET 0x0D81011A ".
+// trailing space: "SET 0x0D81011A ". Secrets show as ******** in place of
+// their bytes, as everywhere else they are shown: the key material of a key
+// record (from byte 32), the password field of a LEAP block (bytes 264-519).
 std::string FormatTraceLine(const TraceEntry& entry);
 
 // Bytes of the entry's line in the trace output, its newline included.

@@ -168,7 +168,10 @@ void CAdvancePage::OnApply() {
 }
 
 void CAdvancePage::OnRadioSwitch() {
-  SwitchRadio(!services_.card.card.radioOn, services_.card, services_.reapplyConfiguration);
+  const std::weak_ptr<CAdvancePage*> page = self_;
+  SwitchRadio(!services_.card.card.radioOn, services_.card, services_.reapplyConfiguration, [page](bool) {
+    if (const auto alive = page.lock()) (*alive)->ShowRadioState();
+  });
   ShowRadioState();
   if (services_.requestScan) services_.requestScan();
 }

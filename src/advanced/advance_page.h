@@ -4,6 +4,7 @@
 // mode changes, stored and sent by Apply; and the radio switch, which acts
 // at once.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct AdvancePageServices {
 class CAdvancePage {
  public:
   explicit CAdvancePage(AdvancePageServices services);
+  CAdvancePage(const CAdvancePage&) = delete;
+  CAdvancePage& operator=(const CAdvancePage&) = delete;
 
   void OnInitPage();
   void OnApply();
@@ -103,6 +106,9 @@ class CAdvancePage {
   AdvancedPageView& view_;
   AdvancedValues values_;
   bool firstShow_ = true;
+  // A switch the card takes only on a retry is shown then, if the page still
+  // exists: the channel's callback holds only a weak reference to this.
+  std::shared_ptr<CAdvancePage*> self_ = std::make_shared<CAdvancePage*>(this);
 };
 
 }  // namespace tessaly::advanced

@@ -7,6 +7,7 @@
 #include "driver/adapter_discovery.h"
 #include "driver/card_queries.h"
 #include "driver/oid_catalog.h"
+#include "platform/byte_order.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 
@@ -115,16 +116,25 @@ AdvancedValues ApplyAdvancedValues(AdvancedValues values, CardAccess access) {
   return values;
 }
 
-void SwitchRadio(bool on, CardAccess access, const std::function<void()>& reapplyConfiguration) {
-  access.card.radioOn = on;
-  access.channel.SetU32(driver::OID_CARD_RADIO, on ? 1u : 0u, kSetTries);
-  if (on && access.card.zeroConfigState != driver::kZeroConfigManagesCard && reapplyConfiguration) {
-    reapplyConfiguration();
-  }
-  const std::string& key = access.card.adapterKeyPath;
-  if (access.card.isAdministrator && !key.empty() && access.registry.KeyExists(RegRoot::LocalMachine, key)) {
-    access.registry.SetText(RegRoot::LocalMachine, key, kRadioValue, on ? "0" : "1");
-  }
+void SwitchRadio(bool on, CardAccess access, std::function<void()> reapplyConfiguration,
+                 std::function<void(bool switched)> switched) {
+  std::uint8_t value[4];
+  WriteU32Le(value, 0, on ? 1u : 0u);
+  // What the card refused must not be recorded as done: the state, the
+  // reapplied configuration and "Radio" wait for the card to take it.
+  access.channel.SetAndReport(
+      driver::OID_CARD_RADIO, value, kSetTries,
+      [on, access, reapply = std::move(reapplyConfiguration), switched = std::move(switched)](bool taken) {
+        if (taken) {
+          access.card.radioOn = on;
+          if (on && access.card.zeroConfigState != driver::kZeroConfigManagesCard && reapply) reapply();
+          const std::string& key = access.card.adapterKeyPath;
+          if (access.card.isAdministrator && !key.empty() && access.registry.KeyExists(RegRoot::LocalMachine, key)) {
+            access.registry.SetText(RegRoot::LocalMachine, key, kRadioValue, on ? "0" : "1");
+          }
+        }
+        if (switched) switched(taken);
+      });
 }
 
 }  // namespace tessaly::advanced

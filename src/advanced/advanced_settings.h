@@ -39,10 +39,15 @@ struct CardAccess {
 // the values as applied.
 AdvancedValues ApplyAdvancedValues(AdvancedValues values, CardAccess access);
 
-// Switches the software radio: sets it on the card, brings the stored
-// configuration back when it comes on (unless Zero Configuration manages
-// the card) and, for an administrator, notes it under "Radio".
-// `reapplyConfiguration` is the activation with the adapter-wide settings.
-void SwitchRadio(bool on, CardAccess access, const std::function<void()>& reapplyConfiguration);
+// Switches the software radio: sets it on the card (3 tries) and, once the
+// card has taken it, makes RadioOn follow, brings the stored configuration
+// back when it comes on (unless Zero Configuration manages the card) and,
+// for an administrator, notes it under "Radio". A switch the card refuses on
+// every try changes none of these. `reapplyConfiguration` is the activation
+// with the adapter-wide settings; `switched` is told whether the card took
+// the switch, possibly before this returns. Both, and what `access` refers
+// to, must outlive the retries of the card's OID channel.
+void SwitchRadio(bool on, CardAccess access, std::function<void()> reapplyConfiguration,
+                 std::function<void(bool switched)> switched = {});
 
 }  // namespace tessaly::advanced

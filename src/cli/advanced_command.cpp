@@ -93,8 +93,9 @@ void PrintRadioUsage() {
   std::printf(
       "Usage: tessalyctl radio on|off\n"
       "Switches the card's radio as the Advanced page's button does; switching it on sends the\n"
-      "configuration in force again. Then starts a scan and waits for the card.\n"
-      "Exit status: 0 ok, 1 failed or no card, 2 bad arguments.\n");
+      "configuration in force again. Then starts a scan and waits for the card. A switch\n"
+      "the card refuses changes nothing, stored or shown.\n"
+      "Exit status: 0 ok, 1 failed (refused, or no answer) or no card, 2 bad arguments.\n");
 }
 
 std::string ItemText(const std::vector<resources::StringId>& items, std::int32_t position) {
@@ -396,15 +397,32 @@ int RunRadioCommand(const Args& args) {
   if (!session->BringUpCard("radio")) return kExitFailed;
 
   bool activated = false;
+  std::optional<bool> switched;
   {
     const auto lock = session->LockActivations();
-    advanced::SwitchRadio(*on, {session->registry(), session->channel(), session->card()}, [&] {
-      activated = session->activation().ApplyAdapterConfiguration(true) == profiles::ActivationResult::kEnqueued;
-    });
+    advanced::SwitchRadio(
+        *on, {session->registry(), session->channel(), session->card()},
+        [&] {
+          activated = session->activation().ApplyAdapterConfiguration(true) == profiles::ActivationResult::kEnqueued;
+        },
+        [&](bool taken) { switched = taken; });
     session->queue().RequestScan();
+    // A switch the card takes only on a retry brings the configuration back
+    // then, still under the lock.
+    session->loop().RunUntil([&] { return switched.has_value(); }, CliSession::kQueueLimit);
   }
-  const int result =
-      activated ? session->CompleteActivation("radio") : (session->WaitForQueue() ? kExitOk : kExitFailed);
+  if (switched == false) {
+    if (session->CardSilent()) {
+      CliSession::ReportSilentCard("radio");
+    } else if (!session->channel().IsDevicePresent()) {
+      std::fprintf(stderr, "tessalyctl radio: the card went away\n");
+    } else {
+      std::fprintf(stderr, "tessalyctl radio: the card refused to switch the radio %s; nothing changed\n", OnOff(*on));
+    }
+    return kExitFailed;
+  }
+  const int result = switched && activated ? session->CompleteActivation("radio")
+                                           : (switched && session->WaitForQueue() ? kExitOk : kExitFailed);
   if (result != kExitOk) {
     if (!activated) std::fprintf(stderr, "tessalyctl radio: the card did not answer in time\n");
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
@@ -65,6 +66,7 @@ bool OidChannel::IsDevicePresent() {
 bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) {
   auto device = transport_.Open(devicePath_);
   if (!device) return false;
+  if (oid == OID_802_11_BSSID_LIST) device->SetRequestLimit(kBssListLimit);
   bytesReturned = 0;
   return device->Request(oid, payload, bytesReturned);
 }
@@ -76,13 +78,28 @@ bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload) {
 
 bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned,
                      int tries) {
+  std::function<void(bool)> none;
+  return SendSet(oid, payload, bytesReturned, tries, none);
+}
+
+void OidChannel::SetAndReport(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries,
+                              std::function<void(bool written)> settled) {
+  std::uint32_t bytesReturned = 0;
+  SendSet(oid, payload, bytesReturned, tries, settled);
+}
+
+bool OidChannel::SendSet(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned,
+                         int tries, std::function<void(bool written)>& settled) {
   const std::uint32_t flagged = SetFormOf(oid);
   // A pending retry of an older value must never land after this newer
   // write, whatever becomes of it.
   DropSupersededRetries(flagged, payload);
 
   auto device = transport_.Open(devicePath_);
-  if (!device) return false;
+  if (!device) {
+    if (settled) settled(false);
+    return false;
+  }
   bytesReturned = 0;
   --tries;
   // The transport takes a writable buffer; the caller's value stays as given.
@@ -90,10 +107,10 @@ bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, s
   const bool ok = device->Request(flagged, buffer, bytesReturned);
   std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
   device.reset();
-  if (ok) return true;
-  if (tries <= 0) {
-    NoteRefused(flagged, 1);  // one attempt, no retry allowed
-    return false;
+  if (ok || tries <= 0) {
+    if (!ok) NoteRefused(flagged, 1);  // one attempt, no retry allowed
+    if (settled) settled(ok);
+    return ok;
   }
 
   SetRetryEntry entry;
@@ -103,6 +120,7 @@ bool OidChannel::Set(std::uint32_t oid, std::span<const std::uint8_t> payload, s
   entry.bytesReturned = bytesReturned;
   entry.triesLeft = tries;
   entry.tries = tries + 1;
+  entry.settled = std::move(settled);
   entry.timerId =
       timers_.Start(std::chrono::milliseconds(kRetryPeriodMs), [this](platform::TimerId id) { OnRetryTimer(id); });
   retries_.push_back(std::move(entry));
@@ -129,18 +147,18 @@ void OidChannel::DiscardRetries() {
 }
 
 void OidChannel::DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload) {
-  std::vector<std::uint32_t> dropped;
+  std::vector<std::pair<std::uint32_t, std::function<void(bool)>>> dropped;
   for (auto it = retries_.begin(); it != retries_.end();) {
     if (SupersedesPendingSet(flaggedOid, payload, it->oid, it->payload)) {
       timers_.Stop(it->timerId);
       Wipe(*it);
-      dropped.push_back(it->oid);
+      dropped.emplace_back(it->oid, std::move(it->settled));
       it = retries_.erase(it);
     } else {
       ++it;
     }
   }
-  for (std::uint32_t oid : dropped) Notify(oid, RetryOutcome::kSuperseded);
+  for (const auto& [oid, settled] : dropped) Notify(oid, RetryOutcome::kSuperseded, settled);
 }
 
 void OidChannel::OnRetryTimer(platform::TimerId id) {
@@ -156,45 +174,40 @@ void OidChannel::OnRetryTimer(platform::TimerId id) {
   const std::uint32_t oid = entry->oid;
   if (entry->triesLeft <= 0) {
     const std::int32_t tries = entry->tries;
+    const std::function<void(bool)> settled = std::move(entry->settled);
     timers_.Stop(id);
     Wipe(*entry);
     retries_.erase(entry);
     NoteRefused(oid, tries);
-    Notify(oid, RetryOutcome::kTriesSpent);
+    Notify(oid, RetryOutcome::kTriesSpent, settled);
     return;
   }
 
   auto device = transport_.Open(devicePath_);
   if (!device) {
     // The card is gone: every pending write is dropped, not just this one.
-    std::vector<std::uint32_t> dropped;
+    std::vector<std::pair<std::uint32_t, std::function<void(bool)>>> dropped;
     for (SetRetryEntry& pending : retries_) {
       timers_.Stop(pending.timerId);
       Wipe(pending);
-      dropped.push_back(pending.oid);
+      dropped.emplace_back(pending.oid, std::move(pending.settled));
     }
     retries_.clear();
-    for (std::uint32_t droppedOid : dropped) Notify(droppedOid, RetryOutcome::kDeviceGone);
+    for (const auto& [droppedOid, settled] : dropped) Notify(droppedOid, RetryOutcome::kDeviceGone, settled);
     return;
   }
 
   entry->bytesReturned = 0;
   const bool ok = device->Request(entry->oid, entry->payload, entry->bytesReturned);
   device.reset();
-  if (ok) {
-    timers_.Stop(id);
-    Wipe(*entry);
-    retries_.erase(entry);
-    Notify(oid, RetryOutcome::kWritten);
-    return;
-  }
-  if (--entry->triesLeft <= 0) {
+  if (ok || --entry->triesLeft <= 0) {
     const std::int32_t tries = entry->tries;
+    const std::function<void(bool)> settled = std::move(entry->settled);
     timers_.Stop(id);
     Wipe(*entry);
     retries_.erase(entry);
-    NoteRefused(oid, tries);
-    Notify(oid, RetryOutcome::kTriesSpent);
+    if (!ok) NoteRefused(oid, tries);
+    Notify(oid, ok ? RetryOutcome::kWritten : RetryOutcome::kTriesSpent, settled);
   }
 }
 
@@ -210,8 +223,9 @@ std::vector<RefusedSet> OidChannel::RefusedSince(std::uint64_t mark) const {
   return {refusals_.end() - static_cast<std::ptrdiff_t>(kept), refusals_.end()};
 }
 
-void OidChannel::Notify(std::uint32_t flaggedOid, RetryOutcome outcome) {
+void OidChannel::Notify(std::uint32_t flaggedOid, RetryOutcome outcome, const std::function<void(bool)>& settled) {
   if (observer_) observer_(flaggedOid, outcome);
+  if (settled) settled(outcome == RetryOutcome::kWritten);
 }
 
 }  // namespace tessaly::driver

@@ -3,6 +3,7 @@
 // by its path, makes one request and closes it again, so the channel survives
 // the card being removed and reinserted. A refused set is kept and retried
 // from its own 500 ms timer while tries remain.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,7 +26,8 @@ struct SetRetryEntry {
   std::uint32_t bytesReturned = 0;
   std::int32_t triesLeft = 0;
   platform::TimerId timerId = 0;
-  std::int32_t tries = 0;  // attempts allowed in all, for reporting a refusal
+  std::int32_t tries = 0;                     // attempts allowed in all, for reporting a refusal
+  std::function<void(bool written)> settled;  // the caller's, when it asked to be told
 };
 
 // A set the card refused on every try it was allowed.
@@ -37,6 +39,10 @@ struct RefusedSet {
 class OidChannel {
  public:
   static constexpr int kRetryPeriodMs = 500;
+  // The BSS list is the one answer a card may need long to put together (a
+  // bridge reads its supplicant's table entry by entry); its query may take
+  // this long, every other request the transport's usual time.
+  static constexpr std::chrono::milliseconds kBssListLimit{10000};
 
   OidChannel(platform::DeviceTransport& transport, platform::TimerService& timers);
   ~OidChannel();
@@ -55,6 +61,12 @@ class OidChannel {
   bool Query(std::uint32_t oid, std::span<std::uint8_t> payload);
   bool Set(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries = 3);
   bool SetU32(std::uint32_t oid, std::uint32_t value, int tries = 3);
+  // As Set, telling `settled` once whether the card took the value: at once
+  // when the first try decides, else when the retries end (a newer write of
+  // the same OID or a card that went away count as not taken). Retries that
+  // DiscardRetries drops tell nothing.
+  void SetAndReport(std::uint32_t oid, std::span<const std::uint8_t> payload, int tries,
+                    std::function<void(bool written)> settled);
 
   // Stops every retry timer and frees every pending entry (shutdown).
   void DiscardRetries();
@@ -79,7 +91,11 @@ class OidChannel {
  private:
   void OnRetryTimer(platform::TimerId id);
   void DropSupersededRetries(std::uint32_t flaggedOid, std::span<const std::uint8_t> payload);
-  void Notify(std::uint32_t flaggedOid, RetryOutcome outcome);
+  bool SendSet(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned, int tries,
+               std::function<void(bool written)>& settled);
+  // Tells the observer and the entry's own `settled` how a retry ended; the
+  // entry has already left the list.
+  void Notify(std::uint32_t flaggedOid, RetryOutcome outcome, const std::function<void(bool written)>& settled = {});
   void NoteRefused(std::uint32_t flaggedOid, std::int32_t tries);
 
   platform::DeviceTransport& transport_;

@@ -1,6 +1,7 @@
 #pragma once
 // The way to a card's driver: open by device path, one request carrying an OID
 // and a payload, close. A connection is one "open"; it closes when destroyed.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,6 +20,10 @@ class DeviceConnection {
   // Whether the last request failed because no answer came in time (as
   // opposed to a refusal or a card that went away).
   virtual bool TimedOut() const { return false; }
+  // Lets the next request take up to `limit` instead of the transport's
+  // usual time, for an answer the card needs long to put together; a
+  // transport without timeouts ignores it.
+  virtual void SetRequestLimit(std::chrono::milliseconds limit) { (void)limit; }
 };
 
 class DeviceTransport {

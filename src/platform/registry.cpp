@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "platform/system_root.h"
+#include "platform/unique_fd.h"
 
 namespace tessaly::platform {
 
@@ -529,6 +531,11 @@ static_assert(kApplicationId == 1414745177, "schema text above repeats the mark"
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile) {
   std::error_code ignored;
   if (databaseFile.has_parent_path()) std::filesystem::create_directories(databaseFile.parent_path(), ignored);
+  // SSIDs and identities are the user's own: a new file (and so its WAL and
+  // shared-memory files, which SQLite gives the database's mode) is made
+  // readable by its owner only, whatever the umask. An empty file is a new
+  // database to SQLite.
+  const UniqueFd created(::open(databaseFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
 
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(databaseFile.c_str(), &raw,

@@ -14,6 +14,7 @@ class SilenceGuard::Connection final : public DeviceConnection {
     return ok;
   }
   bool TimedOut() const override { return inner_->TimedOut(); }
+  void SetRequestLimit(std::chrono::milliseconds limit) override { inner_->SetRequestLimit(limit); }
 
  private:
   std::unique_ptr<DeviceConnection> inner_;

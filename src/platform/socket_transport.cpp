@@ -167,12 +167,13 @@ class SocketConnection final : public DeviceConnection {
     if (used_) return false;
     used_ = true;
     if (payload.size() > kMaxFramePayload) return false;
-    const auto deadline = Clock::now() + kClientTimeout;
+    const auto deadline = Clock::now() + limit_;
     const bool ok = Exchange(oid, payload, bytesReturned, deadline);
     timedOut_ = !ok && Clock::now() >= deadline;
     return ok;
   }
   bool TimedOut() const override { return timedOut_; }
+  void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
   bool Exchange(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned,
@@ -200,6 +201,7 @@ class SocketConnection final : public DeviceConnection {
   UniqueFd fd_;
   bool used_ = false;
   bool timedOut_ = false;
+  std::chrono::milliseconds limit_ = kClientTimeout;
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // The system root: the one folder under which every platform stand-in keeps
 // its state. $TESSALY_ROOT, else $XDG_DATA_HOME/tessaly, else
-// ~/.local/share/tessaly.
+// ~/.local/share/tessaly. It holds one user's SSIDs, identities and keys:
+// a root that does not exist yet is made readable by its owner only (0700)
+// when it is first asked for, whatever the umask; an existing one is left
+// as it is.
 #include <filesystem>
 
 namespace tessaly::platform {

@@ -114,7 +114,7 @@ struct ConnectRequest {
   std::array<KeyBlock, kWepKeyCount> wepKeys;  // slots 1-4
   PowerMode psMode = PowerMode::ConstantlyAwake;
   std::uint32_t acPowerCam = 0;
-  std::uint32_t channelFrequencyKhz = 0;  // ad hoc channel, 0 when unknown
+  std::uint32_t channelFrequencyKhz = 0;  // ad hoc channel, 0 when unknown (none is sent)
   std::uint32_t disassociateFirst = 0;
   std::int32_t applyAdapterSettings = 0;
   std::array<std::uint8_t, driver::kDesiredRatesSize> rates{};  // 500 kbit/s units

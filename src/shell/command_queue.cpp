@@ -341,6 +341,9 @@ void CommandQueue::SendKeys(profiles::ConnectRequest& request) {
 void CommandQueue::SendRadioMode(const profiles::ConnectRequest& request) {
   using namespace driver;
   if (request.networkType == profiles::NetworkType::AdHoc) {
+    // No channel known: the card keeps its own rather than be sent 0 kHz,
+    // which no card takes.
+    if (request.channelFrequencyKhz == 0) return;
     // A failed query still leaves a well-formed record carrying the channel.
     auto record = EncodeConfiguration(ConfigurationRecord{});
     channel_.Query(OID_802_11_CONFIGURATION, record);

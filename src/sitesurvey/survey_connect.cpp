@@ -205,7 +205,8 @@ SurveyConnection BuildSurveyConnection(const SurveyNetwork& network,
   request.txPower = 0;
   request.psMode = profiles::PowerMode::ConstantlyAwake;
   request.acPowerCam = 0;
-  request.channelFrequencyKhz = 0;
+  // An ad hoc cell is joined on its own channel; 0 (none scanned) sends none.
+  request.channelFrequencyKhz = network.frequencyKhz;
   request.applyAdapterSettings = 0;
   request.authenType = AuthenticationMode::Open;
   request.encryption = EncryptionStatus::Disabled;

@@ -77,7 +77,8 @@ struct SurveyConnection {
 // The request for `network`. `enteredSsid`: the SSID typed for a hidden
 // network. `security`: the dialog's answer when the network needed it
 // (nullptr: none was asked). No adapter-wide setting is sent; preamble
-// automatic, RTS 2347, fragmentation 0, full power, constantly awake.
+// automatic, RTS 2347, fragmentation 0, full power, constantly awake; an ad
+// hoc cell's channel is the one it was scanned on.
 SurveyConnection BuildSurveyConnection(const SurveyNetwork& network,
                                        const std::optional<driver::SsidRecord>& enteredSsid,
                                        const editor::SecurityDialogResult* security, bool supplicantAvailable);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -321,6 +323,55 @@ TEST_F(AdvancePageTest, RadioSwitchStoresOneForOffAndBringsTheConfigurationBack)
   EXPECT_EQ(view.bitmaps[ids::kRadioBitmap], kRadioOnBitmap);
   EXPECT_EQ(reapplies, 1);
   EXPECT_EQ(scans, 2);
+}
+
+// The card refuses the switch's first tries; the channel retries every
+// 500 ms, three tries in all.
+TEST_F(AdvancePageTest, RadioSwitchIsRecordedOnlyOnceTheCardTakesIt) {
+  struct Case {
+    const char* name;
+    bool startsOn;
+    int refusals;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"off, refused on every try", true, 3, false},
+      {"on, refused on every try", false, 3, false},
+      {"off, taken on the third try", true, 2, true},
+      {"on, taken on the second try", false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport.sets.clear();
+    reapplies = 0;
+    card.radioOn = c.startsOn;
+    const char* before = c.startsOn ? "0" : "1";
+    Store("Radio", before);
+    transport.refuseNext[SetFormOf(OID_CARD_RADIO)] = c.refusals;
+    Open();
+    page->OnRadioSwitch();
+    EXPECT_EQ(card.radioOn, c.startsOn) << "nothing changes before the card takes it";
+    EXPECT_EQ(Stored("Radio"), before);
+    clock.Advance(std::chrono::milliseconds(OidChannel::kRetryPeriodMs * 3));
+    EXPECT_EQ(transport.CountSets(OID_CARD_RADIO), static_cast<std::size_t>(std::min(c.refusals + 1, 3)));
+
+    const bool nowOn = c.taken ? !c.startsOn : c.startsOn;
+    EXPECT_EQ(card.radioOn, nowOn);
+    EXPECT_EQ(Stored("Radio"), nowOn ? "0" : "1");
+    EXPECT_EQ(view.Text(ids::kRadioSwitch), nowOn ? "Turn off RF " : "Turn on RF");
+    EXPECT_EQ(view.bitmaps[ids::kRadioBitmap], nowOn ? kRadioOnBitmap : kRadioOffBitmap);
+    EXPECT_EQ(reapplies, c.taken && nowOn ? 1 : 0) << "the configuration comes back only with the radio";
+  }
+}
+
+TEST_F(AdvancePageTest, ASwitchTakenAfterThePageClosedStillRecordsIt) {
+  transport.refuseNext[SetFormOf(OID_CARD_RADIO)] = 1;
+  Open();
+  page->OnRadioSwitch();
+  page.reset();
+  clock.Advance(std::chrono::milliseconds(OidChannel::kRetryPeriodMs));
+  EXPECT_FALSE(card.radioOn);
+  EXPECT_EQ(Stored("Radio"), "1");
 }
 
 TEST_F(AdvancePageTest, RadioSwitchLeavesZeroConfigurationsCardAndAUsersRegistryAlone) {

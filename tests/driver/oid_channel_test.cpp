@@ -17,6 +17,7 @@ struct SentRequest {
   std::uint32_t oid;
   ByteVec payload;
   milliseconds at;
+  std::optional<milliseconds> limit;  // what the channel allowed, if not the usual
 };
 
 // A driver that records every request, can refuse the next N of them, and
@@ -48,7 +49,7 @@ class FakeDriver final : public platform::DeviceTransport {
    public:
     explicit Connection(FakeDriver& driver) : driver_(driver) {}
     bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
-      driver_.sent.push_back({oid, ByteVec(payload.begin(), payload.end()), driver_.clock_.Now()});
+      driver_.sent.push_back({oid, ByteVec(payload.begin(), payload.end()), driver_.clock_.Now(), limit_});
       if (driver_.refuseNext > 0) {
         --driver_.refuseNext;
         return false;
@@ -58,8 +59,11 @@ class FakeDriver final : public platform::DeviceTransport {
       return true;
     }
 
+    void SetRequestLimit(milliseconds limit) override { limit_ = limit; }
+
    private:
     FakeDriver& driver_;
+    std::optional<milliseconds> limit_;
   };
 
   const platform::ManualClock& clock_;
@@ -324,6 +328,57 @@ TEST(SupersedesPendingSet, KeyRecordsTooShortToNameTheirSlotDecideNothing) {
   EXPECT_FALSE(SupersedesPendingSet(add, shortRecord, add, slot0));
   EXPECT_FALSE(SupersedesPendingSet(add, slot0, add, shortRecord));
   EXPECT_TRUE(SupersedesPendingSet(add, slot0, add, KeyRecord(4, 0)));  // 4 & 3 == slot 0
+}
+
+TEST_F(OidChannelTest, SetAndReportTellsOnceWhetherTheCardTookTheValue) {
+  enum class Then { kNothing, kNewerWrite, kCardGone, kDiscard };
+  struct Case {
+    const char* name;
+    int refusals;
+    int tries;
+    Then then;
+    std::optional<bool> toldAtOnce;  // before any retry timer ran
+    std::optional<bool> toldAtLast;
+  };
+  const Case cases[] = {
+      {"first try", 0, 3, Then::kNothing, true, true},
+      {"single try refused", 1, 1, Then::kNothing, false, false},
+      {"taken on the third try", 2, 3, Then::kNothing, std::nullopt, true},
+      {"refused on every try", 5, 3, Then::kNothing, std::nullopt, false},
+      {"a newer write of the OID", 1, 3, Then::kNewerWrite, false, false},
+      {"the card goes away", 1, 3, Then::kCardGone, std::nullopt, false},
+      {"retries discarded", 1, 3, Then::kDiscard, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OidChannel channel(driver_, clock_);
+    channel.SetDevicePath("/run/card.sock");
+    driver_.absent = false;
+    driver_.refuseNext = c.refusals;
+    std::vector<bool> told;
+    const ByteVec off{0, 0, 0, 0};
+    channel.SetAndReport(OID_CARD_RADIO, off, c.tries, [&told](bool written) { told.push_back(written); });
+    if (c.then == Then::kNewerWrite) channel.Set(OID_CARD_RADIO, ByteVec{1, 0, 0, 0}, 1);
+    if (c.then == Then::kCardGone) driver_.absent = true;
+    if (c.then == Then::kDiscard) channel.DiscardRetries();
+    EXPECT_EQ(told.empty() ? std::nullopt : std::optional<bool>(told.front()), c.toldAtOnce);
+    clock_.Advance(milliseconds(OidChannel::kRetryPeriodMs * 4));
+    ASSERT_LE(told.size(), 1u) << "told once at most";
+    EXPECT_EQ(told.empty() ? std::nullopt : std::optional<bool>(told.front()), c.toldAtLast);
+    driver_.refuseNext = 0;
+  }
+}
+
+TEST_F(OidChannelTest, OnlyTheBssListQueryMayTakeLonger) {
+  ByteVec list(64, 0);
+  ASSERT_TRUE(channel_.Query(OID_802_11_BSSID_LIST, list));
+  ByteVec ssid(36, 0);
+  ASSERT_TRUE(channel_.Query(OID_802_11_SSID, ssid));
+  ASSERT_TRUE(channel_.Set(OID_802_11_BSSID_LIST_SCAN, ByteVec{}, 1));
+  ASSERT_EQ(driver_.sent.size(), 3u);
+  EXPECT_EQ(driver_.sent[0].limit, OidChannel::kBssListLimit);
+  EXPECT_EQ(driver_.sent[1].limit, std::nullopt);
+  EXPECT_EQ(driver_.sent[2].limit, std::nullopt);
 }
 
 }  // namespace

@@ -155,6 +155,35 @@ TEST_F(CliAdvancedTest, RadioSwitchTurnsTheCardsRadioOffAndOn) {
   EXPECT_TRUE(HasLine(status, "status: Connected")) << status;
 }
 
+TEST_F(CliAdvancedTest, ARadioSwitchTheCardRefusesFailsAndChangesNothing) {
+  struct Case {
+    const char* to;
+    const char* shown;  // what `advanced show` says of the radio afterwards
+  };
+  const Case cases[] = {{"off", "radio: on"}, {"on", "radio: off"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    if (std::string(c.to) == "on") {
+      ASSERT_EQ(RunTessalyctl({"radio", "off"}).exitCode, 0);
+    }
+    const std::optional<std::string> before = Stored("Radio");
+    ASSERT_EQ(RunSimcardCtl({"refuse", "0x0D710108", "1000"}).exitCode, 0);
+    ClearTrace();
+
+    const RunResult r = RunTessalyctl({"radio", c.to});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(std::string("the card refused to switch the radio ") + c.to), std::string::npos) << r.err;
+    EXPECT_FALSE(HasLine(r.out, std::string("radio: ") + c.to)) << r.out;
+    EXPECT_EQ(Stored("Radio"), before);
+    const std::vector<std::string> heads = TraceHeads();
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), kRadioSet), 3) << "three tries";
+    EXPECT_EQ(std::find(heads.begin(), heads.end(), "SET 0x0D810102"), heads.end()) << "no configuration sent";
+
+    ASSERT_EQ(RunSimcardCtl({"refuse", "0x0D710108", "0"}).exitCode, 0);
+    EXPECT_TRUE(HasLine(RunTessalyctl({"advanced", "show"}).out, c.shown));
+  }
+}
+
 TEST_F(CliAdvancedTest, UsageErrors) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"advanced"},
                                                {"advanced", "set"},

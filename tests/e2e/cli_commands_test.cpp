@@ -60,6 +60,15 @@ std::string SetLine(std::uint32_t oid, const std::vector<std::uint8_t>& payload)
   return head + Hex(payload);
 }
 
+// The card's trace shows no secret: the bytes from `from` up to `to` (or the
+// end) read ********.
+std::string MaskedSetLine(std::uint32_t oid, const std::vector<std::uint8_t>& payload, std::size_t from,
+                          std::size_t to) {
+  to = std::min(to, payload.size());
+  return SetLine(oid, std::vector<std::uint8_t>(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(from))) +
+         "********" + Hex(std::vector<std::uint8_t>(payload.begin() + static_cast<std::ptrdiff_t>(to), payload.end()));
+}
+
 std::string SetU32Line(std::uint32_t oid, std::uint32_t value) {
   std::vector<std::uint8_t> payload;
   PutU32(payload, value);
@@ -111,7 +120,8 @@ std::vector<std::string> ExpectedActivation(const profiles::StationProfile& p) {
   sets.push_back(SetU32Line(OID_802_11_ENCRYPTION_STATUS, p.encryption));
   const std::int32_t percents[] = {-1, 100, 75, 50, 25, 10, 6};
   sets.push_back(SetU32Line(OID_CARD_TX_POWER, static_cast<std::uint32_t>(p.txPower < 7 ? percents[p.txPower] : -1)));
-  sets.push_back(SetLine(OID_CARD_LEAP_CONFIG, std::vector<std::uint8_t>(524, 0)));  // LEAP off
+  // LEAP off; its password field masked all the same.
+  sets.push_back(MaskedSetLine(OID_CARD_LEAP_CONFIG, std::vector<std::uint8_t>(524, 0), 264, 520));
   if (p.authenType == kAuthShared || p.encryption == kEncWepEnabled) {
     for (std::uint32_t slot = 0; slot < 4; ++slot) {
       if (p.wepKey[slot].empty()) {
@@ -121,7 +131,8 @@ std::vector<std::string> ExpectedActivation(const profiles::StationProfile& p) {
         const std::string& key = p.wepKey[slot];
         const std::vector<std::uint8_t> bytes =
             p.wepKeyType[slot] == 1 ? std::vector<std::uint8_t>(key.begin(), key.end()) : HexBytes(key);
-        sets.push_back(SetLine(OID_802_11_ADD_KEY, WepKeyRecord(slot, p.wepKeyUse == slot + 1, bytes)));
+        const std::vector<std::uint8_t> record = WepKeyRecord(slot, p.wepKeyUse == slot + 1, bytes);
+        sets.push_back(MaskedSetLine(OID_802_11_ADD_KEY, record, 32, record.size()));
       }
     }
   }

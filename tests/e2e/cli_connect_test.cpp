@@ -99,10 +99,23 @@ TEST_F(CliConnect, JoinsAWepNetworkWithItsKey) {
   const std::vector<std::string> keys = Payloads(trace, driver::OID_802_11_ADD_KEY);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].substr(0, 24), "2c0000000000008005000000");
-  EXPECT_EQ(keys[0].substr(64, 10), "0123456789");
+  EXPECT_EQ(keys[0].substr(64), "********") << "the trace shows no key";
   EXPECT_EQ(Payloads(trace, driver::OID_802_11_BSSID).back(), "020057000002");
   EXPECT_TRUE(Payloads(trace, driver::OID_CARD_WIRELESS_MODE).empty()) << "no adapter-wide settings";
   EXPECT_TRUE(Payloads(trace, driver::OID_802_11_DESIRED_RATES).empty());
+}
+
+TEST_F(CliConnect, JoinsAnAdHocCellOnItsOwnChannel) {
+  const RunResult r = RunTessalyctl({"connect", "Picnic"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("connected Picnic ", 0), 0u) << r.out;
+  const std::vector<std::string> trace = SimcardTrace();
+  // DSConfig (byte 12) is channel 10's 2457000 kHz, and the card took it.
+  const std::vector<std::string> configurations = Payloads(trace, driver::OID_802_11_CONFIGURATION);
+  ASSERT_EQ(configurations.size(), 1u);
+  EXPECT_EQ(configurations[0].substr(24, 8), "a87d2500");
+  EXPECT_EQ(configurations[0].find("refused"), std::string::npos) << configurations[0];
+  EXPECT_EQ(Payloads(trace, driver::OID_802_11_SSID).back().substr(0, 20), "060000005069636e6963");
 }
 
 TEST_F(CliConnect, RefusesWhatDoesNotFitTheNetworkAndChangesNothing) {

@@ -370,5 +370,82 @@ TEST_F(RegistryTest, ProtectedSecretLeavesNoClearTextInTheFile) {
   EXPECT_EQ(bytes.find("Horse"), std::string::npos);
 }
 
+// Sets or clears an environment variable while it lives.
+class EnvSetting {
+ public:
+  EnvSetting(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  }
+  ~EnvSetting() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
+  EnvSetting(const EnvSetting&) = delete;
+  EnvSetting& operator=(const EnvSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// Sets the process umask while it lives.
+class UmaskSetting {
+ public:
+  explicit UmaskSetting(mode_t mask) : previous_(::umask(mask)) {}
+  ~UmaskSetting() { ::umask(previous_); }
+  UmaskSetting(const UmaskSetting&) = delete;
+  UmaskSetting& operator=(const UmaskSetting&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+std::optional<mode_t> ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode & 07777;
+}
+
+TEST(SystemRootFiles, ANewRootAndItsRegistryAreTheOwnersAloneUnderAWideUmask) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> root, data, home;  // TESSALY_ROOT, XDG_DATA_HOME, HOME below the test's folder
+    std::string expected;                         // the root, below the test's folder
+  };
+  const Case cases[] = {
+      {"TESSALY_ROOT", "a/root", "x", "y", "a/root"},
+      {"TESSALY_ROOT ending in a slash", "b/root/", "x", "y", "b/root"},
+      {"XDG_DATA_HOME", std::nullopt, "c/data", "y", "c/data/tessaly"},
+      {"HOME", std::nullopt, std::nullopt, "d/home", "d/home/.local/share/tessaly"},
+  };
+  testing::TestRoot scratch;
+  const UmaskSetting wide(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto below = [&](const std::optional<std::string>& relative) -> std::optional<std::string> {
+      if (!relative) return std::nullopt;
+      return (scratch.path() / *relative).string();
+    };
+    const EnvSetting root("TESSALY_ROOT", below(c.root));
+    const EnvSetting data("XDG_DATA_HOME", below(c.data));
+    const EnvSetting home("HOME", below(c.home));
+    const std::filesystem::path expected = scratch.path() / c.expected;
+    auto registry = OpenSystemRegistry();
+    ASSERT_TRUE(registry);
+    ASSERT_TRUE(registry->CreateKey(RegRoot::CurrentUser, "Software\\Tessaly"));
+    ASSERT_TRUE(registry->SetText(RegRoot::CurrentUser, "Software\\Tessaly", "SSID", "Home"));
+    EXPECT_EQ(ModeOf(expected), 0700u);
+    EXPECT_EQ(ModeOf(expected / "registry.db"), 0600u);
+    for (const char* companion : {"registry.db-wal", "registry.db-shm"}) {
+      if (const auto mode = ModeOf(expected / companion)) EXPECT_EQ(*mode, 0600u) << companion;
+    }
+  }
+}
+
+TEST(SystemRootFiles, AnExistingRootKeepsItsMode) {
+  testing::TestRoot root;
+  ASSERT_EQ(::chmod(root.path().c_str(), 0750), 0);
+  ASSERT_TRUE(OpenSystemRegistry());
+  EXPECT_EQ(ModeOf(root.path()), 0750u);
+}
+
 }  // namespace
 }  // namespace tessaly::platform

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "support/test_root.h"
@@ -225,6 +226,37 @@ TEST_F(SocketTransportTest, StopRemovesTheSocketAndLaterOpensFail) {
   server_.Stop();
   EXPECT_FALSE(std::filesystem::exists(path_));
   EXPECT_EQ(transport_.Open(path_), nullptr);
+}
+
+TEST(SocketTransportClient, ARequestWaitsAsLongAsItsLimit) {
+  testing::TestRoot root;
+  const std::string path = (root / "slow.sock").string();
+  SocketServer server;
+  // Answers each request after 300 ms.
+  ASSERT_TRUE(server.Start(path, [](const RequestFrame&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return AnswerFrame{true, 4, {1, 2, 3, 4}};
+  }));
+  SocketTransport transport;
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> limit;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"the usual limit", std::nullopt, true},
+      {"a limit shorter than the card needs", std::chrono::milliseconds(50), false},
+      {"a longer limit", std::chrono::milliseconds(10000), true},
+  };
+  for (const Case& c : cases) {
+    auto connection = transport.Open(path);
+    ASSERT_NE(connection, nullptr) << c.name;
+    if (c.limit) connection->SetRequestLimit(*c.limit);
+    ByteVec buffer(4, 0);
+    std::uint32_t bytesReturned = 0;
+    EXPECT_EQ(connection->Request(0x00001234, buffer, bytesReturned), c.answered) << c.name;
+    EXPECT_EQ(connection->TimedOut(), !c.answered) << c.name;
+  }
 }
 
 TEST(SocketTransportOpen, MissingEmptyOrOverlongPathsFail) {

@@ -149,13 +149,20 @@ TEST_F(CommandQueueTest, ActivationWritesInOrder) {
        [] {
          auto r = MakeRequest("none", NetworkType::AdHoc, AuthenticationMode::WpaNone, EncryptionStatus::TkipEnabled);
          r->wpaNoneKey = std::vector<std::uint8_t>(71, 0x5A);
+         r->channelFrequencyKhz = 2412000;
          return r;
        },
        with({OID_802_11_ADD_KEY, OID_802_11_CONFIGURATION, OID_802_11_SSID})},
       {"ad hoc open wep without keys",
-       [] { return MakeRequest("cell", NetworkType::AdHoc, AuthenticationMode::Open, EncryptionStatus::WepEnabled); },
+       [] {
+         auto r = MakeRequest("cell", NetworkType::AdHoc, AuthenticationMode::Open, EncryptionStatus::WepEnabled);
+         r->channelFrequencyKhz = 2457000;
+         return r;
+       },
        with({OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY, OID_802_11_REMOVE_KEY,
              OID_802_11_CONFIGURATION, OID_802_11_SSID})},
+      {"ad hoc, channel unknown: the card keeps its own", [] { return MakeRequest("cell", NetworkType::AdHoc); },
+       with({OID_802_11_SSID})},
       {"disassociate first, join by bssid",
        [] {
          auto r = MakeRequest("bss");

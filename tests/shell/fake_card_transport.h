@@ -52,7 +52,8 @@ class FakeCardTransport final : public platform::DeviceTransport {
   }
 
   bool present = true;
-  std::set<std::uint32_t> refusedSets;  // flagged OIDs whose sets are refused (and still recorded)
+  std::set<std::uint32_t> refusedSets;      // flagged OIDs whose sets are refused (and still recorded)
+  std::map<std::uint32_t, int> refuseNext;  // flagged OID: how many of its next sets are refused
   std::vector<RecordedSet> sets;
   std::vector<std::uint32_t> queries;
   std::map<std::uint32_t, std::vector<std::uint8_t>> answers;
@@ -65,6 +66,10 @@ class FakeCardTransport final : public platform::DeviceTransport {
       if ((oid & driver::OID_SET_FLAG) != 0) {
         owner_.sets.push_back({oid, {payload.begin(), payload.end()}});
         if (owner_.refusedSets.count(oid) != 0) return false;
+        if (auto next = owner_.refuseNext.find(oid); next != owner_.refuseNext.end() && next->second > 0) {
+          --next->second;
+          return false;
+        }
         bytesReturned = static_cast<std::uint32_t>(payload.size());
         return true;
       }

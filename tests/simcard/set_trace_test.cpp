@@ -97,5 +97,51 @@ TEST(SetTrace, WritesTheDroppedCountFirstThenTheLinesInBoundedChunks) {
   EXPECT_EQ(calls, 1) << "a client gone stops the writing";
 }
 
+TEST(SetTrace, KeysAndPasswordsShowAsStars) {
+  constexpr std::uint32_t kAddKeySet = 0x0D81011D;
+  constexpr std::uint32_t kLeapSet = 0x0DF1011C;
+  // A key record: 32 bytes of header (0x11), then the key (0xAB).
+  std::vector<std::uint8_t> keyRecord(32, 0x11);
+  keyRecord.resize(44, 0xAB);
+  // A LEAP block: flags and user name (0x22), password (0xCD), 4 bytes (0x33).
+  std::vector<std::uint8_t> leap(264, 0x22);
+  leap.resize(520, 0xCD);
+  leap.resize(524, 0x33);
+  struct Case {
+    const char* name;
+    TraceEntry entry;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"key record", {kAddKeySet, keyRecord, false}, "SET 0x0D81011D " + std::string(64, '1') + "********"},
+      {"refused key record",
+       {kAddKeySet, keyRecord, true},
+       "SET 0x0D81011D " + std::string(64, '1') + "******** refused"},
+      {"key record cut inside its header",
+       {kAddKeySet, std::vector<std::uint8_t>(3, 0x11), false},
+       "SET 0x0D81011D 111111"},
+      {"LEAP block",
+       {kLeapSet, leap, false},
+       "SET 0x0DF1011C " + std::string(528, '2') + "********" + std::string(8, '3')},
+      {"LEAP block cut inside its password",
+       {kLeapSet, std::vector<std::uint8_t>(leap.begin(), leap.begin() + 300), false},
+       "SET 0x0DF1011C " + std::string(528, '2') + "********"},
+      {"nothing secret", {kTxPowerSet, std::vector<std::uint8_t>{0xAB, 0xCD}, false}, "SET 0x0DF10118 abcd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatTraceLine(c.entry), c.expected) << c.name;
+    EXPECT_EQ(TraceLineBytes(c.entry), c.expected.size() + 1) << c.name;
+  }
+  SetTrace trace;
+  trace.Add(cases[0].entry);
+  std::string text;
+  WriteTraceText(trace, [&text](std::string_view chunk) {
+    text += chunk;
+    return true;
+  });
+  EXPECT_EQ(text, cases[0].expected + "\n");
+  EXPECT_EQ(text.find("ab"), std::string::npos) << "no key byte in the output";
+}
+
 }  // namespace
 }  // namespace tessaly::sim

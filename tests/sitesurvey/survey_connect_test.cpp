@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "card/set_trace.h"
 #include "driver/adapter_discovery.h"
 #include "driver/card_state.h"
 #include "driver/oid_catalog.h"
@@ -44,26 +44,14 @@ constexpr Bssid kAp = {0x02, 0x00, 0x57, 0x00, 0x00, 0x02};
 struct Set {
   std::uint32_t oid = 0;  // flagged
   std::vector<std::uint8_t> payload;
+  bool refused = false;
 };
 
-std::vector<std::uint8_t> FromHex(const std::string& hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-// "SET 0x0D810118 07000000" lines back into sets.
-std::vector<Set> ParseTrace(const std::vector<std::string>& lines) {
+// The card's trace as received: payloads whole (the trace's text masks keys
+// and passwords).
+std::vector<Set> SetsOfTrace(const sim::SetTrace& trace) {
   std::vector<Set> sets;
-  for (const std::string& line : lines) {
-    std::istringstream in(line);
-    std::string word, oidText, hex;
-    in >> word >> oidText >> hex;
-    if (word != "SET") continue;
-    sets.push_back({static_cast<std::uint32_t>(std::stoul(oidText, nullptr, 16)), FromHex(hex)});
-  }
+  for (const sim::TraceEntry& entry : trace.entries()) sets.push_back({entry.oid, entry.payload, entry.refused});
   return sets;
 }
 
@@ -110,7 +98,7 @@ struct ConnectHarness {
     page->OnConnect();
   }
 
-  std::vector<Set> Trace() const { return ParseTrace(sim.card.TraceLines()); }
+  std::vector<Set> Trace() const { return SetsOfTrace(sim.card.TraceSnapshot()); }
 
   tessaly::testing::TestRoot root;
   std::unique_ptr<platform::Registry> registry = platform::OpenRegistry(root / "registry.db");
@@ -259,6 +247,27 @@ TEST(SurveyConnect, RequestsAndTheCardsTraceForEachKindOfNetwork) {
          EXPECT_EQ(r.useBssid, 0u) << "an ad hoc cell is joined by SSID";
          EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_BSSID).empty());
          ASSERT_EQ(SetsOf(trace, oid::OID_802_11_SSID).size(), 1u);
+         const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
+         ASSERT_EQ(configuration.size(), 1u);
+         EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2437000u)
+             << "the cell's own channel, as scanned";
+       }},
+      {"open ad hoc cell on channel 10",
+       [] {
+         TestBssEntry cell = Network("Picnic", 0, {}, 0);
+         cell.dsConfig = 2457000;
+         return cell;
+       }(),
+       std::nullopt,
+       {},
+       0,
+       1,
+       [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
+         EXPECT_EQ(r.channelFrequencyKhz, 2457000u);
+         const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
+         ASSERT_EQ(configuration.size(), 1u);
+         EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2457000u);
+         EXPECT_EQ(r.useBssid, 0u);
        }},
       {"LEAP with CCX and TKIP",
        Network("Leap", 1),
@@ -317,6 +326,7 @@ TEST(SurveyConnect, RequestsAndTheCardsTraceForEachKindOfNetwork) {
 
     const std::vector<Set> trace = h.Trace();
     ASSERT_FALSE(trace.empty());
+    for (const Set& set : trace) EXPECT_FALSE(set.refused) << "the card refused " << std::hex << set.oid;
     EXPECT_EQ(trace.front().oid, driver::SetFormOf(oid::OID_802_11_DISASSOCIATE));
     EXPECT_EQ(U32Set(trace, oid::OID_802_11_INFRASTRUCTURE_MODE), c.entry.infrastructure);
     EXPECT_EQ(U32Set(trace, oid::OID_CARD_PREAMBLE), 2u);

@@ -37,6 +37,8 @@ class FakeWpa final : public WpaControl {
     return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());
   }
 
+  std::string LastFailure() const override { return reachable ? "" : "nothing at /run/wpa/wlan0"; }
+
   bool reachable = true;
   int nextId = 0;
   std::map<std::string, std::string> replies;
@@ -99,9 +101,15 @@ TEST_F(WifiBridgeTest, NotReadyWithoutItsSupplicant) {
   EXPECT_FALSE(Query(OID_GEN_MEDIA_CONNECT_STATUS));
   EXPECT_FALSE(Query(OID_802_3_CURRENT_ADDRESS));
   EXPECT_FALSE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
+  EXPECT_EQ(bridge.View().unreachableReason, "nothing at /run/wpa/wlan0") << "why, for the bridge to say";
   wpa.reachable = true;
+  wpa.replies["STATUS"] = "";
+  bridge.Refresh();
+  EXPECT_EQ(bridge.View().unreachableReason, "an empty reply to STATUS");
+  wpa.replies["STATUS"] = "wpa_state=DISCONNECTED\n";
   bridge.Refresh();
   EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaDisconnected));
+  EXPECT_EQ(bridge.View().unreachableReason, "");
 }
 
 TEST_F(WifiBridgeTest, OpenActivationSelectsOneBlockAndStatusFollowsTheSupplicant) {
@@ -292,6 +300,21 @@ TEST_F(WifiBridgeTest, ScanListIsBuiltFromTheSupplicantsBssTable) {
   EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "");  // hidden
   wpa.replies["SCAN"] = "FAIL-BUSY\n";
   EXPECT_TRUE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
+}
+
+TEST_F(WifiBridgeTest, ScanListKeepsTheNetworksAfterAnEntryThatCannotBeRead) {
+  wpa.replies["BSS FIRST"] = "id=4\nbssid=02:00:00:00:01:00\nfreq=2412\nlevel=-40\nie=00064f6666696365\n";
+  wpa.replies["BSS NEXT-4"] = "FAIL\n";
+  wpa.replies["BSS LAST"] = "id=9\nbssid=02:00:00:00:03:00\nfreq=2437\nlevel=-70\nie=000443616665\n";
+  wpa.replies["BSS NEXT-5"] = wpa.replies["BSS LAST"];
+  wpa.replies["BSS NEXT-9"] = "";
+  bridge.Refresh();
+  const auto list = Query(OID_802_11_BSSID_LIST);
+  ASSERT_TRUE(list);
+  const auto entries = survey::WalkBssList(*list);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "Cafe");
 }
 
 TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {

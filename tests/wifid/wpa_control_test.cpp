@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/socket_listener.h"
 #include "support/test_root.h"
 #include "wifid/fake_wpa_socket.h"
 
@@ -35,6 +41,34 @@ TEST(WpaControl, NoSupplicantOrNoReplyIsNoAnswer) {
   EXPECT_FALSE(client.Request("UNKNOWN"));  // silent: the request gives up after its timeout
   fake.Answer("PING", "PONG\n");
   EXPECT_EQ(client.Request("PING"), "PONG\n");
+}
+
+TEST(WpaControl, SaysWhyTheSupplicantCannotBeReached) {
+  tessaly::testing::TestRoot root;
+  std::filesystem::create_directories(root / "folder");
+  { std::ofstream(root / "plain") << "x"; }
+  // A datagram socket file nobody is bound to any more.
+  const int staleFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address;
+  ASSERT_TRUE(platform::FillUnixAddress((root / "stale").string(), address));
+  ASSERT_EQ(::bind(staleFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(staleFd);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"nothing there", (root / "absent").string(), "nothing at " + (root / "absent").string()},
+      {"a folder", (root / "folder").string(), (root / "folder").string() + " is a folder"},
+      {"a plain file", (root / "plain").string(), (root / "plain").string() + " is not a socket"},
+      {"a socket nobody listens on", (root / "stale").string(), "nobody listens on " + (root / "stale").string()},
+  };
+  for (const Case& c : cases) {
+    WpaControlSocket client(c.path, root.path().string());
+    EXPECT_FALSE(client.Request("PING")) << c.name;
+    EXPECT_EQ(client.LastFailure().rfind(c.said, 0), 0u) << c.name << ": " << client.LastFailure();
+  }
 }
 
 TEST(WpaControl, ClosesItsOwnSocketFile) {
