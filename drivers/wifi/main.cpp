@@ -125,7 +125,8 @@ int Run(const Options& options) {
     controlPath = supplicant->ControlSocket();
   }
   wifi::WpaControlSocket wpa(controlPath, run.string());
-  wifi::WifiBridge bridge(wpa, system, run / ("wifid-" + options.interface + "-ca.pem"));
+  // The files the supplicant reads (trusted roots, a client certificate and key) go to a folder only root may enter.
+  wifi::WifiBridge bridge(wpa, system, run / ("wifid-" + options.interface));
 
   const std::string id = wifi::DeviceId(options.interface);
   const std::string devicePath = (run / (id + ".sock")).string();

@@ -102,8 +102,23 @@ NetworkBlock PlanNetworkBlock(const ActivationSettings& s, const std::string& ss
   return block;
 }
 
+CarryProblem CarryProblemOf(const sim::PortCredentials& given) {
+  switch (given.method) {
+    case sim::PortMethod::Md5:
+      return CarryProblem::Method;
+    case sim::PortMethod::Peap:
+    case sim::PortMethod::Ttls:
+      return given.innerMethod == kInnerMschapV2 ? CarryProblem::None : CarryProblem::Method;
+    case sim::PortMethod::Tls:
+      return given.clientThumbprint.empty() ? CarryProblem::ClientCertificate : CarryProblem::None;
+    default:
+      return CarryProblem::None;
+  }
+}
+
 std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
-                                                                  const std::string& caFile) {
+                                                                  const std::string& caFile,
+                                                                  const ClientCertFiles& client) {
   std::vector<std::pair<std::string, std::string>> f;
   if (kind == BlockKind::WpaPsk) {
     if (given.method != sim::PortMethod::Psk) return {};
@@ -126,6 +141,11 @@ std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind
   if (given.ntPasswordHash) {
     f.emplace_back("password",
                    "hash:" + HexText(std::string(given.ntPasswordHash->begin(), given.ntPasswordHash->end())));
+  }
+  if (!given.clientThumbprint.empty()) {
+    if (client.certificate.empty() || client.privateKey.empty()) return {};
+    f.emplace_back("client_cert", HexText(client.certificate));
+    f.emplace_back("private_key", HexText(client.privateKey));
   }
   if (given.serverCheck) {
     if (caFile.empty()) return {};

@@ -41,13 +41,33 @@ struct NetworkBlock {
 NetworkBlock PlanNetworkBlock(const ActivationSettings& settings, const std::string& ssid,
                               const std::optional<std::array<std::uint8_t, 6>>& bssid);
 
+// What keeps 802.1X credentials from working once handed to the supplicant.
+enum class CarryProblem {
+  None,
+  // MD5, and inside PEAP or TTLS anything but MS-CHAP v2, need the password
+  // itself, which never travels (only its digest and NT hash do).
+  Method,
+  // TLS proves itself with a client certificate, and none was named.
+  ClientCertificate,
+};
+CarryProblem CarryProblemOf(const sim::PortCredentials& given);
+
+// Where the bridge wrote the client certificate (with its chain) and its
+// private key for the supplicant; empty when the credentials name none.
+struct ClientCertFiles {
+  std::string certificate;
+  std::string privateKey;
+};
+
 // The key fields for credentials the supplicant library handed over; empty
 // when they do not fit the block (a PMK for an 802.1X block, say). Inner
-// methods other than MS-CHAP v2 need the password itself, which never
-// travels, so they carry only the identities. `caFile` holds the trusted
-// roots a server check asks for; a check without one gives no fields, so
-// the block never joins an unchecked server.
+// methods other than MS-CHAP v2 carry only the identities (CarryProblemOf
+// tells such credentials apart first). `caFile` holds the trusted roots a
+// server check asks for; a check without one gives no fields, so the block
+// never joins an unchecked server. A named client certificate without its
+// files gives none either.
 std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
-                                                                  const std::string& caFile);
+                                                                  const std::string& caFile,
+                                                                  const ClientCertFiles& client = {});
 
 }  // namespace tessaly::wifi

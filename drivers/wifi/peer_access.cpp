@@ -1,5 +1,6 @@
 #include "wifi/peer_access.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/unique_fd.h"
 
 namespace tessaly::wifi {
 
@@ -53,7 +56,13 @@ bool AdmitConnection(int socket) {
 
 bool RestrictSocketFile(const std::string& path) {
   const gid_t group = NetdevGroup().value_or(0);
-  return ::chown(path.c_str(), 0, group) == 0 && ::chmod(path.c_str(), 0660) == 0;
+  // The socket's own inode, whatever its path becomes meanwhile: a link or
+  // another file put in its place must not get root's chown and chmod.
+  const platform::UniqueFd socketFile(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!socketFile.valid() || ::fstat(socketFile.get(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  const std::string inode = "/proc/self/fd/" + std::to_string(socketFile.get());
+  return ::fchownat(socketFile.get(), "", 0, group, AT_EMPTY_PATH) == 0 && ::chmod(inode.c_str(), 0660) == 0;
 }
 
 }  // namespace tessaly::wifi

@@ -31,7 +31,8 @@ std::optional<gid_t> NetdevGroup();
 // reported by uid only, never with anything they sent.
 bool AdmitConnection(int socket);
 
-// root:netdev (root:root without netdev), mode 0660. False when either fails.
+// root:netdev (root:root without netdev), mode 0660. False when either fails
+// or the path holds no socket; a link there is never followed.
 bool RestrictSocketFile(const std::string& path);
 
 }  // namespace tessaly::wifi

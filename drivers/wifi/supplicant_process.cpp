@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+
+#include "platform/private_folder.h"
 
 extern char** environ;
 
@@ -35,10 +38,15 @@ SupplicantProcess::~SupplicantProcess() {
 }
 
 bool SupplicantProcess::Start() {
-  std::error_code ec;
-  std::filesystem::create_directories(controlFolder_, ec);
-  std::filesystem::permissions(controlFolder_, std::filesystem::perms::owner_all, ec);
+  // Root's own folder: a link planted there must not have root change
+  // (or the supplicant create sockets in) whatever it points to.
+  std::string error;
+  if (!platform::PrivateFolder::Open(controlFolder_, error)) {
+    std::fprintf(stderr, "tessaly-wifid: %s\n", error.c_str());
+    return false;
+  }
   // A socket left by a supplicant that died would stop the new one binding.
+  std::error_code ec;
   std::filesystem::remove(ControlSocket(), ec);
   std::vector<std::string> args = SupplicantArguments(program_, interface_, controlFolder_);
   std::vector<char*> argv;

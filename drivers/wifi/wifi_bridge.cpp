@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "platform/private_folder.h"
 #include "wifi/bss_walk.h"
 #include "wifi/scan_list.h"
 
@@ -83,10 +83,30 @@ std::uint64_t Since(std::uint64_t now, std::uint64_t base) {
   return now >= base ? now - base : now;  // a counter that restarted counts from zero
 }
 
+// The files of the private folder, as the supplicant reads them.
+constexpr std::string_view kCaFileName = "ca.pem";
+constexpr std::string_view kClientCertFileName = "client.pem";
+constexpr std::string_view kClientKeyFileName = "client.key";
+
+// Opened anew for every write, so a folder replaced under us is noticed.
+std::optional<platform::PrivateFolder> OpenPrivateFolder(const std::filesystem::path& folder) {
+  std::string error;
+  auto opened = platform::PrivateFolder::Open(folder, error);
+  if (!opened) std::fprintf(stderr, "tessaly-wifid: %s\n", error.c_str());
+  return opened;
+}
+
+bool WriteOrSay(const platform::PrivateFolder& folder, std::string_view name, std::string_view bytes, mode_t mode) {
+  std::string error;
+  if (folder.WriteFile(name, bytes, mode, error)) return true;
+  std::fprintf(stderr, "tessaly-wifid: %s\n", error.c_str());
+  return false;
+}
+
 }  // namespace
 
-WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path caFile)
-    : wpa_(wpa), system_(system), caFile_(std::move(caFile)) {}
+WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path privateFolder)
+    : wpa_(wpa), system_(system), privateFolder_(std::move(privateFolder)) {}
 
 LinkView WifiBridge::View() const {
   std::lock_guard<std::mutex> lock(viewMutex_);
@@ -190,25 +210,54 @@ bool WifiBridge::WriteServerRoots(const sim::ServerCheck& check) {
                  wanted.c_str(), folder.c_str());
     return false;
   }
-  const std::filesystem::path partial = caFile_.string() + ".new";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  out << pem;
-  out.close();
-  std::error_code error;
-  if (!out || (std::filesystem::rename(partial, caFile_, error), error)) {
-    std::fprintf(stderr, "tessaly-wifid: cannot write %s; not joining an unchecked server\n", caFile_.c_str());
+  const auto target = OpenPrivateFolder(privateFolder_);
+  if (!target || !WriteOrSay(*target, kCaFileName, pem, 0644)) {
+    std::fprintf(stderr, "tessaly-wifid: not joining an unchecked server\n");
     return false;
   }
   return true;
 }
 
-bool WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
-  if (credentials.serverCheck && !WriteServerRoots(*credentials.serverCheck)) return false;
-  const auto fields = CredentialFields(blockKind_, credentials, credentials.serverCheck ? caFile_.string() : "");
-  if (fields.empty() || blockId_ < 0) return false;
+WifiBridge::Handover WifiBridge::WriteClientCert(const std::vector<std::uint8_t>& thumbprint, ClientCertFiles& files) {
+  const std::filesystem::path store = dot1x::CertStoreFolder(dot1x::CertStore::Personal);
+  const auto found = dot1x::CertWithKeyInFolder(store, thumbprint);
+  if (!found) {
+    std::fprintf(stderr,
+                 "tessaly-wifid: no file of %s holds the client certificate %s with its private key (a PEM file "
+                 "with both, or a PKCS#12 file without a password)\n",
+                 store.c_str(), dot1x::ThumbprintHex(thumbprint).c_str());
+    return Handover::NoClientCertificate;
+  }
+  const auto target = OpenPrivateFolder(privateFolder_);
+  if (!target || !WriteOrSay(*target, kClientCertFileName, found->certificates, 0644) ||
+      !WriteOrSay(*target, kClientKeyFileName, found->privateKey, 0600)) {
+    return Handover::Refused;
+  }
+  files = {target->PathOf(kClientCertFileName).string(), target->PathOf(kClientKeyFileName).string()};
+  return Handover::Done;
+}
+
+WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
+  switch (CarryProblemOf(credentials)) {
+    case CarryProblem::Method:
+      return Handover::MethodNotCarried;
+    case CarryProblem::ClientCertificate:
+      return Handover::NoClientCertificate;
+    case CarryProblem::None:
+      break;
+  }
+  if (credentials.serverCheck && !WriteServerRoots(*credentials.serverCheck)) return Handover::Refused;
+  ClientCertFiles client;
+  if (!credentials.clientThumbprint.empty()) {
+    const Handover written = WriteClientCert(credentials.clientThumbprint, client);
+    if (written != Handover::Done) return written;
+  }
+  const std::string caFile = credentials.serverCheck ? (privateFolder_ / kCaFileName).string() : std::string();
+  const auto fields = CredentialFields(blockKind_, credentials, caFile, client);
+  if (fields.empty() || blockId_ < 0) return Handover::Refused;
   const std::string prefix = "SET_NETWORK " + std::to_string(blockId_) + " ";
   for (const auto& [field, value] : fields) {
-    if (!Ok(prefix + field + " " + value)) return false;
+    if (!Ok(prefix + field + " " + value)) return Handover::Refused;
   }
   appliedCredentials_ = sim::EncodePortCredentials(credentials);
   credentials_ = credentials;
@@ -216,7 +265,21 @@ bool WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
     std::lock_guard<std::mutex> viewLock(viewMutex_);
     view_.rejected = false;
   }
-  return Ok("SELECT_NETWORK " + std::to_string(blockId_));
+  return Ok("SELECT_NETWORK " + std::to_string(blockId_)) ? Handover::Done : Handover::Refused;
+}
+
+sim::PortVerdict WifiBridge::VerdictOf(Handover handover) {
+  switch (handover) {
+    case Handover::Done:
+      return sim::PortVerdict::Associating;
+    case Handover::MethodNotCarried:
+      return sim::PortVerdict::MethodUnusable;
+    case Handover::NoClientCertificate:
+      return sim::PortVerdict::CertificateMissing;
+    case Handover::Refused:
+      break;
+  }
+  return sim::PortVerdict::PasswordRejected;
 }
 
 sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
@@ -249,7 +312,7 @@ sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
     const LinkView view = View();
     judgement.verdict = sim::PortVerdict::Associating;
     if (given && sim::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
-      if (!ApplyCredentials(*given)) judgement.verdict = sim::PortVerdict::PasswordRejected;
+      judgement.verdict = VerdictOf(ApplyCredentials(*given));
     } else if (!given && !appliedCredentials_ && blockKind_ == BlockKind::WpaEap) {
       // The network's method is only known once the exchange runs; asking
       // in tunnel form makes the session answer with the profile's own

@@ -45,9 +45,11 @@ struct LinkView {
 
 class WifiBridge {
  public:
-  // `caFile` is where the trusted roots of an 802.1X server check are
-  // written for the supplicant to read.
-  WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path caFile);
+  // `privateFolder` is where the files the supplicant reads are written
+  // (the trusted roots of a server check, a client certificate and its
+  // key): a folder only root may enter, made on first use
+  // (platform::PrivateFolder).
+  WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path privateFolder);
 
   platform::AnswerFrame Handle(const platform::RequestFrame& request);
   // Polls the supplicant (STATUS, SIGNAL_POLL, LIST_NETWORKS) and the
@@ -88,10 +90,17 @@ class WifiBridge {
   // With mutex_ held.
   void Join(const std::string& ssid, const std::optional<Mac>& bssid);
   bool SendBlock(const NetworkBlock& block);
-  bool ApplyCredentials(const sim::PortCredentials& credentials);
-  // Writes the trusted roots `check` names to caFile_; false (with the
-  // reason on stderr) when none is found or the file cannot be written.
+  enum class Handover { Done, Refused, MethodNotCarried, NoClientCertificate };
+  Handover ApplyCredentials(const sim::PortCredentials& credentials);
+  // Writes the trusted roots `check` names to the private folder; false
+  // (with the reason on stderr) when none is found or the file cannot be
+  // written.
   bool WriteServerRoots(const sim::ServerCheck& check);
+  // Writes the personal certificate with this thumbprint and its key to the
+  // private folder.
+  Handover WriteClientCert(const std::vector<std::uint8_t>& thumbprint, ClientCertFiles& files);
+  // What the card answers for credentials it could not hand over.
+  static sim::PortVerdict VerdictOf(Handover handover);
   bool Ok(const std::string& command);
   // Our block is one the supplicant gave up on (a wrong key, an EAP
   // failure); it is disabled then.
@@ -100,7 +109,7 @@ class WifiBridge {
 
   WpaControl& wpa_;
   SystemInterface& system_;
-  std::filesystem::path caFile_;
+  std::filesystem::path privateFolder_;
 
   mutable std::mutex mutex_;  // the supplicant socket and everything below
   ActivationSettings settings_;

@@ -288,8 +288,9 @@ AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
   if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
   if (!adapter->authenticating) return Status(kSimStatusIdle);
   const std::string line = PortStatusLine(adapter->credentials);
-  // Credentials too long for one control line cannot be handed over.
-  if (line.size() >= kMaxControlLine) return Status(kSimStatusInvalidParameter);
+  // Credentials too long for one control line cannot be handed over; the
+  // card would drop the line and the handshake would simply never answer.
+  if (line.size() > kMaxControlLine) return Status(dot1x::kAcStatusCredentialsTooLong);
   const std::optional<std::string> reply = link_.Control(adapter->card, line);
   const std::optional<PortJudgement> judgement = reply ? ParseJudgement(*reply) : std::nullopt;
   if (!judgement) return Status(kSimStatusCardUnreachable);
@@ -300,6 +301,10 @@ AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
       return Status(dot1x::AcStatus8021xClientIdentityRejected);
     case PortVerdict::PasswordRejected:
       return Status(dot1x::AcStatus8021xClientPasswordRejected);
+    case PortVerdict::MethodUnusable:
+      return Status(dot1x::kAcStatusMethodNotCarried);
+    case PortVerdict::CertificateMissing:
+      return Status(dot1x::kAcStatusClientCertificateMissing);
     case PortVerdict::NeedsCredentials: {
       Context request;
       request.type = dot1x::kAcContextCredentialsRequest;

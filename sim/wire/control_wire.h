@@ -12,9 +12,11 @@
 
 namespace tessaly::sim {
 
-// Room for 802.1X credentials with a server check (two identities, digests,
-// two thumbprints and a server name).
-inline constexpr std::size_t kMaxControlLine = 384;
+// Room for the longest 802.1X credentials the utility hands over: its three
+// texts (identity, tunnel identity, server name) hold 127 bytes each and may
+// triple in percent-encoding, beside two digests, the NT hash and two
+// thumbprints: 1406 bytes in all.
+inline constexpr std::size_t kMaxControlLine = 1536;
 
 struct ControlReply {
   bool ok = false;

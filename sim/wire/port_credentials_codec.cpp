@@ -263,14 +263,19 @@ std::string FormatJudgement(const PortJudgement& judgement) {
       return "rejected password";
     case PortVerdict::NeedsCredentials:
       return "needs " + judgement.needs;
+    case PortVerdict::MethodUnusable:
+      return "unusable method";
+    case PortVerdict::CertificateMissing:
+      return "unusable certificate";
   }
   return "idle";
 }
 
 std::optional<PortJudgement> ParseJudgement(std::string_view reply) {
   while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.remove_suffix(1);
-  for (PortVerdict v : {PortVerdict::Idle, PortVerdict::Associating, PortVerdict::Accepted,
-                        PortVerdict::IdentityRejected, PortVerdict::PasswordRejected}) {
+  for (PortVerdict v :
+       {PortVerdict::Idle, PortVerdict::Associating, PortVerdict::Accepted, PortVerdict::IdentityRejected,
+        PortVerdict::PasswordRejected, PortVerdict::MethodUnusable, PortVerdict::CertificateMissing}) {
     if (reply == FormatJudgement({v, {}})) return PortJudgement{v, {}};
   }
   constexpr std::string_view kNeeds = "needs ";

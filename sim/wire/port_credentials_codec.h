@@ -16,7 +16,11 @@
 // root, or any with "any", and by name). The simulated card ignores both.
 // The reply line is one of
 //   idle | associating | accepted | rejected identity | rejected password |
-//   needs <peap|peap-token|ttls|tls|md5|identity>
+//   needs <peap|peap-token|ttls|tls|md5|identity> |
+//   unusable method | unusable certificate
+// "unusable" comes from a card that cannot hand the credentials on: a real
+// card's supplicant needs what never travels (the password itself), or the
+// card holds no client certificate with its key for the thumbprint sent.
 // Passwords travel only as SHA-256 digests, and nothing here writes a key, a
 // digest or a password to a trace or a log (errors never echo the line).
 #include <array>
@@ -62,7 +66,16 @@ struct PortCredentials {
   std::optional<ServerCheck> serverCheck;  // none: any server is accepted
 };
 
-enum class PortVerdict { Idle, Associating, Accepted, IdentityRejected, PasswordRejected, NeedsCredentials };
+enum class PortVerdict {
+  Idle,
+  Associating,
+  Accepted,
+  IdentityRejected,
+  PasswordRejected,
+  NeedsCredentials,
+  MethodUnusable,
+  CertificateMissing,
+};
 
 struct PortJudgement {
   PortVerdict verdict = PortVerdict::Idle;

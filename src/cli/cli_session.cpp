@@ -37,8 +37,32 @@ const char* AuthenticationOutcomeText(AuthenticationOutcome outcome) {
       return "card not answering";
     case AuthenticationOutcome::kTakenOver:
       return "another activation took over";
+    case AuthenticationOutcome::kCertificateRejected:
+      return "certificate rejected";
+    case AuthenticationOutcome::kCredentialsTooLong:
+      return "credentials too long for the card";
+    case AuthenticationOutcome::kMethodNotCarried:
+      return "method not usable on this card";
+    case AuthenticationOutcome::kClientCertificateMissing:
+      return "client certificate not available to the card";
   }
   return "unknown";
+}
+
+const char* AuthenticationOutcomeReason(AuthenticationOutcome outcome) {
+  switch (outcome) {
+    case AuthenticationOutcome::kCredentialsTooLong:
+      return "the 802.1X texts do not fit the line the supplicant library hands to the card; shorten the "
+             "identities or the server name";
+    case AuthenticationOutcome::kMethodNotCarried:
+      return "this card's supplicant needs the password itself for that method, and it never leaves the "
+             "utility; use PEAP or TTLS with MS-CHAP v2, or TLS";
+    case AuthenticationOutcome::kClientCertificateMissing:
+      return "the card found no file in the personal certificate store holding that certificate with its "
+             "private key (a PEM file with both, or a PKCS#12 file without a password)";
+    default:
+      return "";
+  }
 }
 
 std::string ProtectionKeyProblem(platform::ProtectionKeyStatus status, const std::filesystem::path& keyFile) {
@@ -175,7 +199,15 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
       case dot1x::AcStatus8021xClientIdentityRejected:
         return AuthenticationOutcome::kIdentityRejected;
       case dot1x::AcStatus8021xClientPasswordRejected:
-        return AuthenticationOutcome::kPasswordRejected;
+        // TLS sends no password: what the network refused is the certificate.
+        return supplicant().method() == dot1x::EapMethod::kTls ? AuthenticationOutcome::kCertificateRejected
+                                                               : AuthenticationOutcome::kPasswordRejected;
+      case dot1x::kAcStatusCredentialsTooLong:
+        return AuthenticationOutcome::kCredentialsTooLong;
+      case dot1x::kAcStatusMethodNotCarried:
+        return AuthenticationOutcome::kMethodNotCarried;
+      case dot1x::kAcStatusClientCertificateMissing:
+        return AuthenticationOutcome::kClientCertificateMissing;
       default:
         break;
     }
@@ -217,7 +249,9 @@ int CliSession::CompleteActivation(const char* command) {
     std::fprintf(stderr, "tessalyctl %s: the network gave no answer to the authentication within %lld s\n", command,
                  static_cast<long long>(kAuthenticationLimit.count() / 1000));
   } else {
-    std::fprintf(stderr, "tessalyctl %s: authentication failed: %s\n", command, AuthenticationOutcomeText(outcome));
+    const std::string reason = AuthenticationOutcomeReason(outcome);
+    std::fprintf(stderr, "tessalyctl %s: authentication failed: %s%s\n", command, AuthenticationOutcomeText(outcome),
+                 reason.empty() ? "" : ("; " + reason).c_str());
   }
   return kExitFailed;
 }

@@ -33,11 +33,18 @@ enum class AuthenticationOutcome {
   kPasswordRejected,
   kUnfinished,  // still under way when we stopped waiting
   kCardGone,
-  kCardSilent,  // the card stopped answering
-  kTakenOver,   // another activation reconfigured the card meanwhile
+  kCardSilent,                // the card stopped answering
+  kTakenOver,                 // another activation reconfigured the card meanwhile
+  kCertificateRejected,       // a TLS network refused the client certificate
+  kCredentialsTooLong,        // the library could not hand them to the card
+  kMethodNotCarried,          // the card cannot use the profile's method
+  kClientCertificateMissing,  // the card holds no such certificate with its key
 };
 
 const char* AuthenticationOutcomeText(AuthenticationOutcome outcome);
+// Why an outcome that is the card's doing, not the network's, came about;
+// empty for the others.
+const char* AuthenticationOutcomeReason(AuthenticationOutcome outcome);
 
 // Why the protection key at `keyFile` gives no key, in words; empty when the
 // key is there (and so simply not the one some secret was stored with).

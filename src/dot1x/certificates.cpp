@@ -1,6 +1,7 @@
 #include "dot1x/certificates.h"
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -138,18 +139,22 @@ std::vector<X509Ptr> CertsInFile(const std::filesystem::path& file) {
   return DerOrPkcs12Certs(*content);
 }
 
-// Calls `visit` with every certificate of the folder's files (files in name
-// order) and its description, a certificate present twice only once.
-template <typename Visit>
-void ForEachCertOnce(const std::filesystem::path& folder, Visit visit) {
+std::vector<std::filesystem::path> FilesByName(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Calls `visit` with every certificate of the folder's files (files in name
+// order) and its description, a certificate present twice only once.
+template <typename Visit>
+void ForEachCertOnce(const std::filesystem::path& folder, Visit visit) {
   std::vector<std::vector<std::uint8_t>> seen;
-  for (const auto& file : files) {
+  for (const auto& file : FilesByName(folder)) {
     for (const auto& cert : CertsInFile(file)) {
       auto description = Describe(cert.get());
       if (!description || std::find(seen.begin(), seen.end(), description->thumbprint) != seen.end()) continue;
@@ -157,6 +162,41 @@ void ForEachCertOnce(const std::filesystem::path& folder, Visit visit) {
       visit(cert.get(), std::move(*description));
     }
   }
+}
+
+bool HasThumbprint(X509* cert, std::span<const std::uint8_t> thumbprint) {
+  const auto description = Describe(cert);
+  return description && std::equal(description->thumbprint.begin(), description->thumbprint.end(), thumbprint.begin(),
+                                   thumbprint.end());
+}
+
+// Never asks for a password: an encrypted key is simply not read.
+int NoPassword(char*, int, int, void*) {
+  return 0;
+}
+
+KeyPtr PrivateKeyIn(const std::string& content) {
+  if (content.find(kPemMarker) != std::string::npos) {
+    const BioPtr bio(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+    // Skips the blocks that are not a key.
+    return KeyPtr(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassword, nullptr) : nullptr);
+  }
+  const auto* cursor = reinterpret_cast<const unsigned char*>(content.data());
+  const Pkcs12Ptr bundle(d2i_PKCS12(nullptr, &cursor, static_cast<long>(content.size())));
+  EVP_PKEY* rawKey = nullptr;
+  X509* rawCert = nullptr;
+  STACK_OF(X509)* rawChain = nullptr;
+  if (!bundle || PKCS12_parse(bundle.get(), "", &rawKey, &rawCert, &rawChain) != 1) return nullptr;
+  const X509Ptr cert(rawCert);
+  const CertStackPtr chain(rawChain);
+  return KeyPtr(rawKey);
+}
+
+// What a memory BIO holds, as text.
+std::string BioText(BIO* bio) {
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
 
 int CompareWithoutCase(std::string_view a, std::string_view b) {
@@ -197,11 +237,43 @@ std::string CertFolderPem(const std::filesystem::path& folder, std::span<const s
     if (!wanted) return;
     const BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return;
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    if (size > 0) pem.append(data, static_cast<std::size_t>(size));
+    pem += BioText(bio.get());
   });
   return pem;
+}
+
+CertWithKeyPem::~CertWithKeyPem() {
+  OPENSSL_cleanse(privateKey.data(), privateKey.size());
+}
+
+std::optional<CertWithKeyPem> CertWithKeyInFolder(const std::filesystem::path& folder,
+                                                  std::span<const std::uint8_t> thumbprint) {
+  for (const auto& file : FilesByName(folder)) {
+    const auto content = ReadSmallFile(file);
+    if (!content) continue;
+    std::vector<X509Ptr> certs =
+        content->find(kPemMarker) != std::string::npos ? PemCerts(*content) : DerOrPkcs12Certs(*content);
+    const auto wanted = std::find_if(certs.begin(), certs.end(),
+                                     [&](const X509Ptr& cert) { return HasThumbprint(cert.get(), thumbprint); });
+    if (wanted == certs.end()) continue;
+    const KeyPtr key = PrivateKeyIn(*content);
+    if (!key || X509_check_private_key(wanted->get(), key.get()) != 1) continue;
+    const BioPtr certBio(BIO_new(BIO_s_mem()));
+    // The secure heap's buffer is wiped when it is freed.
+    const BioPtr keyBio(BIO_new(BIO_s_secmem()));
+    if (!certBio || !keyBio || PEM_write_bio_X509(certBio.get(), wanted->get()) != 1 ||
+        PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+      continue;
+    }
+    for (const auto& other : certs) {
+      if (other != *wanted) PEM_write_bio_X509(certBio.get(), other.get());
+    }
+    CertWithKeyPem found;
+    found.certificates = BioText(certBio.get());
+    found.privateKey = BioText(keyBio.get());
+    return found;
+  }
+  return std::nullopt;
 }
 
 std::vector<CertDescription> ListCertStore(CertStore store) {

@@ -49,6 +49,29 @@ std::vector<CertDescription> ListCertStore(CertStore store);
 // empty) as PEM text, each once; empty when none is found.
 std::string CertFolderPem(const std::filesystem::path& folder, std::span<const std::uint8_t> thumbprint);
 
+// A personal certificate and its private key as PEM, for a supplicant that
+// proves itself with them: the certificate first, then the other
+// certificates of its file (a chain); the key unencrypted (PKCS#8). The key
+// text is wiped when the object goes.
+struct CertWithKeyPem {
+  std::string certificates;
+  std::string privateKey;
+
+  CertWithKeyPem() = default;
+  CertWithKeyPem(CertWithKeyPem&&) = default;
+  CertWithKeyPem& operator=(CertWithKeyPem&&) = default;
+  CertWithKeyPem(const CertWithKeyPem&) = delete;
+  CertWithKeyPem& operator=(const CertWithKeyPem&) = delete;
+  ~CertWithKeyPem();
+};
+
+// The certificate with this thumbprint and its key from the first file of
+// the folder (name order) that holds both: a PEM file with the certificate
+// and an unencrypted key, or a PKCS#12 bundle without a password. None when
+// no file does.
+std::optional<CertWithKeyPem> CertWithKeyInFolder(const std::filesystem::path& folder,
+                                                  std::span<const std::uint8_t> thumbprint);
+
 // The first personal certificate with this thumbprint, or none.
 std::optional<CertDescription> FindPersonalCert(std::span<const std::uint8_t> thumbprint);
 

@@ -33,6 +33,12 @@ enum AcContextKind : std::int32_t {
 inline constexpr std::int32_t AcStatusSuccess = 30;
 inline constexpr std::int32_t AcStatus8021xClientIdentityRejected = 61;
 inline constexpr std::int32_t AcStatus8021xClientPasswordRejected = 62;
+// Failures this project's library reports about the card, not the network.
+// The session leaves them alone, as every other number; tessalyctl ends an
+// activation at once with the reason. Another library never sends them.
+inline constexpr std::int32_t kAcStatusCredentialsTooLong = 90;        // cannot be handed to the card
+inline constexpr std::int32_t kAcStatusMethodNotCarried = 91;          // the card cannot use the method
+inline constexpr std::int32_t kAcStatusClientCertificateMissing = 92;  // the card holds no such certificate and key
 
 // What a credentials request (context type 3) asks for.
 enum AcCredentialsKind : std::int32_t {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/system_root.h"
+#include "platform/unique_fd.h"
 
 namespace tessaly::platform {
 
@@ -92,17 +93,6 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad() || content.size() > kMaxFileSize) return std::nullopt;
   return content;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-  std::size_t put = 0;
-  while (put < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + put, content.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    put += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

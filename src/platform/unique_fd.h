@@ -2,6 +2,9 @@
 // Owns one file descriptor and closes it when it goes out of scope.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace tessaly::platform {
@@ -35,5 +38,18 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Writes all of `bytes` to a blocking descriptor, going on after signals;
+// false on any error.
+inline bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    put += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace tessaly::platform

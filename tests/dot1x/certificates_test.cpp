@@ -137,6 +137,30 @@ TEST_F(CertificatesTest, FolderPemHoldsTheChosenRootOrEveryRootOnce) {
   EXPECT_TRUE(CertFolderPem(root_ / "missing", {}).empty());
 }
 
+TEST_F(CertificatesTest, CertWithKeyComesFromTheFileHoldingBothCertificateFirst) {
+  const Key key = NewKey();
+  const Cert cert = Signed(key.get(), "dave", 2);
+  // 1.pem: the certificate alone; 2.pem: the CA, then the certificate and its key.
+  const auto print = Sha1(WritePem(my_ / "1.pem", cert.get()));
+  std::string both;
+  for (const auto& bytes : {testing::PemText(ca_.get()), testing::PemText(cert.get()), testing::PemText(key.get())}) {
+    both += bytes;
+  }
+  WriteBytes(my_ / "2.pem", both);
+  const auto found = CertWithKeyInFolder(my_, print);
+  ASSERT_TRUE(found);
+  const fs::path out = root_ / "out";
+  WriteBytes(out / "chain.pem", found->certificates);
+  const auto chain = ListCertFolder(out);
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0].thumbprint, print);
+  EXPECT_EQ(chain[1].subjectName, "Test CA");
+  EXPECT_NE(found->privateKey.find("BEGIN PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(found->certificates.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_FALSE(CertWithKeyInFolder(my_, Sha1(Der(ca_.get()))));  // no key for the CA
+  EXPECT_FALSE(CertWithKeyInFolder(root_ / "missing", print));
+}
+
 TEST_F(CertificatesTest, TrustedRootsDefaultToTheSystemFolderAndMissingStoresAreEmpty) {
   EXPECT_EQ(CertStoreFolder(CertStore::TrustedRoot), fs::path("/etc/ssl/certs"));
   EXPECT_TRUE(ListCertStore(CertStore::Personal).empty());

@@ -10,6 +10,7 @@
 #include "card/time_source.h"
 #include "dot1x/supplicant_session.h"
 #include "driver/oid_catalog.h"
+#include "profiles/profile_fields.h"
 #include "security/key_rules.h"
 #include "sim_handshake.h"
 #include "support/test_root.h"
@@ -32,10 +33,29 @@ constexpr char kWorld[] = R"({
   ]
 })";
 
+// The most a profile's 802.1X text holds (127 bytes), all of it multi-byte
+// UTF-8, so percent-encoding triples it on the control line.
+std::string LongText(std::string_view character) {
+  std::string text;
+  while (text.size() + character.size() < 127) text += character;
+  return text + std::string(127 - text.size(), '~');  // percent-encoded too
+}
+const std::string kLongIdentity = LongText("\xE8\xBA\xAB");        // 身
+const std::string kLongTunnelIdentity = LongText("\xE4\xBB\xBD");  // 份
+const std::string kLongPassword(127, 'p');
+
 Scenario World() {
+  // Archive's identities are the longest a profile holds.
+  std::string world = kWorld;
+  world.insert(world.rfind(']'), R"(,
+    { "ssid": "Archive", "bssid": "02-00-41-00-00-0C", "channel": 11, "signal": -50,
+      "security": "wpa2-eap", "ciphers": ["ccmp"],
+      "eap": { "method": "peap", "inner": "mschapv2", "identity": ")" +
+                                     kLongIdentity + R"(", "tunnel_identity": ")" + kLongTunnelIdentity +
+                                     R"(", "tunnel_password": ")" + kLongPassword + R"(" } })");
   Scenario scenario;
   std::string error;
-  EXPECT_TRUE(ParseScenario(kWorld, scenario, error)) << error;
+  EXPECT_TRUE(ParseScenario(world, scenario, error)) << error;
   return scenario;
 }
 
@@ -238,11 +258,81 @@ TEST_F(SimSupplicantTest, NoSecretTravelsInClear) {
   }
 }
 
-TEST_F(SimSupplicantTest, CredentialsTooLongForTheControlLineAreRefusedCleanly) {
-  profiles::ConnectRequest request = testing::CorpNetPeapRequest(std::string(127, ' '), "wonderland");
+// Every field at the largest a profile holds, all at once, reaches the card
+// on one control line and opens the port.
+TEST_F(SimSupplicantTest, TheLargestCredentialsAProfileHoldsReachTheCard) {
+  profiles::ConnectRequest request = testing::CorpNetPeapRequest(kLongTunnelIdentity, kLongPassword);
+  request.ssid = driver::SsidFromText("Archive");
+  request.id = kLongIdentity;
+  request.password = kLongPassword;
+  request.useClientCert = 1;
+  request.clientCertLen = profiles::kMaxThumbprintBytes;
+  request.clientCertData.fill(0x42);
+  request.useServerCert = 1;
+  request.serverCertLen = profiles::kMaxThumbprintBytes;
+  request.serverCertData.fill(0x5E);
+  request.serverName = LongText("\xE4\xB8\xAD");  // 中
   Activate(request);
-  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusInvalidParameter);
+  EXPECT_EQ(PollUntilSettled(), dot1x::AcStatusSuccess);
+  EXPECT_TRUE(card.LinkUp());
+  ASSERT_FALSE(link.lines.empty());
+  EXPECT_GT(link.lines.back().size(), 1300u) << "not the longest line";
+  EXPECT_LE(link.lines.back().size(), kMaxControlLine);
+}
+
+// Longer credentials than any profile holds (a caller of the library's own)
+// are refused at the first query with a number that says so, never sent.
+TEST_F(SimSupplicantTest, CredentialsTooLongForTheControlLineAreRefusedCleanly) {
+  using dot1x::AcHandle;
+  AcHandle global(library, library.GlobalOpenContext(dot1x::kAcModelName));
+  AcHandle iterator(library, library.IterateAdapters(global.get()));
+  AcHandle adapter(library, library.IterateAdaptersNext(iterator.get()));
+  ASSERT_EQ(library.ContextType(adapter.get()), dot1x::kAcContextAdapter);
+  const std::string identity(kMaxControlLine, 'a');
+  dot1x::AcTunnelCredentials credentials;
+  credentials.identity = identity;
+  credentials.innerMethod = 3;
+  credentials.tunnelUser = "alice";
+  credentials.tunnelPassword = "wonderland";
+  AcHandle configured(library, library.ContextConfigPeapCredentials(adapter.get(), credentials));
+  AcHandle started(library, library.AdapterAuthenticate(adapter.get(), 0));
+  AcHandle answer(library, library.AdapterQuery(adapter.get(), 0));
+  EXPECT_EQ(library.StatusNumber(answer.get()), dot1x::kAcStatusCredentialsTooLong);
+  EXPECT_TRUE(link.lines.empty());
   EXPECT_FALSE(card.LinkUp());
+}
+
+// What a card answers about credentials it cannot hand on becomes a number
+// of its own, not a rejection by the network.
+TEST(SimSupplicantVerdicts, UnusableCredentialsGetNumbersOfTheirOwn) {
+  class ScriptedLink : public SimCardLink {
+   public:
+    std::string reply;
+    std::vector<Card> ListCards() override { return {{"scripted", "", {0x02, 0, 0, 0, 0, 0x01}}}; }
+    std::optional<std::string> Control(const Card&, const std::string&) override { return reply; }
+  };
+  struct Case {
+    const char* reply;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"unusable method", dot1x::kAcStatusMethodNotCarried},
+      {"unusable certificate", dot1x::kAcStatusClientCertificateMissing},
+      {"rejected password", dot1x::AcStatus8021xClientPasswordRejected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScriptedLink link;
+    link.reply = c.reply;
+    SimSupplicantLibrary library(link);
+    using dot1x::AcHandle;
+    AcHandle global(library, library.GlobalOpenContext(dot1x::kAcModelName));
+    AcHandle iterator(library, library.IterateAdapters(global.get()));
+    AcHandle adapter(library, library.IterateAdaptersNext(iterator.get()));
+    AcHandle started(library, library.AdapterAuthenticate(adapter.get(), 0));
+    AcHandle answer(library, library.AdapterQuery(adapter.get(), 0));
+    EXPECT_EQ(library.StatusNumber(answer.get()), c.status);
+  }
 }
 
 TEST(PortCommandTest, MalformedLinesAreRefusedWithoutEchoingThem) {
@@ -277,6 +367,31 @@ TEST(PortCommandTest, MalformedLinesAreRefusedWithoutEchoingThem) {
     EXPECT_EQ(reply.message.find(digest.substr(0, 16)), std::string::npos);
   }
   EXPECT_FALSE(card.LinkUp());
+}
+
+// The longest credentials the utility can send: three 127-byte texts that
+// triple in encoding, every digest and both thumbprints, the longer rule.
+TEST(PortCommandTest, TheLongestCredentialsFitOneControlLine) {
+  PortCredentials credentials;
+  credentials.method = PortMethod::Peap;
+  credentials.innerMethod = 6;
+  credentials.identity = kLongIdentity;
+  credentials.user = kLongTunnelIdentity;
+  credentials.passwordDigest = PasswordDigest(kLongPassword);
+  credentials.ntPasswordHash = NtPasswordHash(kLongPassword);
+  credentials.clientThumbprint = std::vector<std::uint8_t>(63, 0x42);
+  credentials.serverCheck =
+      ServerCheck{std::vector<std::uint8_t>(63, 0x5E), std::string(127, ' '), ServerNameRule::DomainSuffix};
+  const std::string line = PortStatusLine(credentials);
+  EXPECT_EQ(line.size(), 1406u);  // as the limit's comment counts it
+  EXPECT_LE(line.size(), kMaxControlLine);
+  const std::vector<std::string> words = SplitWords(line);
+  PortCredentials parsed;
+  std::string error;
+  ASSERT_TRUE(ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) << error;
+  EXPECT_EQ(parsed.identity, kLongIdentity);
+  EXPECT_EQ(parsed.user, kLongTunnelIdentity);
+  EXPECT_EQ(parsed.serverCheck->serverName, std::string(127, ' '));
 }
 
 TEST(PortCommandTest, CredentialsSurviveTheLineEncoding) {

@@ -1,5 +1,6 @@
 // tessalyctl and awkward input as whole processes: a name from the air with
-// a NUL in it, and typed keys and passphrases refused with their reason.
+// a NUL in it, typed keys and passphrases refused with their reason, and
+// 802.1X texts as long as a profile takes them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,6 +66,71 @@ TEST_F(CliInput, WepKeyNamesTheCharacterThatIsNotHex) {
     EXPECT_EQ(r.exitCode, 2) << key;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
+}
+
+// The longest texts a profile takes (127 bytes), all multi-byte UTF-8 so
+// that they triple on the card's control line.
+std::string LongText(const std::string& character) {
+  std::string text;
+  while (text.size() + character.size() < 127) text += character;
+  return text + std::string(127 - text.size(), '~');  // percent-encoded too
+}
+
+// A card whose 802.1X network wants the longest identities a profile holds.
+class CliLongCredentials : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string scenario = (root_ / "archive.json").string();
+    std::ofstream(scenario) << R"({"networks":[{"ssid":"Archive","bssid":"02-00-41-00-00-0C","channel":11,
+      "security":"wpa2-eap","ciphers":["ccmp"],
+      "eap":{"method":"peap","inner":"mschapv2","identity":")" +
+                                   identity_ + R"(","tunnel_identity":")" + tunnelIdentity_ +
+                                   R"(","tunnel_password":")" + password_ + R"("}}]})";
+    card_ = testing::StartSimCard({"--scenario", scenario});
+    ASSERT_TRUE(card_.process);
+    ASSERT_FALSE(card_.devicePath.empty()) << "no device line";
+  }
+
+  const std::string identity_ = LongText("\xE8\xBA\xAB");        // 身
+  const std::string tunnelIdentity_ = LongText("\xE4\xBB\xBD");  // 份
+  const std::string password_ = std::string(127, 'p');
+  testing::TestRoot root_;
+  testing::SimCard card_;
+};
+
+TEST_F(CliLongCredentials, EveryFieldAtItsLargestStillAuthenticates) {
+  const std::string thumbprint(2 * 63, 'a');  // the most a thumbprint text holds
+  const RunResult add = RunTessalyctl({"profile",
+                                       "add",
+                                       "Archive",
+                                       "--ssid",
+                                       "Archive",
+                                       "--auth",
+                                       "wpa2",
+                                       "--encryption",
+                                       "aes",
+                                       "--eap",
+                                       "peap",
+                                       "--identity",
+                                       identity_,
+                                       "--password",
+                                       password_,
+                                       "--tunnel-identity",
+                                       tunnelIdentity_,
+                                       "--tunnel-password",
+                                       password_,
+                                       "--client-cert",
+                                       thumbprint,
+                                       "--server-cert",
+                                       thumbprint,
+                                       "--server-name",
+                                       LongText("\xE4\xB8\xAD"),
+                                       "--name-rule",
+                                       "exact"});
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+  const RunResult activate = RunTessalyctl({"profile", "activate", "Archive"});
+  EXPECT_EQ(activate.exitCode, 0) << activate.err;
+  EXPECT_NE(activate.out.find("authentication: accepted"), std::string::npos) << activate.out << activate.err;
 }
 
 }  // namespace

@@ -98,6 +98,23 @@ std::vector<std::uint8_t> WriteDer(const fs::path& file, X509* cert) {
   return der;
 }
 
+std::string PemText(X509* cert) {
+  const Bio bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio_X509(bio.get(), cert);
+  return BioText(bio.get());
+}
+
+std::string PemText(EVP_PKEY* key) {
+  const Bio bio(BIO_new(BIO_s_mem()));
+  PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+  return BioText(bio.get());
+}
+
+std::vector<std::uint8_t> WritePemWithKey(const fs::path& file, X509* cert, EVP_PKEY* key) {
+  WriteBytes(file, PemText(cert) + PemText(key));
+  return Der(cert);
+}
+
 std::vector<std::uint8_t> WritePkcs12(const fs::path& file, X509* cert, EVP_PKEY* key, const char* friendlyName,
                                       const char* password) {
   std::unique_ptr<PKCS12, Pkcs12Free> bundle(PKCS12_create(password, friendlyName, key, cert, nullptr, 0, 0, 0, 0, 0));

@@ -45,6 +45,11 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 // carrying it as its friendly name.
 std::vector<std::uint8_t> WritePem(const std::filesystem::path& file, X509* cert, const char* alias = nullptr);
 std::vector<std::uint8_t> WriteDer(const std::filesystem::path& file, X509* cert);
+// PEM text of a certificate, or of a key (unencrypted).
+std::string PemText(X509* cert);
+std::string PemText(EVP_PKEY* key);
+// The certificate followed by its key, unencrypted, in one PEM file.
+std::vector<std::uint8_t> WritePemWithKey(const std::filesystem::path& file, X509* cert, EVP_PKEY* key);
 // A null password gives a bundle with no password at all.
 std::vector<std::uint8_t> WritePkcs12(const std::filesystem::path& file, X509* cert, EVP_PKEY* key,
                                       const char* friendlyName, const char* password);

@@ -179,6 +179,42 @@ check corpnet-right-ca-connects corp_right_ca
 corp_wrong_ca() { corp_checked corp-other other corpnet.test && corp_rejected corp-other; }
 check corpnet-wrong-ca-rejected corp_wrong_ca
 
+# --- 802.1X: EAP-TLS with a client certificate from the personal store -------------
+# dave's certificate from the test CA, which hostapd trusts, as a PEM file with
+# its key; one for dave from the other CA as a PKCS#12 file without a password.
+mkdir -p "$TESSALY_ROOT/certs/my"
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=dave" -keyout $CERTS/dave.key \
+  -out $CERTS/dave.csr 2>/dev/null
+openssl x509 -req -in $CERTS/dave.csr -CA $CERTS/ca.pem -CAkey $CERTS/ca.key -CAserial $CERTS/ca.srl -CAcreateserial \
+  -days 2 -out $CERTS/dave.pem 2>/dev/null
+cat $CERTS/dave.pem $CERTS/dave.key >"$TESSALY_ROOT/certs/my/dave.pem"
+openssl x509 -req -in $CERTS/dave.csr -CA "$TESSALY_ROOT/certs/root/other-ca.pem" -CAkey $CERTS/other.key \
+  -CAserial $CERTS/other.srl -CAcreateserial -days 2 -out $CERTS/dave-other.pem 2>/dev/null
+openssl pkcs12 -export -passout pass: -in $CERTS/dave-other.pem -inkey $CERTS/dave.key \
+  -out "$TESSALY_ROOT/certs/my/dave-other.p12"
+# Adds profile $1 for CorpTLS as dave with the client certificate in file $2.
+tls_profile() {
+  "$CTL" profile add "$1" --ssid CorpTLS --auth wpa2 --encryption aes --eap tls --identity dave \
+    --client-cert "$(openssl x509 -in "$2" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')"
+}
+tls_right() { tls_profile tls-right $CERTS/dave.pem && "$CTL" profile activate tls-right && wait_status Connected 20; }
+check corptls-right-certificate-connects tls_right
+tls_other_ca() {
+  tls_profile tls-other $CERTS/dave-other.pem || return 1
+  local out; out=$("$CTL" profile activate tls-other 2>&1); echo "$out"
+  echo "$out" | grep -q 'certificate rejected' && ! "$CTL" status 2>/dev/null | grep -q '^status: Connected'
+}
+check corptls-other-ca-certificate-rejected tls_other_ca
+# A method whose password the card's supplicant would need in the clear is
+# refused as such at once, not left to end as a rejected password.
+corp_md5() {
+  "$CTL" profile add corpmd5 --ssid CorpNet --auth wpa2 --encryption aes --eap md5 --identity alice \
+    --password wonderland || return 1
+  local out; out=$("$CTL" profile activate corpmd5 2>&1); echo "$out"
+  echo "$out" | grep -q 'method not usable on this card' && ! echo "$out" | grep -q 'password rejected'
+}
+check corpnet-md5-refused-as-not-carried corp_md5
+
 # --- faults ---------------------------------------------------------------------------
 supplicant_killed() {
   "$CTL" profile activate lobby && wait_status Connected 15 || return 1

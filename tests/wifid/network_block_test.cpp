@@ -206,6 +206,52 @@ TEST(WifiNetworkBlock, ServerCheckBecomesCaAndNameFields) {
   }
 }
 
+TEST(WifiNetworkBlock, OnlyMethodsThatNeedNoPasswordInTheClearAreCarried) {
+  struct Case {
+    const char* name;
+    sim::PortMethod method;
+    int inner;
+    bool certificate;
+    CarryProblem problem;
+  };
+  const Case cases[] = {
+      {"PEAP, MS-CHAP v2", sim::PortMethod::Peap, 3, false, CarryProblem::None},
+      {"TTLS, MS-CHAP v2", sim::PortMethod::Ttls, 3, false, CarryProblem::None},
+      {"PEAP, token card", sim::PortMethod::Peap, 6, false, CarryProblem::Method},
+      {"PEAP, TLS inside", sim::PortMethod::Peap, 5, true, CarryProblem::Method},
+      {"TTLS, CHAP", sim::PortMethod::Ttls, 0, false, CarryProblem::Method},
+      {"TTLS, MD5", sim::PortMethod::Ttls, 1, false, CarryProblem::Method},
+      {"TTLS, MS-CHAP", sim::PortMethod::Ttls, 2, false, CarryProblem::Method},
+      {"TTLS, PAP", sim::PortMethod::Ttls, 4, false, CarryProblem::Method},
+      {"MD5", sim::PortMethod::Md5, 0, false, CarryProblem::Method},
+      {"TLS with a certificate", sim::PortMethod::Tls, 0, true, CarryProblem::None},
+      {"TLS without one", sim::PortMethod::Tls, 0, false, CarryProblem::ClientCertificate},
+      {"LEAP", sim::PortMethod::Leap, 0, false, CarryProblem::None},
+      {"PSK", sim::PortMethod::Psk, 0, false, CarryProblem::None},
+  };
+  for (const Case& c : cases) {
+    sim::PortCredentials given;
+    given.method = c.method;
+    given.innerMethod = c.inner;
+    if (c.certificate) given.clientThumbprint.assign(20, 0x42);
+    EXPECT_EQ(CarryProblemOf(given), c.problem) << c.name;
+  }
+}
+
+TEST(WifiNetworkBlock, ClientCertificateBecomesCertAndKeyFields) {
+  sim::PortCredentials tls;
+  tls.method = sim::PortMethod::Tls;
+  tls.identity = "dave";
+  tls.clientThumbprint.assign(20, 0x42);
+  const ClientCertFiles files{"/run/c.pem", "/run/c.key"};
+  EXPECT_EQ(CredentialFields(BlockKind::WpaEap, tls, "", files), (Fields{{"eap", "TLS"},
+                                                                         {"identity", "64617665"},
+                                                                         {"client_cert", "2f72756e2f632e70656d"},
+                                                                         {"private_key", "2f72756e2f632e6b6579"}}));
+  // A certificate named but not written gives nothing: the block never goes without it.
+  EXPECT_TRUE(CredentialFields(BlockKind::WpaEap, tls, "", {}).empty());
+}
+
 TEST(WifiNetworkBlock, NtHashIsMd4OfTheUtf16Password) {
   // The test vector of RFC 2759, section 9.2: "clientPass".
   const auto hash = sim::NtPasswordHash("clientPass");

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/socket_transport.h"
 #include "support/test_root.h"
 
@@ -82,6 +84,22 @@ TEST(WifiPeerAccess, SocketRefusesOtherUsersByPeerCredentials) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);  // connected, but the request was dropped unanswered
   EXPECT_EQ(handled, 1);
+}
+
+// The socket's path lies in a folder others may write: what is found there
+// instead of our socket (a link, a file) keeps its owner and mode.
+TEST(WifiPeerAccess, RestrictingTheSocketFollowsNoLink) {
+  tessaly::testing::TestRoot root;
+  const std::string victim = (root / "victim").string();
+  { std::ofstream(victim) << "precious"; }
+  ASSERT_EQ(::chmod(victim.c_str(), 0604), 0);
+  const std::string link = (root / "wifid.sock").string();
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(RestrictSocketFile(link));
+  EXPECT_FALSE(RestrictSocketFile(victim));  // not a socket
+  struct stat info {};
+  ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
 }
 
 }  // namespace

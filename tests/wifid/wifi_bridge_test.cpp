@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 
 #include "dot1x/certificates.h"
@@ -76,7 +83,10 @@ Payload SsidPayload(const std::string& text) {
 
 class WifiBridgeTest : public ::testing::Test {
  protected:
-  WifiBridgeTest() { wpa.replies["STATUS"] = "wpa_state=DISCONNECTED\n"; }
+  WifiBridgeTest() {
+    wpa.replies["STATUS"] = "wpa_state=DISCONNECTED\n";
+    std::filesystem::create_directories(root / "run");  // as the bridge's program makes it
+  }
 
   bool Set(std::uint32_t oid, Payload payload) { return bridge.Handle({SetFormOf(oid), std::move(payload)}).success; }
   std::optional<Payload> Query(std::uint32_t oid, std::size_t room = 65536) {
@@ -89,10 +99,28 @@ class WifiBridgeTest : public ::testing::Test {
     return reply.ok ? reply.lines.at(0) : "ERROR " + reply.message;
   }
 
+  // Starts an 802.1X activation of CorpNet in a block of its own.
+  void JoinCorpNet() {
+    bridge.Refresh();
+    ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2)));
+    ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
+    ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
+  }
+  bool Selected(std::size_t from) const {
+    const auto sent = wpa.Since(from);
+    return std::any_of(sent.begin(), sent.end(),
+                       [](const std::string& command) { return command.rfind("SELECT_NETWORK ", 0) == 0; });
+  }
+  bool Sent(std::size_t from, const std::string& command) const {
+    const auto sent = wpa.Since(from);
+    return std::find(sent.begin(), sent.end(), command) != sent.end();
+  }
+
   FakeWpa wpa;
   FakeSystem system;
   tessaly::testing::TestRoot root;
-  WifiBridge bridge{wpa, system, root / "wifid-ca.pem"};
+  std::filesystem::path privateFolder = root / "run" / "wifid-wlan0";
+  WifiBridge bridge{wpa, system, privateFolder};
 };
 
 TEST_F(WifiBridgeTest, NotReadyWithoutItsSupplicant) {
@@ -242,11 +270,161 @@ TEST_F(WifiBridgeTest, ServerCheckJoinsOnlyWithItsTrustedRoot) {
   from = wpa.commands.size();
   EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
   const auto sent = wpa.Since(from);
-  const std::string caHex = HexText((root / "wifid-ca.pem").string());
+  const std::string caHex = HexText((privateFolder / "ca.pem").string());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 0 ca_cert " + caHex), sent.end());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 0 domain_match " + HexText("radius.corp")), sent.end());
   EXPECT_EQ(sent.back(), "SELECT_NETWORK 0");
-  EXPECT_EQ(dot1x::ListCertFolder(root.path()).size(), 1u);  // only wifid-ca.pem, holding the one root
+  EXPECT_EQ(dot1x::ListCertFolder(privateFolder).size(), 1u);  // only ca.pem, holding the one root
+}
+
+// run/ may be written by others: a link planted where the bridge keeps the
+// supplicant's files never makes root write through it.
+TEST_F(WifiBridgeTest, FilesForTheSupplicantNeverFollowAPlantedLink) {
+  namespace tt = tessaly::testing;
+  std::filesystem::create_directories(root / "certs/root");
+  const tt::Key key = tt::NewKey();
+  const tt::Cert ca = tt::MakeCert(key.get(), "Corp Root");
+  const auto print = tt::Sha1(tt::WritePem(root / "certs/root/corp.pem", ca.get()));
+  const std::filesystem::path victim = root / "victim";
+  { std::ofstream(victim) << "precious"; }
+  std::filesystem::create_directories(root / "elsewhere");
+  std::filesystem::create_symlink(root / "elsewhere", privateFolder);
+  // Where the file lay before it had a folder of its own.
+  std::filesystem::create_symlink(victim, root / "run" / "wifid-wlan0-ca.pem");
+  std::filesystem::create_symlink(victim, root / "run" / "wifid-wlan0-ca.pem.new");
+  JoinCorpNet();
+  sim::PortCredentials peap;
+  peap.method = sim::PortMethod::Peap;
+  peap.innerMethod = 3;
+  peap.identity = "alice";
+  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+  peap.serverCheck = sim::ServerCheck{print, "", sim::ServerNameRule::Exact};
+
+  // The folder is a link: nothing is written, and the block is never selected unchecked.
+  std::size_t from = wpa.commands.size();
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "rejected password");
+  EXPECT_FALSE(Selected(from));
+  EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
+
+  // A folder of our own, with links planted at its file and the file's temporary name.
+  std::filesystem::remove(privateFolder);
+  std::filesystem::create_directory(privateFolder);
+  std::filesystem::create_symlink(victim, privateFolder / "ca.pem");
+  std::filesystem::create_symlink(victim, privateFolder / "ca.pem.new");
+  from = wpa.commands.size();
+  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  EXPECT_TRUE(Selected(from));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(privateFolder / "ca.pem"));
+  EXPECT_EQ(dot1x::ListCertFolder(privateFolder).size(), 1u);
+  EXPECT_EQ(std::filesystem::status(privateFolder).permissions(), std::filesystem::perms::owner_all);
+}
+
+// EAP-TLS proves itself with the client certificate the profile names: the
+// bridge finds it with its key in the personal store and hands both over.
+TEST_F(WifiBridgeTest, TlsHandsTheClientCertificateAndItsKeyToTheSupplicant) {
+  namespace tt = tessaly::testing;
+  const tt::Key caKey = tt::NewKey();
+  const tt::Cert ca = tt::MakeCert(caKey.get(), "Corp Root");
+  const tt::Key key = tt::NewKey();
+  const tt::Cert cert = tt::MakeCert(key.get(), "dave", ca.get(), caKey.get(), 2);
+  const tt::Key otherKey = tt::NewKey();
+  const tt::Cert keyless = tt::MakeCert(otherKey.get(), "erin", ca.get(), caKey.get(), 3);
+  const tt::Cert locked = tt::MakeCert(otherKey.get(), "frank", ca.get(), caKey.get(), 4);
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::uint8_t>(const std::filesystem::path& store)> write;
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"PEM with its key",
+       [&](const auto& store) { return tt::WritePemWithKey(store / "dave.pem", cert.get(), key.get()); }, true},
+      {"PKCS#12 without a password",
+       [&](const auto& store) { return tt::WritePkcs12(store / "dave.p12", cert.get(), key.get(), "dave", nullptr); },
+       true},
+      {"a certificate without its key",
+       [&](const auto& store) { return tt::WritePem(store / "erin.pem", keyless.get()); }, false},
+      {"a key of another certificate",
+       [&](const auto& store) { return tt::WritePemWithKey(store / "erin.pem", keyless.get(), key.get()); }, false},
+      {"PKCS#12 with a password",
+       [&](const auto& store) {
+         return tt::WritePkcs12(store / "frank.p12", locked.get(), otherKey.get(), "frank", "secret");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root / "certs/my");
+    std::filesystem::create_directories(root / "certs/my");
+    const auto print = tt::Sha1(c.write(root / "certs/my"));
+    JoinCorpNet();
+    sim::PortCredentials tls;
+    tls.method = sim::PortMethod::Tls;
+    tls.identity = "dave";
+    tls.clientThumbprint = print;
+    const std::size_t from = wpa.commands.size();
+    EXPECT_EQ(Port(sim::PortStatusLine(tls)), c.usable ? "associating" : "unusable certificate");
+    EXPECT_EQ(Selected(from), c.usable);
+    if (!c.usable) continue;
+    const std::string certPath = (privateFolder / "client.pem").string();
+    const std::string keyPath = (privateFolder / "client.key").string();
+    const std::string block = "SET_NETWORK " + std::to_string(wpa.nextId - 1) + " ";
+    EXPECT_TRUE(Sent(from, block + "eap TLS"));
+    EXPECT_TRUE(Sent(from, block + "identity " + HexText("dave")));
+    EXPECT_TRUE(Sent(from, block + "client_cert " + HexText(certPath)));
+    EXPECT_TRUE(Sent(from, block + "private_key " + HexText(keyPath)));
+    const auto written = dot1x::ListCertFolder(privateFolder);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front().thumbprint, print);
+    EXPECT_EQ(std::filesystem::status(keyPath).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The key written is the certificate's own.
+    std::unique_ptr<FILE, int (*)(FILE*)> keyFile(std::fopen(keyPath.c_str(), "r"), std::fclose);
+    ASSERT_TRUE(keyFile);
+    const tt::Key read(PEM_read_PrivateKey(keyFile.get(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(X509_check_private_key(cert.get(), read.get()), 1);
+  }
+}
+
+// Credentials a real card's supplicant cannot use are answered as such at
+// once, never sent on to end up as a "rejected password".
+TEST_F(WifiBridgeTest, CredentialsTheSupplicantCannotUseAreAnsweredAsSuch) {
+  struct Case {
+    const char* name;
+    sim::PortMethod method;
+    int inner;
+    std::vector<std::uint8_t> clientThumbprint;
+    const char* answer;
+  };
+  const std::vector<Case> cases = {
+      {"EAP-MD5", sim::PortMethod::Md5, 0, {}, "unusable method"},
+      {"PEAP with a token card", sim::PortMethod::Peap, 6, {}, "unusable method"},
+      {"PEAP with TLS inside", sim::PortMethod::Peap, 5, {}, "unusable method"},
+      {"TTLS with PAP", sim::PortMethod::Ttls, 4, {}, "unusable method"},
+      {"TTLS with CHAP", sim::PortMethod::Ttls, 0, {}, "unusable method"},
+      {"TLS without a certificate", sim::PortMethod::Tls, 0, {}, "unusable certificate"},
+      {"TLS with one the store lacks", sim::PortMethod::Tls, 0, std::vector<std::uint8_t>(20, 0x42),
+       "unusable certificate"},
+      {"PEAP with MS-CHAP v2", sim::PortMethod::Peap, 3, {}, "associating"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JoinCorpNet();
+    sim::PortCredentials given;
+    given.method = c.method;
+    given.innerMethod = c.inner;
+    given.identity = "alice";
+    given.user = "alice";
+    given.ntPasswordHash = sim::NtPasswordHash("wonderland");
+    given.clientThumbprint = c.clientThumbprint;
+    const std::size_t from = wpa.commands.size();
+    EXPECT_EQ(Port(sim::PortStatusLine(given)), c.answer);
+    EXPECT_EQ(Selected(from), std::string(c.answer) == "associating");
+    // Asked again, the answer stays.
+    EXPECT_EQ(Port(sim::PortStatusLine(given)), c.answer);
+  }
 }
 
 TEST_F(WifiBridgeTest, ARestartedSupplicantGetsTheNetworkAgain) {
