@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +157,9 @@ class CSiteSurvPage {
   bool FocusedRowNeedsMissingSupplicant() const;
   std::optional<std::size_t> FocusedEntry();
   void Track(Tracking tracking);
+  // The SSID the user joined a hidden network with, else the one the hidden
+  // SSID dialog asks for now; none when the user cancels.
+  std::optional<std::string> HiddenSsidToAdd(const Bssid& bssid);
 
   SurveyPageServices services_;
   std::vector<std::uint8_t> bssCopy_;
@@ -166,6 +170,8 @@ class CSiteSurvPage {
   driver::SsidRecord targetSsid_;
   Bssid targetBssid_{};
   Tracking tracking_ = Tracking::None;
+  // The SSIDs hidden networks were joined with, by access point.
+  std::map<Bssid, std::string> namedHiddenSsids_;
   std::int32_t disconnectedTicks_ = 0;
   bool connectEnabled_ = false;
   platform::TimerId timerId_ = 0;
