@@ -4,6 +4,7 @@
 
 #include "driver/card_queries.h"
 #include "driver/channel_plan.h"
+#include "platform/scoped_flag.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_rules.h"
 #include "resources/dialog_texts.h"
@@ -25,19 +26,6 @@ std::string Formatted(const std::string& format, const std::string& argument) {
   if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
   return text;
 }
-
-// Marks a handler as running for as long as it lives.
-class HandlerScope {
- public:
-  explicit HandlerScope(bool& running) : running_(running), outer_(running) { running_ = true; }
-  ~HandlerScope() { running_ = outer_; }
-  HandlerScope(const HandlerScope&) = delete;
-  HandlerScope& operator=(const HandlerScope&) = delete;
-
- private:
-  bool& running_;
-  bool outer_;
-};
 
 }  // namespace
 
@@ -194,7 +182,7 @@ void CProfilePage::OnAdd() {
 }
 
 bool CProfilePage::AddProfile(const AddProfileStart& start) {
-  const HandlerScope scope(inHandler_);
+  const platform::ScopedFlag handler(inHandler_);
   const auto stored = editor_.RunAdd(NextDefaultProfileName(), start);
   if (!stored) return false;
   AppendStoredRow(*stored);
@@ -213,7 +201,7 @@ void CProfilePage::OnEdit() {
 }
 
 void CProfilePage::EditRow(std::size_t row) {
-  const HandlerScope scope(inHandler_);
+  const platform::ScopedFlag handler(inHandler_);
   const std::string rowName = RowName(row);
   const std::string name = profiles::TrimBlanks(rowName);
   // A row whose profile was deleted elsewhere opens no editor: its OK would
@@ -235,7 +223,7 @@ void CProfilePage::EditRow(std::size_t row) {
 }
 
 void CProfilePage::OnDelete() {
-  const HandlerScope scope(inHandler_);
+  const platform::ScopedFlag handler(inHandler_);
   const auto row = FocusedRowOrSay();
   if (!row) return;
   if (IsActiveRow(*row)) {
@@ -263,7 +251,7 @@ void CProfilePage::OnDelete() {
 }
 
 void CProfilePage::OnActivate() {
-  const HandlerScope scope(inHandler_);
+  const platform::ScopedFlag handler(inHandler_);
   if (const auto row = FocusedRowOrSay()) ActivateProfile(*row);
 }
 
