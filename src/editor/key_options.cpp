@@ -13,11 +13,6 @@ constexpr std::size_t kMaxHexKey = 26;
 constexpr std::size_t kMaxAsciiKey = 13;
 constexpr std::size_t kMaxLeapText = 256;
 
-bool IsHexKeyCharacter(char c) {
-  // What the hexadecimal key fields let through: digits, A-F, a-f and x.
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == 'x' || c == 'X';
-}
-
 bool IsPrintableAscii(char c) {
   return c >= 0x20 && c <= 0x7E;
 }
@@ -57,7 +52,7 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
   key.text = spec.substr(second + 1);
   if (form == "hex") {
     if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), IsHexKeyCharacter);
+    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), security::IsHexDigit);
     if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
     std::transform(key.text.begin(), key.text.end(), key.text.begin(),

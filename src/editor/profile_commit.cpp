@@ -34,9 +34,27 @@ MessageIcon IconOf(ProfileCheck check) {
 
 }  // namespace
 
-std::string TooManyCharactersText(std::size_t limit, resources::Language language) {
-  std::string text = resources::FixedMessageText(resources::FixedMessage::TooManyCharacters, language);
+namespace {
+
+std::string LimitText(resources::FixedMessage message, std::size_t limit, resources::Language language) {
+  std::string text = resources::FixedMessageText(message, language);
   if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(limit));
+  return text;
+}
+
+}  // namespace
+
+std::string TooManyCharactersText(std::size_t limit, resources::Language language) {
+  return LimitText(resources::FixedMessage::TooManyCharacters, limit, language);
+}
+
+std::string TooManyBytesText(std::size_t limit, resources::Language language) {
+  return LimitText(resources::FixedMessage::TooManyBytes, limit, language);
+}
+
+std::string ProfileGoneText(std::string_view name, resources::Language language) {
+  std::string text = resources::FixedMessageText(resources::FixedMessage::ProfileGone, language);
+  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
   return text;
 }
 
@@ -56,11 +74,21 @@ CommitOutcome ProfileCommitter::Fail(CommitResult result, EditorPage page, std::
 
 CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const CommitMode& mode,
                                        const ConfirmNewName& confirm) const {
+  // An edit saved over a profile deleted meanwhile would bring it back with
+  // whatever the editor held (a blank one joins any network).
+  if (!mode.addMode &&
+      store_.ProfileExists(profiles::TrimBlanks(mode.startName)) == profiles::ProfilePresence::Absent) {
+    return Fail(CommitResult::kProfileGone, EditorPage::Unchanged, ProfileGoneText(mode.startName, language_),
+                MessageIcon::Error);
+  }
   // What the fields take at all: the name counts characters, the SSID bytes.
-  if (profiles::Utf8Characters(profile.name) > profiles::kMaxNameCharacters ||
-      profile.ssid.size() > profiles::kMaxSsidBytes) {
+  if (profiles::Utf8Characters(profile.name) > profiles::kMaxNameCharacters) {
     return Fail(CommitResult::kTooLong, EditorPage::SystemConfiguration,
                 TooManyCharactersText(profiles::kMaxNameCharacters, language_), MessageIcon::Plain);
+  }
+  if (profile.ssid.size() > profiles::kMaxSsidBytes) {
+    return Fail(CommitResult::kTooLong, EditorPage::SystemConfiguration,
+                TooManyBytesText(profiles::kMaxSsidBytes, language_), MessageIcon::Plain);
   }
   profile.name = profiles::TrimBlanks(profile.name);
   if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {

@@ -26,6 +26,7 @@ enum class CommitResult : std::uint8_t {
   kCancelled,      // "Create another profile?" answered Cancel
   kDuplicateName,  // another profile has this name
   kNotStored,      // the store refused; nothing was written (see `save`)
+  kProfileGone,    // edit mode: the profile was deleted meanwhile; nothing was written
 };
 
 struct CommitOutcome {
@@ -69,5 +70,9 @@ class ProfileCommitter {
 
 // "Please enter no more than N characters." in `language`.
 std::string TooManyCharactersText(std::size_t limit, resources::Language language);
+// The same for a field that counts UTF-8 bytes (an SSID).
+std::string TooManyBytesText(std::size_t limit, resources::Language language);
+// Edit of a profile that no longer exists.
+std::string ProfileGoneText(std::string_view name, resources::Language language);
 
 }  // namespace tessaly::editor

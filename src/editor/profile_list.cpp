@@ -4,6 +4,7 @@
 
 #include "driver/card_queries.h"
 #include "driver/channel_plan.h"
+#include "platform/scoped_flag.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_rules.h"
 #include "resources/dialog_texts.h"
@@ -45,39 +46,83 @@ void CProfilePage::OnInitPage() {
   timerId_ = services_.timers.Start(std::chrono::milliseconds(kIconPeriodMs), [this](platform::TimerId) { OnTimer(); });
 }
 
-void CProfilePage::FillList() {
-  view_.ClearRows();
-  const profiles::ProfileStore store = Store();
-  if (auto current = services_.registry.GetText(RegRoot::LocalMachine, store.AdapterKeyPath(), kCurProfileValue))
-    currentProfileName_ = *current;
+std::optional<ProfileRow> CProfilePage::ReadStoredRow(const profiles::ProfileStore& store, const std::string& name,
+                                                      bool correctStore) const {
+  const auto path = store.ProfileKeyPath(name);
+  const auto values = path ? services_.registry.Values(RegRoot::LocalMachine, *path) : std::nullopt;
+  if (!values) return std::nullopt;
 
   const bool supplicant = services_.supplicantAvailable && services_.supplicantAvailable();
   const std::vector<std::uint32_t> allowed =
       driver::AllowedChannels(static_cast<std::uint32_t>(services_.card.regionCode),
                               static_cast<std::uint32_t>(services_.card.currentWirelessMode));
+  std::optional<std::string> channelText;
+  const std::string_view channelName = profiles::ValueName(profiles::ProfileValue::Channel);
+  const auto stored = services_.registry.GetText(RegRoot::LocalMachine, *path, channelName);
+  if (stored && stored->size() <= profiles::kMaxProfileTextBytes) {
+    if (const auto number = platform::ReadNumberOrAbsent(*stored)) {
+      std::uint32_t channel = *number;
+      if (const auto corrected = CorrectedChannel(channel, allowed)) {
+        channel = *corrected;
+        if (correctStore) {
+          services_.registry.SetText(RegRoot::LocalMachine, *path, channelName, std::to_string(channel));
+        }
+      }
+      channelText = std::to_string(channel);
+    }
+  }
+  return RowFromStoredValues(name, *values, channelText, supplicant, services_.language);
+}
+
+CProfilePage::SeenRows CProfilePage::ReadStoredRows() const {
+  const profiles::ProfileStore store = Store();
+  SeenRows rows;
+  for (const std::string& name : store.ListProfiles()) {
+    if (auto row = ReadStoredRow(store, name, false)) rows.emplace(name, std::move(*row));
+  }
+  return rows;
+}
+
+void CProfilePage::NoteStored(const std::string& name) {
+  std::erase_if(seenRows_, [&](const auto& seen) { return SameProfileName(seen.first, name); });
+  // Under the name the store lists it by, which may differ in letter case.
+  const profiles::ProfileStore store = Store();
+  for (const std::string& stored : store.ListProfiles()) {
+    if (!SameProfileName(stored, name)) continue;
+    if (auto row = ReadStoredRow(store, stored, false)) seenRows_.emplace(stored, std::move(*row));
+    return;
+  }
+}
+
+void CProfilePage::RefreshIfStoreChanged() {
+  if (inHandler_ || ReadStoredRows() == seenRows_) return;
+  const auto focused = view_.FocusedRow();
+  const std::string focusedName = focused && *focused < view_.RowCount() ? RowName(*focused) : std::string();
+  FillList();
+  for (std::size_t row = 0; row < view_.RowCount() && !focusedName.empty(); ++row) {
+    if (RowName(row) == focusedName) {
+      view_.SelectRow(row);
+      break;
+    }
+  }
+}
+
+void CProfilePage::FillList() {
+  view_.ClearRows();
+  seenRows_.clear();
+  const profiles::ProfileStore store = Store();
+  if (auto current = services_.registry.GetText(RegRoot::LocalMachine, store.AdapterKeyPath(), kCurProfileValue))
+    currentProfileName_ = *current;
+
   const std::vector<std::string> names = store.ListProfiles();
   bool activeListed = false;
   for (const std::string& name : names) {
     if (SameProfileName(name, currentProfileName_)) activeListed = true;
-    const auto path = store.ProfileKeyPath(name);
-    const auto values = path ? services_.registry.Values(RegRoot::LocalMachine, *path) : std::nullopt;
-    if (!values) continue;
-
     // A channel the region does not allow is corrected in the store too.
-    std::optional<std::string> channelText;
-    const std::string_view channelName = profiles::ValueName(profiles::ProfileValue::Channel);
-    const auto stored = services_.registry.GetText(RegRoot::LocalMachine, *path, channelName);
-    if (stored && stored->size() <= profiles::kMaxProfileTextBytes) {
-      if (const auto number = platform::ReadNumberOrAbsent(*stored)) {
-        std::uint32_t channel = *number;
-        if (const auto corrected = CorrectedChannel(channel, allowed)) {
-          channel = *corrected;
-          services_.registry.SetText(RegRoot::LocalMachine, *path, channelName, std::to_string(channel));
-        }
-        channelText = std::to_string(channel);
-      }
-    }
-    view_.AppendRow(RowFromStoredValues(name, *values, channelText, supplicant, services_.language));
+    auto row = ReadStoredRow(store, name, true);
+    if (!row) continue;
+    view_.AppendRow(*row);
+    seenRows_.insert_or_assign(name, std::move(*row));
   }
   if (names.empty()) {
     view_.SetRowButtonsEnabled(false);
@@ -100,6 +145,7 @@ bool CProfilePage::IsActiveRow(std::size_t row) const {
 }
 
 void CProfilePage::OnTimer() {
+  RefreshIfStoreChanged();
   const auto row = ActiveRow();
   if (!row) return;
   driver::CardQueries queries(services_.channel);
@@ -136,9 +182,11 @@ void CProfilePage::OnAdd() {
 }
 
 bool CProfilePage::AddProfile(const AddProfileStart& start) {
+  const platform::ScopedFlag handler(inHandler_);
   const auto stored = editor_.RunAdd(NextDefaultProfileName(), start);
   if (!stored) return false;
   AppendStoredRow(*stored);
+  NoteStored(stored->name);
   view_.SelectRow(view_.RowCount() - 1);
   view_.SetRowButtonsEnabled(true);
   return true;
@@ -147,19 +195,35 @@ bool CProfilePage::AddProfile(const AddProfileStart& start) {
 void CProfilePage::OnEdit() {
   const auto row = FocusedRowOrSay();
   if (!row) return;
-  const std::string rowName = RowName(*row);
-  const auto stored = editor_.RunEdit(profiles::TrimBlanks(rowName));
+  EditRow(*row);
+  // Whatever changed elsewhere while the editor was open shows now.
+  RefreshIfStoreChanged();
+}
+
+void CProfilePage::EditRow(std::size_t row) {
+  const platform::ScopedFlag handler(inHandler_);
+  const std::string rowName = RowName(row);
+  const std::string name = profiles::TrimBlanks(rowName);
+  // A row whose profile was deleted elsewhere opens no editor: its OK would
+  // store a new profile with nothing of the old one.
+  if (Store().ProfileExists(name) == profiles::ProfilePresence::Absent) {
+    view_.ShowMessage(ProfileGoneText(name, services_.language), MessageIcon::Error);
+    return;
+  }
+  const auto stored = editor_.RunEdit(name);
   if (!stored) return;
+  NoteStored(stored->name);
   if (!SameProfileName(stored->name, rowName)) {
     // Stored as a copy under the new name; the old profile stays.
     AppendStoredRow(*stored);
     return;
   }
-  view_.SetRowTexts(*row, RowAfterEditor(StoredRowValuesOf(*stored), services_.language));
-  if (IsActiveRow(*row)) ActivateProfile(*row);
+  view_.SetRowTexts(row, RowAfterEditor(StoredRowValuesOf(*stored), services_.language));
+  if (IsActiveRow(row)) ActivateProfile(row);
 }
 
 void CProfilePage::OnDelete() {
+  const platform::ScopedFlag handler(inHandler_);
   const auto row = FocusedRowOrSay();
   if (!row) return;
   if (IsActiveRow(*row)) {
@@ -176,6 +240,7 @@ void CProfilePage::OnDelete() {
         MessageIcon::Error);
   } else {
     store.DeleteProfile(name);
+    NoteStored(name);
   }
   const auto next = SelectionAfterDelete(view_.RowCount(), *row);
   if (next) {
@@ -186,6 +251,7 @@ void CProfilePage::OnDelete() {
 }
 
 void CProfilePage::OnActivate() {
+  const platform::ScopedFlag handler(inHandler_);
   if (const auto row = FocusedRowOrSay()) ActivateProfile(*row);
 }
 

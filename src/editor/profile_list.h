@@ -5,8 +5,10 @@
 // editor through ProfileEditorRunner, so the rules run without a display.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
@@ -89,6 +91,8 @@ class CProfilePage final : public ProfileAdder {
   // Fills the list and starts the icon timer.
   void OnInitPage();
   void FillList();
+  // The tick: the list is filled again when the stored profiles changed
+  // elsewhere (tessalyctl, another window), then the active row's icon.
   void OnTimer();
 
   void OnAdd();
@@ -109,6 +113,19 @@ class CProfilePage final : public ProfileAdder {
 
  private:
   profiles::ProfileStore Store() const;
+  // The row of a stored profile as the list shows it; none when it cannot
+  // be read. With `correctStore` a channel the region does not allow is
+  // corrected in the store too.
+  std::optional<ProfileRow> ReadStoredRow(const profiles::ProfileStore& store, const std::string& name,
+                                          bool correctStore) const;
+  // The rows of every stored profile that can be read, by name.
+  using SeenRows = std::map<std::string, ProfileRow>;
+  SeenRows ReadStoredRows() const;
+  // The page's own change of one profile, so that only changes made
+  // elsewhere fill the list again.
+  void NoteStored(const std::string& name);
+  void RefreshIfStoreChanged();
+  void EditRow(std::size_t row);
   std::optional<std::size_t> ActiveRow() const;
   bool IsActiveRow(std::size_t row) const;
   std::string RowName(std::size_t row) const { return view_.RowText(row, ProfileColumn::Name); }
@@ -120,6 +137,11 @@ class CProfilePage final : public ProfileAdder {
   ProfilePageServices services_;
   std::string currentProfileName_;
   platform::TimerId timerId_ = 0;
+  // The stored profiles as last read; a tick that reads others fills again.
+  SeenRows seenRows_;
+  // A handler is running (its editor or message box may be open): the rows
+  // it holds by index stay where they are until it ends.
+  bool inHandler_ = false;
 };
 
 }  // namespace tessaly::editor

@@ -1,7 +1,6 @@
 #include "editor/profile_options.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "editor/security_form.h"
 #include "profiles/connect_request.h"
@@ -46,8 +45,7 @@ std::optional<ThresholdOption> Threshold(const std::string& value, std::uint32_t
 // Hexadecimal bytes of a thumbprint, two digits each.
 std::optional<std::vector<std::uint8_t>> Thumbprint(const std::string& text) {
   if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > profiles::kMaxThumbprintBytes) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-    return std::nullopt;
+  if (!security::IsHexText(text)) return std::nullopt;
   return security::DecodeHexBytes(text, text.size() / 2);
 }
 

@@ -5,7 +5,6 @@
 #include "driver/card_state.h"
 #include "platform/utf8_text.h"
 #include "profiles/connect_request.h"
-#include "profiles/numeric_edit.h"
 
 namespace tessaly::editor {
 
@@ -98,8 +97,7 @@ bool IsAsciiKeyCharacter(char32_t character) {
 }
 
 bool IsHexKeyCharacter(char32_t character) {
-  return character < 0x80 && profiles::IsCharacterAllowed(character, profiles::allowed_chars::kHex) &&
-         profiles::CharacterClass(character) != profiles::char_class::kControl;
+  return character < 0x80 && security::IsHexDigit(static_cast<char>(character));
 }
 
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {

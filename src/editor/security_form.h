@@ -97,8 +97,8 @@ profiles::AuthChoice AuthAtPosition(int position, bool infrastructure);
 std::string CutToBytes(std::string_view text, std::size_t maxBytes);
 // An ASCII WEP key takes printable ASCII only (space to '~').
 bool IsAsciiKeyCharacter(char32_t character);
-// A hexadecimal key field takes the hexadecimal character class and shows
-// letters in lower case.
+// A hexadecimal key field takes 0-9, a-f and A-F and shows letters in lower
+// case.
 bool IsHexKeyCharacter(char32_t character);
 
 // The adapter's "CCX2Control": bit 0 CCX, bit 1 CCKM; a missing value leaves

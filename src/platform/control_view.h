@@ -16,6 +16,9 @@ class ControlView {
   virtual void SetEnabled(int controlId, bool enabled) = 0;
   virtual void SetChecked(int controlId, bool checked) = 0;
   virtual bool IsChecked(int controlId) const = 0;
+  // Why a control is as it is (empty: no tip). A view that shows no tips
+  // may ignore it.
+  virtual void SetToolTip(int /*controlId*/, const std::string& /*text*/) {}
 };
 
 }  // namespace tessaly::platform

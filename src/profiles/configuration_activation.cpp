@@ -261,11 +261,13 @@ void ConfigurationActivation::ReadDot1x(const KeyReader& key, ConnectRequest& re
     if (auto value = key.Text(which)) field = *value;
   };
   // Never more bytes than the length says, the text holds or the field takes;
-  // the length carried is the count actually decoded.
+  // the length carried is the count actually decoded (none from a text that
+  // is not hex digits).
   auto thumbprint = [&](ProfileValue lengthValue, ProfileValue dataValue, std::uint32_t& length,
                         std::array<std::uint8_t, kThumbprintFieldSize>& data) {
     const std::uint32_t stored = key.Number(lengthValue).value_or(0);
-    const std::string hex = key.Text(dataValue).value_or(std::string());
+    std::string hex = key.Text(dataValue).value_or(std::string());
+    if (!security::IsHexText(hex)) hex.clear();
     const std::size_t count = std::min<std::size_t>({stored, hex.size() / 2, data.size()});
     const auto bytes = security::DecodeHexBytes(hex, count);
     std::copy_n(bytes.begin(), std::min(bytes.size(), count), data.begin());

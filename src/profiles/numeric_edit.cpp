@@ -36,7 +36,7 @@ std::uint16_t CharacterClass(char32_t character) {
     if (upper == U'E') {
       return char_class::kLetterE;
     }
-    if ((upper >= U'A' && upper <= U'D') || upper == U'F' || upper == U'X') {
+    if ((upper >= U'A' && upper <= U'D') || upper == U'F') {
       return char_class::kHexLetter;
     }
     return char_class::kLetter;

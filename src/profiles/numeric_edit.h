@@ -16,7 +16,7 @@ namespace tessaly::profiles {
 namespace char_class {
 inline constexpr std::uint16_t kControl = 0xFFFF;  // Backspace and the like always pass
 inline constexpr std::uint16_t kDigit = 85;
-inline constexpr std::uint16_t kHexLetter = 66;  // A-D, F and X, either case
+inline constexpr std::uint16_t kHexLetter = 66;  // A-D and F, either case
 inline constexpr std::uint16_t kLetterE = 70;
 inline constexpr std::uint16_t kLetter = 2;
 inline constexpr std::uint16_t kMinus = 20;
@@ -29,7 +29,7 @@ inline constexpr std::uint16_t kOther = 8;
 namespace allowed_chars {
 inline constexpr std::uint16_t kDigits = 1;
 inline constexpr std::uint16_t kSignedDigits = 17;
-inline constexpr std::uint16_t kHex = 64;  // hexadecimal digits and the letter x
+inline constexpr std::uint16_t kHex = 64;  // hexadecimal digits, nothing else
 inline constexpr std::uint16_t kAll = 0xFFFF;
 }  // namespace allowed_chars
 

@@ -89,14 +89,16 @@ void DecodeWepKey(const ProfileField&, StationProfile& p, std::string_view text)
 }
 
 // A thumbprint is as many bytes as its length value says, two lowercase hex
-// digits each, never more than the text holds.
+// digits each, never more than the text holds; a text that is not hex digits
+// is no thumbprint.
 template <Number Length, Bytes M>
 std::string EncodeThumbprint(const StationProfile& p) {
   return LowerHex(p.*M, std::min<std::size_t>(p.*Length, kMaxThumbprintBytes));
 }
 template <Number Length, Bytes M>
 void DecodeThumbprint(const ProfileField&, StationProfile& p, std::string_view text) {
-  const std::size_t count = std::min<std::size_t>({p.*Length, text.size() / 2, kMaxThumbprintBytes});
+  const std::size_t count =
+      security::IsHexText(text) ? std::min<std::size_t>({p.*Length, text.size() / 2, kMaxThumbprintBytes}) : 0;
   p.*M = security::DecodeHexBytes(text, count);
 }
 

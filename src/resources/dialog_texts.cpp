@@ -152,12 +152,24 @@ std::string FixedMessageText(FixedMessage message, Language language) {
       return chinese ? "請輸入介於 %1 與 %2 之間的整數。" : "Please enter an integer between %1 and %2.";
     case FixedMessage::TooManyCharacters:
       return chinese ? "請輸入不超過 %1 個字元。" : "Please enter no more than %1 characters.";
+    case FixedMessage::TooManyBytes:
+      return chinese ? "請輸入不超過 %1 個位元組（重音字母佔 2 個位元組，中文字佔 3 個）。"
+                     : "Please enter no more than %1 bytes (an accented letter takes 2, a Chinese character 3).";
     case FixedMessage::RegOpenKeyFailed:
       return "RegOpenKeyEx '%s' failed\n";
     case FixedMessage::ProfileNotStored:
       return chinese ? "無法儲存設定檔，沒有任何變更。請檢查系統根目錄中的登錄檔與保護金鑰後再試一次。"
                      : "The profile could not be stored; nothing was changed. Check the registry and the "
                        "protection key under the system root, then try again.";
+    case FixedMessage::NeedsAdministrator:
+      return chinese ? "新增與編輯設定檔（設定檔頁面與「加入設定檔」）需要系統管理員權限：請以 root 身分執行，"
+                       "或將您的帳號加入 netdev 群組（sudo adduser 您的帳號 netdev），然後重新登入。"
+                     : "Adding and editing profiles (the Profile page and Add to Profile) needs administrator "
+                       "rights: run as root, or add your account to the netdev group (sudo adduser YOUR-NAME "
+                       "netdev) and log in again.";
+    case FixedMessage::ProfileGone:
+      return chinese ? "設定檔「%s」已不存在（可能已在別處刪除），未儲存任何變更。"
+                     : "The profile '%s' no longer exists (it was deleted elsewhere); nothing was stored.";
   }
   return {};
 }

@@ -56,8 +56,11 @@ enum class FixedMessage {
   SecretsUnrevealable,  // the configuration in force holds secrets the protection key cannot reveal
   IntegerBetween,       // a number field out of range: "%1" and "%2" take the bounds
   TooManyCharacters,    // a text field over its limit; %1: the limit
+  TooManyBytes,         // an SSID over its limit, which counts UTF-8 bytes; %1: the limit
   RegOpenKeyFailed,     // printf format taking the key path
   ProfileNotStored,     // the profile editor's OK could not store the profile
+  NeedsAdministrator,   // why profiles cannot be added or edited: who counts as an administrator
+  ProfileGone,          // Edit of a profile deleted elsewhere; %s: the name
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

@@ -12,6 +12,10 @@ namespace {
 
 namespace str = resources::str;
 
+bool ValidWepText(const WepKeySlot& slot) {
+  return slot.form != kWepFormHex || IsHexText(slot.hexText);
+}
+
 bool ValidWepLength(int form, std::size_t length) {
   if (form == kWepFormAscii) return length == 5 || length == 13;
   if (form == kWepFormHex) return length == 10 || length == 26;
@@ -26,11 +30,7 @@ const std::string& TextOfForm(const WepKeySlot& slot) {
   return slot.form == kWepFormAscii ? slot.asciiText : slot.hexText;
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Non-digits (the hex fields let 'x' through) count as 255.
+// Non-digits count as 255.
 unsigned HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
@@ -75,15 +75,25 @@ std::string ReadLeapText(Bytes block, std::size_t textOffset, std::size_t length
 
 }  // namespace
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsHexText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
                                                    int defaultIndex) {
   if (ValidSlotIndex(defaultIndex)) {
     const WepKeySlot& chosen = slots[static_cast<std::size_t>(defaultIndex)];
-    if (!ValidWepLength(chosen.form, TextOfForm(chosen).size())) return MessageForForm(chosen.form);
+    if (!ValidWepLength(chosen.form, TextOfForm(chosen).size()) || !ValidWepText(chosen)) {
+      return MessageForForm(chosen.form);
+    }
   }
   for (const WepKeySlot& slot : slots) {
     const std::size_t length = TextOfForm(slot).size();
-    if (length != 0 && !ValidWepLength(slot.form, length)) return MessageForForm(slot.form);
+    if (length != 0 && (!ValidWepLength(slot.form, length) || !ValidWepText(slot))) return MessageForForm(slot.form);
   }
   return std::nullopt;
 }
@@ -91,7 +101,7 @@ std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, 
 std::optional<resources::StringId> ValidatePreSharedKey(std::string_view keyText) {
   const std::size_t length = keyText.size();
   if (length < 8 || length > 64) return str::kInvalidPreSharedKey;
-  if (length == 64 && !std::all_of(keyText.begin(), keyText.end(), IsHexDigit)) return str::kInvalidPreSharedKey;
+  if (length == 64 && !IsHexText(keyText)) return str::kInvalidPreSharedKey;
   return std::nullopt;
 }
 
@@ -108,7 +118,7 @@ std::string AsciiKeyToStoredHex(std::string_view asciiKey) {
 }
 
 std::optional<std::string> StoredHexToAsciiKey(std::string_view storedHex) {
-  if (storedHex.size() != 10 && storedHex.size() != 26) return std::nullopt;
+  if ((storedHex.size() != 10 && storedHex.size() != 26) || !IsHexText(storedHex)) return std::nullopt;
   const std::vector<std::uint8_t> bytes = DecodeHexBytes(storedHex, storedHex.size() / 2);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -123,7 +133,7 @@ std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t b
 }
 
 std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slotIndex, std::string_view storedHex, bool isDefault) {
-  if (storedHex.empty() || !ValidSlotIndex(slotIndex)) return std::nullopt;
+  if (storedHex.empty() || !IsHexText(storedHex) || !ValidSlotIndex(slotIndex)) return std::nullopt;
   const std::size_t keyLength = storedHex.size() == 10 ? 5 : 13;
   return BuildKeyRecordFromBytes(slotIndex, DecodeHexBytes(storedHex, keyLength), isDefault);
 }
@@ -168,6 +178,7 @@ std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRe
                                                                                      std::string_view ssid) {
   std::array<std::uint8_t, kPassphraseKeySize> key{};
   if (keyText.size() == 64) {
+    if (!IsHexText(keyText)) return std::nullopt;
     const std::vector<std::uint8_t> decoded = DecodeHexBytes(keyText, kPassphraseKeySize);
     std::copy(decoded.begin(), decoded.end(), key.begin());
   } else {

@@ -36,8 +36,13 @@ struct WepKeySlot {
   std::string asciiText;  // at most 13 characters
 };
 
-// Lengths only, default slot first, then slots 1..4; nullopt when valid,
-// else the message of the first failing rule (the ASCII or the hex length).
+// Hexadecimal means 0-9, a-f and A-F, nothing else, wherever a key or a
+// thumbprint is read as hex text.
+bool IsHexDigit(char c);
+bool IsHexText(std::string_view text);
+
+// Default slot first, then slots 1..4; nullopt when valid, else the message
+// of the first failing rule (the ASCII length, or the hex length and digits).
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
                                                    int defaultIndex);
 
@@ -47,15 +52,17 @@ std::optional<resources::StringId> ValidatePreSharedKey(std::string_view keyText
 // Each character becomes two lower-case hex digits.
 std::string AsciiKeyToStoredHex(std::string_view asciiKey);
 
-// Only 10- or 26-digit stored texts have an ASCII form.
+// Only 10- or 26-digit stored texts of hex digits have an ASCII form.
 std::optional<std::string> StoredHexToAsciiKey(std::string_view storedHex);
 
-// n bytes from 2n hex characters; a non-digit counts as 255 (so "x0" is 0xF0).
-// Characters missing past the end of the text also count as 255.
+// n bytes from 2n hex characters. Callers check the text with IsHexText
+// first; should a non-digit get through it counts as 255 (so "x0" is 0xF0),
+// as do characters missing past the end of the text.
 std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t byteCount);
 
 // NDIS_802_11_KEY for a static WEP key from its stored hex text; nullopt for an
-// empty slot (the caller then sends a remove record).
+// empty slot or a text that is not hex digits (the caller then sends a remove
+// record: a damaged key is never sent changed).
 std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slotIndex, std::string_view storedHex, bool isDefault);
 
 // NDIS_802_11_KEY from raw key bytes (the site survey's modal dialog hands keys
@@ -76,7 +83,7 @@ std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(
                                                                                 std::string_view ssid);
 
 // 71-byte NDIS_802_11_KEY of an ad hoc WPA-None network; nullopt when the
-// passphrase cannot be mapped.
+// passphrase cannot be mapped or a 64-character key is not hex digits.
 std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRecord(std::string_view keyText,
                                                                                      std::string_view ssid);
 

@@ -6,6 +6,7 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/file_lock.h"
+#include "platform/scoped_flag.h"
 #include "profiles/configuration_activation.h"
 #include "profiles/connect_request.h"
 #include "resources/dialog_texts.h"
@@ -117,18 +118,6 @@ bool DeviceTreeCardFinder::DiscoverAdapter(CardState& card, const std::function<
 
 // ---------------------------------------------------------------------------
 // The controller
-
-class TrayController::BusyScope {
- public:
-  explicit BusyScope(bool& busy) : busy_(busy), previous_(busy) { busy_ = true; }
-  ~BusyScope() { busy_ = previous_; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& busy_;
-  bool previous_;
-};
 
 TrayController::TrayController(TrayServices services)
     : view_(services.view),
@@ -245,7 +234,7 @@ void TrayController::Exit() {
 void TrayController::OpenMainSheet() {
   if (busy_) return;
   if (!cardPresent_) {
-    BusyScope busy(busy_);
+    const platform::ScopedFlag busy(busy_);
     view_.ShowMessage(resources::LoadString(str::kCardNotReady, language_), MessageIcon::kError);
     return;
   }
@@ -284,7 +273,7 @@ void TrayController::ReportActivation(profiles::ActivationResult result) {
   if (result == profiles::ActivationResult::kEnqueued) secretsMessageShown_ = false;
   if (result != profiles::ActivationResult::kSecretsUnrevealable || secretsMessageShown_) return;
   secretsMessageShown_ = true;
-  BusyScope busy(busy_);
+  const platform::ScopedFlag busy(busy_);
   view_.ShowMessage(resources::FixedMessageText(resources::FixedMessage::SecretsUnrevealable, language_),
                     MessageIcon::kError);
 }
@@ -297,7 +286,7 @@ void TrayController::StartCard(bool openSheet) {
   apMode_.EnsureApDefaultProfile();
 
   {
-    BusyScope busy(busy_);
+    const platform::ScopedFlag busy(busy_);
     driver::Probe11a(card_, channel_);
     driver::RefreshChannelPlan(card_, channel_, registry_);
     driver::ProbeDriverVersion(card_, channel_);

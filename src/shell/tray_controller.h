@@ -200,9 +200,6 @@ class TrayController {
   ApModeSwitch& ApMode() { return apMode_; }
 
  private:
-  // Sets busy for its lifetime and restores the previous value.
-  class BusyScope;
-
   bool Discover();
   void StartPollTimer();
   void StopPollTimer();

@@ -1,11 +1,10 @@
 #include "sitesurvey/hidden_ssid.h"
 
+#include "editor/profile_commit.h"
+
 namespace tessaly::sitesurvey {
 
 namespace {
-// The framework's message for a field typed beyond its limit.
-constexpr const char* kTooLongText = "Please enter no more than 32 characters.";
-
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -18,7 +17,7 @@ HiddenSsidTexts HiddenSsidDialogTexts(resources::Language language) {
 }
 
 std::optional<std::string> HiddenSsidProblem(std::string_view ssid, resources::Language language) {
-  if (ssid.size() > kMaxHiddenSsidBytes) return std::string(kTooLongText);
+  if (ssid.size() > kMaxHiddenSsidBytes) return editor::TooManyBytesText(kMaxHiddenSsidBytes, language);
   if (ssid.empty()) return resources::LoadString(resources::str::kPleaseEnterSsid, language);
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "resources/dialog_texts.h"
 #include "survey/bss_list.h"
 
 namespace tessaly::sitesurvey {
@@ -270,7 +271,13 @@ void CSiteSurvPage::UpdateButtons() {
       ZeroConfigManagesCard() || rescanPending_ || !radioOn || rows_.empty() || FocusedRowNeedsMissingSupplicant();
   connectEnabled_ = !blocked;
   services_.controls.SetEnabled(survey_ids::kConnect, !blocked);
-  services_.controls.SetEnabled(survey_ids::kAddToProfile, !blocked && services_.card.isAdministrator);
+  const bool administrator = services_.card.isAdministrator;
+  services_.controls.SetEnabled(survey_ids::kAddToProfile, !blocked && administrator);
+  // Without the rights the button stays grey whatever the row: say why.
+  services_.controls.SetToolTip(
+      survey_ids::kAddToProfile,
+      administrator ? std::string()
+                    : resources::FixedMessageText(resources::FixedMessage::NeedsAdministrator, services_.language));
 }
 
 std::optional<std::size_t> CSiteSurvPage::FocusedEntry() {
@@ -310,6 +317,7 @@ void CSiteSurvPage::OnConnect() {
   if (security) WipeSecrets(*security);
 
   services_.controls.SetText(survey_ids::kStatus, Str(str::kConnecting));
+  if (entered) namedHiddenSsids_[network.bssid] = driver::SsidText(*entered);
   targetSsid_ = connection.targetSsid;
   targetBssid_ = connection.targetBssid;
   Track(connection.tracking);
@@ -325,9 +333,24 @@ void CSiteSurvPage::OnAddToProfile() {
   const SurveyNetwork network = NetworkOfEntry(entries_[*row], services_.language);
   editor::ProfileAdder* adder = services_.profilePage.Adder();
   if (!adder) return;
-  if (adder->AddProfile(ProfileStartFor(network, services_.card.osVersionCode))) {
+  editor::AddProfileStart start = ProfileStartFor(network, services_.card.osVersionCode);
+  if (IsHiddenNetwork(network)) {
+    // An empty SSID would mean "any network": the profile takes the name the
+    // user joined this network with, or the one asked for now.
+    const std::optional<std::string> ssid = HiddenSsidToAdd(network.bssid);
+    if (!ssid) return;
+    start.ssid = *ssid;
+  }
+  if (adder->AddProfile(start)) {
     services_.profilePage.ShowProfilePage();
   }
+}
+
+std::optional<std::string> CSiteSurvPage::HiddenSsidToAdd(const Bssid& bssid) {
+  if (const auto named = namedHiddenSsids_.find(bssid); named != namedHiddenSsids_.end()) return named->second;
+  std::optional<std::string> typed = services_.prompts.AskHiddenSsid();
+  if (!typed || typed->empty()) return std::nullopt;
+  return typed;
 }
 
 }  // namespace tessaly::sitesurvey

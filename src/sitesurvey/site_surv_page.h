@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,6 +169,9 @@ class CSiteSurvPage {
   // The connect watch: the status line and the connected row, no commands.
   void OnConnectWatch();
   std::string ConnectedText(const driver::SsidRecord& ssid) const;
+  // The SSID the user joined a hidden network with, else the one the hidden
+  // SSID dialog asks for now; none when the user cancels.
+  std::optional<std::string> HiddenSsidToAdd(const Bssid& bssid);
 
   SurveyPageServices services_;
   std::vector<std::uint8_t> bssCopy_;
@@ -178,6 +182,8 @@ class CSiteSurvPage {
   driver::SsidRecord targetSsid_;
   Bssid targetBssid_{};
   Tracking tracking_ = Tracking::None;
+  // The SSIDs hidden networks were joined with, by access point.
+  std::map<Bssid, std::string> namedHiddenSsids_;
   std::int32_t disconnectedTicks_ = 0;
   bool connectEnabled_ = false;
   platform::TimerId timerId_ = 0;

@@ -332,7 +332,7 @@ TEST_F(CliCommands, AddRefusesWhatTheEditorRefusesAndStoresNothing) {
       {{"LOBBY", "--ssid", "Elsewhere"}, "Duplicate profile name"},
       {{"  ", "--ssid", "Lobby"}, "Please enter profile name"},
       {{std::string(33, 'N')}, "Please enter no more than 32 characters."},
-      {{"P", "--ssid", std::string(33, 's')}, "Please enter no more than 32 characters."},
+      {{"P", "--ssid", std::string(33, 's')}, "Please enter no more than 32 bytes"},
       {{"P", "--adhoc"}, "Please enter SSID"},
       {{"P", "--adhoc", "--ssid", "Cell", "--channel", "14"}, "channel 14 is not allowed"},
       {{"P", "--auth", "wpa2", "--encryption", "aes"}, "Identity required in authentication setting!"},

@@ -130,6 +130,7 @@ TEST_F(CliConnect, RefusesWhatDoesNotFitTheNetworkAndChangesNothing) {
       {{"connect", "Lobby", "--ssid", "Lobby"}, 1, "--ssid is for hidden networks"},
       {{"connect", "Wep64"}, 1, "needs a WEP key"},
       {{"connect", "Wep64", "--wep-key", "1:hex:012345"}, 1, "10 or 26"},
+      {{"connect", "Wep64", "--wep-key", "1:hex:01234567x9"}, 2, "'x' is not a hex digit (position 9)"},
       {{"connect", "Lobby", "--wep-key", "1:hex:0123456789"}, 1, "open network"},
       {{"connect", "Nowhere"}, 1, "no network 'Nowhere'"},
       {{"connect", "Attic", "--ssid", std::string(33, 'a')}, 2, "no more than 32"},

@@ -58,7 +58,8 @@ TEST_F(CliInput, PassphraseRefusesWhatAProfileRefuses) {
 TEST_F(CliInput, WepKeyNamesTheCharacterThatIsNotHex) {
   const std::pair<std::string, std::string> cases[] = {
       {"1:hex:012345678g", "--wep-key 1: 'g' is not a hex digit (position 10)"},
-      {"3:hex:0x\t", "--wep-key 3: '\\x09' is not a hex digit (position 3)"},
+      {"3:hex:01\t", "--wep-key 3: '\\x09' is not a hex digit (position 3)"},
+      {"3:hex:0x", "--wep-key 3: 'x' is not a hex digit (position 2)"},
       {"2:hex:01\xC3\xA9", "--wep-key 2: '\\xC3' is not a hex digit (position 3)"},
   };
   for (const auto& [key, message] : cases) {

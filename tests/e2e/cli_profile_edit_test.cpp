@@ -124,7 +124,7 @@ TEST_F(CliProfileEdit, RefusesWhatTheEditorRefusesAndLeavesTheProfileAlone) {
       {{"Office", "--psk", "short"}, 1, "Invalid WPA Pre-Shared key"},
       {{"Office", "--adhoc", "--ssid", "", "--auth", "open"}, 1, "Please enter SSID"},
       {{"Office", "--adhoc"}, 1, "--auth wpa2-psk is not offered for ad hoc networks"},
-      {{"Office", "--ssid", std::string(33, 's')}, 1, "Please enter no more than 32 characters."},
+      {{"Office", "--ssid", std::string(33, 's')}, 1, "Please enter no more than 32 bytes"},
       {{"Office", "--adhoc", "--auth", "wpa2-psk"}, 1, "not offered"},
       {{"Office", "--channel", "6"}, 1, "--channel applies to ad hoc profiles"},
       {{"Nobody", "--power", "psm"}, 1, "no profile named 'Nobody'"},

@@ -25,6 +25,8 @@ TEST(KeyOptions, WepKeysAreStoredInTheirSlotOrRefusedWithTheReason) {
       {"04:ascii:a:b:c", std::nullopt, 4, security::kWepFormAscii, "a:b:c"},
       {"1:hex:012345678g", "--wep-key 1: 'g' is not a hex digit (position 10)", 0, 0, ""},
       {"2:hex:01\\", "--wep-key 2: '\\x5C' is not a hex digit (position 3)", 0, 0, ""},
+      {"1:hex:01234567x9", "--wep-key 1: 'x' is not a hex digit (position 9)", 0, 0, ""},
+      {"1:hex:0X23456789", "--wep-key 1: 'X' is not a hex digit (position 2)", 0, 0, ""},
       {"3:ascii:ab\x7F", "--wep-key 3: '\\x7F' is not a printable ASCII character (position 3)", 0, 0, ""},
       {"2:ascii:ab\xC3\xA9", "--wep-key 2: '\\xC3' is not a printable ASCII character (position 3)", 0, 0, ""},
       {"2:hex:" + std::string(27, '0'), "--wep-key: a hexadecimal key is at most 26 hex digits", 0, 0, ""},

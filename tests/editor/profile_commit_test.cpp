@@ -136,7 +136,8 @@ TEST_F(ProfileCommitTest, NamesAndSsidsOverTheirLimitsAreRefused) {
                                              "\xe4\xb8\xad\xe6\x96\x87");  // 11 + 24 = 35 bytes, 19 characters
   CommitOutcome outcome = Commit(longSsid, {"", true});
   EXPECT_EQ(outcome.result, CommitResult::kTooLong);
-  EXPECT_EQ(outcome.message, "Please enter no more than 32 characters.");
+  // The SSID counts bytes, and its message says so.
+  EXPECT_EQ(outcome.message, "Please enter no more than 32 bytes (an accented letter takes 2, a Chinese character 3).");
   EXPECT_EQ(outcome.page, EditorPage::SystemConfiguration);
 
   // 32 characters of three bytes each are a name, not an overrun.
@@ -145,7 +146,15 @@ TEST_F(ProfileCommitTest, NamesAndSsidsOverTheirLimitsAreRefused) {
   for (int i = 0; i < 32; ++i) wideName.name += "\xe4\xb8\xad";
   EXPECT_TRUE(Commit(wideName, {"", true}).stored());
   wideName.name += "x";
-  EXPECT_EQ(Commit(wideName, {"", true}).result, CommitResult::kTooLong);
+  outcome = Commit(wideName, {"", true});
+  EXPECT_EQ(outcome.result, CommitResult::kTooLong);
+  EXPECT_EQ(outcome.message, "Please enter no more than 32 characters.");
+}
+
+TEST(LimitTexts, TheSsidLimitSaysBytesInBothLanguages) {
+  EXPECT_EQ(TooManyBytesText(32, resources::Language::TraditionalChinese),
+            "請輸入不超過 32 個位元組（重音字母佔 2 個位元組，中文字佔 3 個）。");
+  EXPECT_EQ(TooManyCharactersText(32, resources::Language::TraditionalChinese), "請輸入不超過 32 個字元。");
 }
 
 TEST_F(ProfileCommitTest, AddingANameThatExistsInOtherCaseIsRefused) {

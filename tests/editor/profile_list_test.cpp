@@ -289,5 +289,47 @@ TEST_F(ProfileListTest, DeletingTheActiveProfileAsksRevertsToDefaultAndSelectsTh
   EXPECT_FALSE(list_.buttonsEnabled);
 }
 
+std::vector<std::string> RowNames(const std::vector<ProfileRow>& rows) {
+  std::vector<std::string> names;
+  for (const ProfileRow& row : rows) names.push_back(row.name);
+  return names;
+}
+
+// tessalyctl (or another window) changes the store under an open page.
+TEST_F(ProfileListTest, TheTickShowsProfilesChangedElsewhereAndKeepsTheSelection) {
+  Save("A", "a");
+  Save("B", "b");
+  Save("C", "c");
+  Page();
+  list_.focused = 2;  // C
+  clock_.Advance(2000ms);
+  EXPECT_EQ(RowNames(list_.rows), (std::vector<std::string>{"A", "B", "C"})) << "nothing changed: nothing refilled";
+
+  ASSERT_TRUE(store_.DeleteProfile("B"));
+  Save("C", "c2");
+  Save("D", "d");
+  clock_.Advance(2000ms);
+  EXPECT_EQ(RowNames(list_.rows), (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(list_.rows[1].ssid, "c2");
+  EXPECT_EQ(list_.focused, 1u) << "C stays selected";
+}
+
+TEST_F(ProfileListTest, EditOfAProfileDeletedElsewhereSaysSoOpensNoEditorAndStoresNothing) {
+  Save("X", "x");
+  Page();
+  list_.focused = 0;
+  ASSERT_TRUE(store_.DeleteProfile("X"));  // before the page's tick
+  StationProfile blank;
+  blank.name = "X";
+  editor_.next = blank;
+  Page().OnEdit();
+  EXPECT_TRUE(editor_.editNames.empty());
+  EXPECT_EQ(
+      list_.messages,
+      (std::vector<std::string>{"The profile 'X' no longer exists (it was deleted elsewhere); nothing was stored."}));
+  EXPECT_TRUE(list_.rows.empty()) << "the list shows the store again";
+  EXPECT_TRUE(store_.ListProfiles().empty());
+}
+
 }  // namespace
 }  // namespace tessaly::editor

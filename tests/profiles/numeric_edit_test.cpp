@@ -48,7 +48,7 @@ struct Pair {
 TEST(NumericEdit, EachCharacterHasItsClass) {
   const std::vector<std::pair<char32_t, std::uint16_t>> cases = {
       {U'\b', 0xFFFF}, {U'\x1F', 0xFFFF}, {U'0', 85}, {U'9', 85}, {U'a', 66}, {U'D', 66}, {U'f', 66},
-      {U'X', 66},      {U'x', 66},        {U'e', 70}, {U'E', 70}, {U'g', 2},  {U'Z', 2},  {U'-', 20},
+      {U'X', 2},       {U'x', 2},         {U'e', 70}, {U'E', 70}, {U'g', 2},  {U'Z', 2},  {U'-', 20},
       {U'.', 4},       {U'_', 40},        {U' ', 8},  {U'+', 8},  {U'/', 8},  {U'é', 8},
   };
   for (const auto& [character, mask] : cases) {
@@ -65,7 +65,7 @@ TEST(NumericEdit, EachMaskLetsInItsCharactersAndBeepsAtTheRest) {
   const std::vector<Case> cases = {
       {allowed_chars::kDigits, U"0123456789\b", U"-aAeExX._ g+"},
       {allowed_chars::kSignedDigits, U"0123456789-\b", U"aAeExX._ g+"},
-      {allowed_chars::kHex, U"0123456789abcdefABCDEFxX\b", U"gG-._ +"},
+      {allowed_chars::kHex, U"0123456789abcdefABCDEF\b", U"xXgG-._ +"},
       {allowed_chars::kAll, U"09aeEgxX-._ +/\b", U""},
   };
   for (const auto& c : cases) {

@@ -204,6 +204,25 @@ TEST_F(ProfileStoreTest, AsciiWepKeysAreStoredAsLowercaseHexAndLoadBack) {
   EXPECT_EQ(loaded.wepKey[0], "");
 }
 
+// Stored hex text with a character outside 0-9, a-f, A-F is not read as
+// some other key or thumbprint.
+TEST_F(ProfileStoreTest, StoredTextThatIsNotHexGivesNoAsciiKeyAndNoThumbprint) {
+  StationProfile p;
+  p.name = "Odd";
+  p.wepKeyType = {1, 0, 0, 0};
+  ASSERT_TRUE(store_.SaveProfile(p));
+  const std::string path = *store_.ProfileKeyPath("Odd");
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("WEPKey1", *protection_.Protect("41424344x5"))));
+  StoreTexts("Odd", {{"ClientCertLen", "3"}, {"ClientCertData", "0a0x0c"}});
+
+  StationProfile loaded;
+  loaded.wepKey[0] = "previous";
+  ASSERT_TRUE(store_.LoadProfile("Odd", loaded));
+  EXPECT_EQ(loaded.wepKey[0], "");
+  EXPECT_EQ(loaded.clientCertLen, 0u);
+  EXPECT_TRUE(loaded.clientCertData.empty());
+}
+
 TEST_F(ProfileStoreTest, ProfileExistsIgnoresCaseAfterLongNames) {
   EXPECT_EQ(store_.ProfileExists("Home"), ProfilePresence::Unavailable);  // no profiles key yet
   const std::string longNames[] = {"AAAAAAAAAAAAAAAA", std::string(32, 'B'), "Cccccccccccccccccccccccccccccc31"};

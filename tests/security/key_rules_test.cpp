@@ -61,6 +61,26 @@ TEST(ValidateWepKeys, DefaultSlotFirstThenSlotsInOrder) {
   for (const auto& c : cases) EXPECT_EQ(ValidateWepKeys(c.slots, c.defaultIndex), c.expected) << c.name;
 }
 
+// Hex is 0-9, a-f and A-F: a key with any other character is refused, never
+// sent with that character read as some digit.
+TEST(HexText, OnlyTheSixteenDigitsInEitherCase) {
+  EXPECT_TRUE(IsHexText("0123456789abcdefABCDEF"));
+  EXPECT_TRUE(IsHexText(""));
+  for (const char* text : {"01234567x9", "X0", "0g", " 0", "0-", "\xff", "\xc3\xa9"}) {
+    EXPECT_FALSE(IsHexText(text)) << text;
+  }
+}
+
+TEST(HexText, EveryKeyRuleRefusesANonDigit) {
+  const WepKeySlot emptyHex = HexSlot("");
+  EXPECT_EQ(ValidateWepKeys({HexSlot("01234567x9"), emptyHex, emptyHex, emptyHex}, 0), std::optional<int>(320));
+  EXPECT_EQ(ValidateWepKeys({HexSlot("0123456789"), emptyHex, HexSlot(std::string(25, 'a') + "X"), emptyHex}, 0),
+            std::optional<int>(320));
+  EXPECT_EQ(StoredHexToAsciiKey("41424344x5"), std::nullopt);
+  EXPECT_EQ(BuildWepKeyRecord(0, "01234567x9", true), std::nullopt);
+  EXPECT_EQ(BuildWpaNoneKeyRecord(std::string(63, 'a') + "x", "Picnic"), std::nullopt);
+}
+
 TEST(ValidatePreSharedKey, LengthsAndHex) {
   const std::string hex64 = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdef0123";
   ASSERT_EQ(hex64.size(), 64u);

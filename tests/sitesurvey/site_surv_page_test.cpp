@@ -425,6 +425,58 @@ TEST_F(SurveyPageTest, AddToProfileGoesThroughTheProfilePage) {
   EXPECT_EQ(profilePage.added.size(), 2u);
 }
 
+TEST_F(SurveyPageTest, AGreyedAddToProfileSaysThatItNeedsAdministratorRights) {
+  card.isAdministrator = false;
+  Open();
+  Tick();
+  EXPECT_FALSE(controls.Enabled(ids::kAddToProfile));
+  const std::string tip = controls.toolTips[ids::kAddToProfile];
+  EXPECT_NE(tip.find("administrator rights"), std::string::npos) << tip;
+  EXPECT_NE(tip.find("netdev"), std::string::npos) << tip;
+
+  // With the rights the button carries no such tip.
+  SurveyPageHarness admin;
+  admin.Open();
+  admin.Tick();
+  EXPECT_TRUE(admin.controls.toolTips.count(ids::kAddToProfile) == 1);
+  EXPECT_EQ(admin.controls.toolTips[ids::kAddToProfile], "");
+}
+
+// A profile with an empty SSID joins any network: a hidden row never gives one.
+TEST_F(SurveyPageTest, AddToProfileOnAHiddenRowTakesTheSsidItWasJoinedWithOrAsksForIt) {
+  card.bssListBuffer = testing::BuildBssList({Entry("", kApHidden), Entry("Lobby", kApA)});
+  Open();
+  Tick();
+  list.focused = 0;
+
+  // Not joined yet: the hidden SSID dialog asks; Cancel adds nothing.
+  page->OnAddToProfile();
+  EXPECT_EQ(prompts.hiddenAsked, 1);
+  EXPECT_TRUE(profilePage.added.empty());
+  prompts.hiddenAnswer = "Attic";
+  page->OnAddToProfile();
+  EXPECT_EQ(prompts.hiddenAsked, 2);
+  ASSERT_EQ(profilePage.added.size(), 1u);
+  EXPECT_EQ(profilePage.added[0].ssid, "Attic");
+
+  // Joined under a name: Add to Profile takes that name without asking.
+  prompts.hiddenAnswer = "Cellar";
+  ConnectRow(0);
+  ASSERT_EQ(commands.log, std::vector<std::string>{"activate"});
+  prompts.hiddenAnswer.reset();
+  page->OnAddToProfile();
+  EXPECT_EQ(prompts.hiddenAsked, 3);
+  ASSERT_EQ(profilePage.added.size(), 2u);
+  EXPECT_EQ(profilePage.added[1].ssid, "Cellar");
+
+  // A visible row is not asked about.
+  list.focused = 1;
+  page->OnAddToProfile();
+  EXPECT_EQ(prompts.hiddenAsked, 3);
+  ASSERT_EQ(profilePage.added.size(), 3u);
+  EXPECT_EQ(profilePage.added[2].ssid, "Lobby");
+}
+
 // --- damaged input -------------------------------------------------------------
 
 TEST_F(SurveyPageTest, DamagedScanEntriesAreShownAsFarAsTheyReadAndNothingCrashes) {

@@ -469,11 +469,18 @@ TEST(HiddenSsidDialog, OkTakesOneTo32BytesAndBlanksCount) {
   EXPECT_EQ(HiddenSsidProblem("", Language::English), "Please enter SSID");
   EXPECT_EQ(HiddenSsidProblem("   ", Language::English), std::nullopt);
   EXPECT_EQ(HiddenSsidProblem(std::string(32, 'a'), Language::English), std::nullopt);
-  EXPECT_EQ(HiddenSsidProblem(std::string(33, 'a'), Language::English), "Please enter no more than 32 characters.");
-  // Eleven three-byte characters are 33 bytes.
+  const std::string tooManyBytes =
+      "Please enter no more than 32 bytes (an accented letter takes 2, a Chinese character 3).";
+  EXPECT_EQ(HiddenSsidProblem(std::string(33, 'a'), Language::English), tooManyBytes);
+  // Seventeen accented letters are 34 bytes; eleven three-byte characters 33.
+  std::string accented;
+  for (int i = 0; i < 17; ++i) accented += "é";
+  EXPECT_EQ(HiddenSsidProblem(accented, Language::English), tooManyBytes);
   std::string chinese;
   for (int i = 0; i < 11; ++i) chinese += "網";
-  EXPECT_EQ(HiddenSsidProblem(chinese, Language::English), "Please enter no more than 32 characters.");
+  EXPECT_EQ(HiddenSsidProblem(chinese, Language::English), tooManyBytes);
+  EXPECT_EQ(HiddenSsidProblem(chinese, Language::TraditionalChinese),
+            "請輸入不超過 32 個位元組（重音字母佔 2 個位元組，中文字佔 3 個）。");
   EXPECT_EQ(FitHiddenSsid(chinese).size(), 30u) << "cut before the character that does not fit";
   EXPECT_EQ(HiddenSsidDialogTexts(Language::TraditionalChinese).title, " ");
   EXPECT_EQ(HiddenSsidDialogTexts(Language::English).prompt, "Please enter SSID");

@@ -27,6 +27,7 @@ class FakeControls final : public platform::ControlView {
   void SetEnabled(int id, bool enabled) override { this->enabled[id] = enabled; }
   void SetChecked(int, bool) override {}
   bool IsChecked(int) const override { return false; }
+  void SetToolTip(int id, const std::string& text) override { toolTips[id] = text; }
   bool Enabled(int id) const {
     const auto it = enabled.find(id);
     return it != enabled.end() && it->second;
@@ -34,6 +35,7 @@ class FakeControls final : public platform::ControlView {
 
   std::map<int, std::string> texts;
   std::map<int, bool> enabled;
+  std::map<int, std::string> toolTips;
 };
 
 class FakeList final : public sitesurvey::SurveyListView {

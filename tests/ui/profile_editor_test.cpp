@@ -209,6 +209,24 @@ TEST_F(ProfileEditorTest, RenameAsksAndADuplicateNameIsRefusedOnTheConfiguration
   EXPECT_EQ(Store().ListProfiles(), (std::vector<std::string>{"CABIN", "Home", "PROF1"}));
 }
 
+TEST_F(ProfileEditorTest, OkOnAProfileDeletedMeanwhileSaysSoClosesAndStoresNothing) {
+  profiles::StationProfile stored;
+  stored.name = "Home";
+  stored.ssid = "HomeNet";
+  ASSERT_TRUE(Store().SaveProfile(stored).ok());
+  auto sheet = Sheet(resources::str::kEditProfileCaption);
+  sheet->StartEdit("Home");
+  sheet->show();
+  ASSERT_TRUE(Store().DeleteProfile("Home"));  // tessalyctl profile delete Home
+
+  EXPECT_FALSE(sheet->RunOkRoutine());
+  ASSERT_FALSE(prompts_.messages.empty());
+  EXPECT_EQ(prompts_.messages.back(),
+            "The profile 'Home' no longer exists (it was deleted elsewhere); nothing was stored.");
+  EXPECT_FALSE(sheet->isVisible()) << "closed";
+  EXPECT_TRUE(Store().ListProfiles().empty());
+}
+
 TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk) {
   const std::string key = *Store().ProfileKeyPath("Broken");
   ASSERT_TRUE(registry_->CreateKey(RegRoot::LocalMachine, key));

@@ -107,11 +107,13 @@ TEST(AuthSecuPageTest, KeyFieldsTakeTheirCharactersAndLimitsCountBytes) {
     int position = 0;
     return Edit(page, id)->validator()->validate(text, position) == QValidator::Acceptable;
   };
-  QString hex = "0A1bX";
+  QString hex = "0A1bF";
   int position = 0;
   EXPECT_EQ(Edit(page, 1120)->validator()->validate(hex, position), QValidator::Acceptable);
-  EXPECT_EQ(hex, "0a1bx");  // typed letters become lower case
+  EXPECT_EQ(hex, "0a1bf");  // typed letters become lower case
   EXPECT_FALSE(accepts(1120, "0g"));
+  EXPECT_FALSE(accepts(1120, "01234567x9")) << "hex is 0-9, a-f and A-F only";
+  EXPECT_FALSE(accepts(1120, "0X"));
   EXPECT_FALSE(accepts(1120, QString(27, '0')));
   EXPECT_TRUE(accepts(1121, "Ab ~1"));
   EXPECT_FALSE(accepts(1121, QString::fromUtf8("caf\xc3\xa9")));

@@ -22,6 +22,7 @@
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
 #include "platform/ui/window_title.h"
+#include "resources/dialog_texts.h"
 #include "shell/fake_card_transport.h"
 #include "sitesurvey/survey_page_fakes.h"
 #include "sitesurvey/ui/hidden_ssid_dlg.h"
@@ -133,6 +134,17 @@ TEST_F(SiteSurveyWindowTest, ColumnsRowsIconAndButtons) {
   Control<QPushButton>(*page, ids::kRescan)->click();
   EXPECT_FALSE(Control<QPushButton>(*page, ids::kRescan)->isEnabled());
   EXPECT_EQ(Control<QLineEdit>(*page, ids::kStatus)->text(), "Rescanning");
+}
+
+TEST_F(SiteSurveyWindowTest, AGreyedAddToProfileTellsANonAdministratorWhyInTheirLanguage) {
+  card.isAdministrator = false;
+  auto page = MakePage({}, resources::Language::TraditionalChinese);
+  clock.Advance(2000ms);
+  const QPushButton* add = Control<QPushButton>(*page, ids::kAddToProfile);
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(add->toolTip().toStdString(), resources::FixedMessageText(resources::FixedMessage::NeedsAdministrator,
+                                                                      resources::Language::TraditionalChinese));
+  EXPECT_NE(add->toolTip().indexOf("netdev"), -1);
 }
 
 TEST_F(SiteSurveyWindowTest, DoubleClickConnectsAndAHiddenNetworkAsksForItsName) {

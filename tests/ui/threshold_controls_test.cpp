@@ -76,10 +76,10 @@ TEST_F(ThresholdControlsTest, PairedBoxFiltersCorrectsAndFollowsTheSlider) {
 TEST_F(ThresholdControlsTest, UnpairedHexBoxOnlyFilters) {
   edit->Logic().SetAllowed(profiles::allowed_chars::kHex);
   Type("0xAfg-");
-  EXPECT_EQ(edit->text(), "0xAf");
-  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(edit->text(), "0Af");
+  EXPECT_EQ(beeps, 3);
   Leave();
-  EXPECT_EQ(edit->text(), "0xAf");
+  EXPECT_EQ(edit->text(), "0Af");
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ bool CProfileSheet::RunOkRoutine() {
       edited, mode_, [this](const std::string& question) { return services_.prompts.AskOkCancel(this, question); });
   if (!outcome.stored()) {
     if (!outcome.message.empty()) services_.prompts.ShowMessage(this, outcome.message, PromptIconOf(outcome.icon));
+    // Nothing the sheet holds can be stored once its profile is gone.
+    if (outcome.result == editor::CommitResult::kProfileGone) reject();
     ShowPage(outcome.page);
     return false;
   }

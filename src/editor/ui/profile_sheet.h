@@ -49,6 +49,8 @@ class CProfileSheet final : public QDialog {
   void StartEdit(const std::string& name);
 
   // The OK button: true when the profile was stored (the sheet then closes).
+  // An edited profile deleted meanwhile is said so and the sheet closes
+  // without storing.
   bool RunOkRoutine();
   // The profile as stored by OK.
   const profiles::StationProfile& Stored() const { return profile_; }

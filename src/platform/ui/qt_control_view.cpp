@@ -73,6 +73,10 @@ void QtControlView::SetEnabled(int controlId, bool enabled) {
   if (QWidget* control = FindControl(root_, controlId)) control->setEnabled(enabled);
 }
 
+void QtControlView::SetToolTip(int controlId, const std::string& text) {
+  if (QWidget* control = FindControl(root_, controlId)) control->setToolTip(QString::fromStdString(text));
+}
+
 void QtControlView::SetChecked(int controlId, bool checked) {
   if (auto* button = qobject_cast<QAbstractButton*>(FindControl(root_, controlId))) button->setChecked(checked);
 }

@@ -26,6 +26,7 @@ class QtControlView final : public platform::ControlView {
   void SetEnabled(int controlId, bool enabled) override;
   void SetChecked(int controlId, bool checked) override;
   bool IsChecked(int controlId) const override;
+  void SetToolTip(int controlId, const std::string& text) override;
 
  private:
   QWidget& root_;
