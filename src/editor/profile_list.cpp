@@ -148,7 +148,16 @@ void CProfilePage::OnEdit() {
   const auto row = FocusedRowOrSay();
   if (!row) return;
   const std::string rowName = RowName(*row);
-  const auto stored = editor_.RunEdit(profiles::TrimBlanks(rowName));
+  const std::string name = profiles::TrimBlanks(rowName);
+  // The editor would hold empty values in place of secrets it cannot
+  // reveal, and OK would store them over the real ones: it is not opened.
+  profiles::StationProfile scratch;
+  profiles::LoadedProfile loaded;
+  if (Store().LoadProfile(name, scratch, &loaded) && !loaded.unrevealableSecrets.empty()) {
+    view_.ShowMessage(UnreadableSecretsText(name, loaded.unrevealableSecrets, services_.language), MessageIcon::Error);
+    return;
+  }
+  const auto stored = editor_.RunEdit(name);
   if (!stored) return;
   if (!SameProfileName(stored->name, rowName)) {
     // Stored as a copy under the new name; the old profile stays.

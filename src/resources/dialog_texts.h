@@ -58,6 +58,11 @@ enum class FixedMessage {
   TooManyCharacters,    // a text field over its limit; %1: the limit
   RegOpenKeyFailed,     // printf format taking the key path
   ProfileNotStored,     // the profile editor's OK could not store the profile
+  // The profile editor will not open (or store) a profile whose stored
+  // secrets it cannot reveal; %1: the profile's name, %2: the value names.
+  ProfileSecretsUnreadable,
+  // The profile was changed or removed by someone else while it was edited.
+  ProfileChangedMeanwhile,
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);
