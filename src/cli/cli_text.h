@@ -1,11 +1,13 @@
 #pragma once
 // Small text helpers shared by tessalyctl's command families.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "editor/key_options.h"
+#include "profiles/profile_fields.h"
 #include "resources/string_table.h"
 #include "survey/survey_rows.h"
 
@@ -32,9 +34,24 @@ void PrintHelpHint(std::string_view command);
 // a one-line field or reach the terminal.
 using survey::PrintableText;
 
-// Reads one line of standard input (without its line end) into `secret`: a
-// secret given as "-" on the command line, kept out of the process list.
-bool ReadSecretLine(std::string& secret);
+// The longest line a secret given as "-" may be: the longest value any
+// key or password field takes (the LEAP password's 256 bytes).
+inline constexpr std::size_t kMaxSecretLineBytes = profiles::kMaxLongTextBytes;
+
+enum class SecretLine {
+  kRead,
+  kMissing,  // standard input ended before the line
+  kTooLong,  // longer than kMaxSecretLineBytes; reading stopped there
+};
+
+// Reads one line of standard input (without its line end, LF or CR LF) into
+// `secret`: a secret given as "-" on the command line, kept out of the
+// process list. Reads at most kMaxSecretLineBytes + 1 bytes (and the line
+// end) however long the line is.
+SecretLine ReadSecretLine(std::string& secret);
+
+// Why a secret line was not taken, for the commands' messages.
+std::string SecretLineProblem(SecretLine line);
 
 // Reads the key options' secrets given as "-", one line each in their
 // order; a usage error text when standard input ends first.

@@ -70,12 +70,22 @@ bool IsPlainProfileName(const std::string& name) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\'; });
 }
 
-int StoreProfile(CliSession& session, profiles::StationProfile& profile, const editor::CommitMode& mode,
-                 const char* command, const char* verb) {
+editor::CommitOutcome CommitProfile(CliSession& session, profiles::StationProfile& profile,
+                                    const editor::CommitMode& mode) {
   const profiles::ProfileStore store = session.Store();
   const editor::ProfileCommitter committer(store, resources::Language::English);
   // A command line renames nothing, so there is nothing to confirm.
-  const editor::CommitOutcome outcome = committer.Commit(profile, mode, {});
+  return committer.Commit(profile, mode, {});
+}
+
+int StoreProfile(CliSession& session, profiles::StationProfile& profile, const editor::CommitMode& mode,
+                 const char* command, const char* verb) {
+  const editor::CommitOutcome outcome = CommitProfile(session, profile, mode);
+  return ReportCommit(session, profile, outcome, command, verb);
+}
+
+int ReportCommit(CliSession& session, const profiles::StationProfile& profile, const editor::CommitOutcome& outcome,
+                 const char* command, const char* verb) {
   const std::string& name = profile.name;
   if (outcome.save.orphanedSecrets > 0) {
     std::fprintf(stderr,

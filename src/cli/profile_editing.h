@@ -38,8 +38,17 @@ editor::OptionContext OptionContextOf(CliSession& session);
 // A name the store can hold: no backslash, no control characters.
 bool IsPlainProfileName(const std::string& name);
 
-// Stores `profile` with the editor's rules; prints "<verb> NAME" on success
-// and the reason on stderr (prefixed with `command`) otherwise. The exit code.
+// Stores `profile` with the editor's rules (the editor's OK routine); the
+// outcome, for a caller that may try again.
+editor::CommitOutcome CommitProfile(CliSession& session, profiles::StationProfile& profile,
+                                    const editor::CommitMode& mode);
+
+// Reports a commit: prints "<verb> NAME" on success and the reason on stderr
+// (prefixed with `command`) otherwise. The exit code.
+int ReportCommit(CliSession& session, const profiles::StationProfile& profile, const editor::CommitOutcome& outcome,
+                 const char* command, const char* verb);
+
+// Both of the above.
 int StoreProfile(CliSession& session, profiles::StationProfile& profile, const editor::CommitMode& mode,
                  const char* command, const char* verb);
 

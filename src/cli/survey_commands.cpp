@@ -73,9 +73,16 @@ int RunPassphraseCommand(const Args& args) {
   }
   if (args.size() != 2) return ReportUsageError("passphrase", "takes an SSID and a PASSPHRASE");
   std::string passphrase = args[1];
-  if (passphrase == "-" && !ReadSecretLine(passphrase)) {
-    std::fprintf(stderr, "tessalyctl passphrase: no passphrase on standard input\n");
-    return kExitFailed;
+  if (passphrase == "-") {
+    const SecretLine line = ReadSecretLine(passphrase);
+    if (line == SecretLine::kMissing) {
+      std::fprintf(stderr, "tessalyctl passphrase: no passphrase on standard input\n");
+      return kExitFailed;
+    }
+    if (line == SecretLine::kTooLong) {
+      std::fprintf(stderr, "tessalyctl passphrase: %s\n", SecretLineProblem(line).c_str());
+      return kExitFailed;
+    }
   }
   // What a profile refuses as its pre-shared key is refused here too.
   if (const auto refused = security::ValidatePreSharedKey(passphrase)) {

@@ -36,7 +36,7 @@ inline constexpr const char* kKeyOptionsHelp =
 inline constexpr const char* kSecretsFromInputHelp =
     "A password or key given as '-' is read from standard input (one line each, in the\n"
     "order --psk, --leap-password, --password, --tunnel-password), so it does not show\n"
-    "in the process list.\n";
+    "in the process list; a line longer than 256 bytes is refused.\n";
 
 struct KeyOptions {
   std::optional<std::string> psk;

@@ -58,6 +58,17 @@ std::string ProfileGoneText(std::string_view name, resources::Language language)
   return text;
 }
 
+std::string UnreadableSecretsText(const std::string& profileName, const std::vector<std::string>& valueNames,
+                                  resources::Language language) {
+  std::string names;
+  for (const std::string& name : valueNames) names += (names.empty() ? "" : ", ") + name;
+  std::string text = resources::FixedMessageText(resources::FixedMessage::ProfileSecretsUnreadable, language);
+  // The name goes in last, so that a "%2" inside it stays as it is.
+  if (const std::size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, names);
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, profileName);
+  return text;
+}
+
 std::string ProfileCommitter::CheckMessage(const profiles::CheckResult& check) const {
   return check.fixedText.empty() ? resources::LoadString(check.messageId, language_) : std::string(check.fixedText);
 }
@@ -80,6 +91,10 @@ CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const 
       store_.ProfileExists(profiles::TrimBlanks(mode.startName)) == profiles::ProfilePresence::Absent) {
     return Fail(CommitResult::kProfileGone, EditorPage::Unchanged, ProfileGoneText(mode.startName, language_),
                 MessageIcon::Error);
+  }
+  if (!mode.unreadableSecrets.empty()) {
+    return Fail(CommitResult::kSecretsUnreadable, EditorPage::Security,
+                UnreadableSecretsText(mode.startName, mode.unreadableSecrets, language_), MessageIcon::Error);
   }
   // What the fields take at all: the name counts characters, the SSID bytes.
   if (profiles::Utf8Characters(profile.name) > profiles::kMaxNameCharacters) {
@@ -114,10 +129,19 @@ CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const 
   }
 
   CommitOutcome outcome;
-  outcome.save = store_.SaveProfile(profile, saveMode);
+  const bool sameProfile = saveMode == profiles::SaveMode::kOverwrite && mode.loadedValues;
+  outcome.save = store_.SaveProfile(profile, saveMode, sameProfile ? &*mode.loadedValues : nullptr);
   if (outcome.save.result == profiles::SaveResult::kNameTaken) {
     outcome = Fail(CommitResult::kDuplicateName, EditorPage::SystemConfiguration,
                    resources::LoadString(resources::str::kDuplicateProfileName, language_), MessageIcon::Error);
+    return outcome;
+  }
+  if (outcome.save.result == profiles::SaveResult::kChangedMeanwhile) {
+    const profiles::SaveOutcome save = outcome.save;
+    outcome = Fail(CommitResult::kChangedMeanwhile, EditorPage::Unchanged,
+                   resources::FixedMessageText(resources::FixedMessage::ProfileChangedMeanwhile, language_),
+                   MessageIcon::Error);
+    outcome.save = save;
     return outcome;
   }
   if (!outcome.save.ok()) {

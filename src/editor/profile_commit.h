@@ -5,8 +5,11 @@
 // `tessalyctl profile add/edit` both store profiles through it, so the two
 // refuse the same profiles with the same messages.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "profiles/profile_rules.h"
 #include "profiles/profile_store.h"
@@ -21,12 +24,14 @@ enum class MessageIcon : std::uint8_t { Plain, Error };
 
 enum class CommitResult : std::uint8_t {
   kStored,
-  kTooLong,        // the name or SSID is over its limit
-  kCheckFailed,    // a profile check (see `check`)
-  kCancelled,      // "Create another profile?" answered Cancel
-  kDuplicateName,  // another profile has this name
-  kNotStored,      // the store refused; nothing was written (see `save`)
-  kProfileGone,    // edit mode: the profile was deleted meanwhile; nothing was written
+  kTooLong,            // the name or SSID is over its limit
+  kCheckFailed,        // a profile check (see `check`)
+  kCancelled,          // "Create another profile?" answered Cancel
+  kDuplicateName,      // another profile has this name
+  kNotStored,          // the store refused; nothing was written (see `save`)
+  kProfileGone,        // edit mode: the profile was deleted meanwhile; nothing was written
+  kSecretsUnreadable,  // the stored profile holds secrets that could not be revealed
+  kChangedMeanwhile,   // the stored profile is no longer as it was loaded
 };
 
 struct CommitOutcome {
@@ -42,8 +47,20 @@ struct CommitOutcome {
 
 // How the profile came to the editor.
 struct CommitMode {
+  CommitMode() = default;
+  CommitMode(std::string startName, bool addMode) : startName(std::move(startName)), addMode(addMode) {}
+
   std::string startName;  // the name the editor started with
   bool addMode = false;
+  // Edit: the stored secrets that could not be revealed when the profile was
+  // loaded (LoadedProfile::unrevealableSecrets). The editor holds empty
+  // values in their place, which must never replace them: while there are
+  // any, the commit refuses before anything else.
+  std::vector<std::string> unreadableSecrets;
+  // Edit under the start name: the values the profile was loaded from. When
+  // given, the profile is stored only while it is still exactly as loaded, so
+  // an edit never undoes a change stored meanwhile (kChangedMeanwhile).
+  std::optional<std::vector<platform::RegValue>> loadedValues;
 };
 
 class ProfileCommitter {
@@ -67,6 +84,11 @@ class ProfileCommitter {
   const profiles::ProfileStore& store_;
   resources::Language language_;
 };
+
+// Why a profile whose stored secrets `valueNames` cannot be revealed is not
+// edited, naming them, in `language`.
+std::string UnreadableSecretsText(const std::string& profileName, const std::vector<std::string>& valueNames,
+                                  resources::Language language);
 
 // "Please enter no more than N characters." in `language`.
 std::string TooManyCharactersText(std::size_t limit, resources::Language language);

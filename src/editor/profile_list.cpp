@@ -210,6 +210,14 @@ void CProfilePage::EditRow(std::size_t row) {
     view_.ShowMessage(ProfileGoneText(name, services_.language), MessageIcon::Error);
     return;
   }
+  // The editor would hold empty values in place of secrets it cannot
+  // reveal, and OK would store them over the real ones: it is not opened.
+  profiles::StationProfile scratch;
+  profiles::LoadedProfile loaded;
+  if (Store().LoadProfile(name, scratch, &loaded) && !loaded.unrevealableSecrets.empty()) {
+    view_.ShowMessage(UnreadableSecretsText(name, loaded.unrevealableSecrets, services_.language), MessageIcon::Error);
+    return;
+  }
   const auto stored = editor_.RunEdit(name);
   if (!stored) return;
   NoteStored(stored->name);

@@ -96,6 +96,8 @@ class CProfilePage final : public ProfileAdder {
   void OnTimer();
 
   void OnAdd();
+  // Opens the editor on the focused row's profile, unless its stored
+  // secrets cannot be revealed: then says which, and opens nothing.
   void OnEdit();
   void OnDelete();
   void OnActivate();

@@ -362,6 +362,27 @@ class SqliteRegistry final : public Registry {
     return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
   }
 
+  KeyWriteResult ReplaceValuesIfUnchanged(RegRoot root, std::string_view path, std::span<const RegValue> expected,
+                                          std::span<const RegValue> values) override {
+    // The write lock is taken before the values are compared, so no other
+    // writer comes between the comparison and the writes.
+    Transaction tx(*this, true);
+    if (!tx.ok()) return KeyWriteResult::kFailed;
+    const std::int64_t key = Resolve(root, path, false);
+    if (key == kNoKey) return KeyWriteResult::kChanged;
+    const auto current = ReadValues(key);
+    if (!current) return KeyWriteResult::kFailed;
+    const auto same = [](const RegValue& a, const RegValue& b) {
+      return a.name == b.name && a.type == b.type && a.data == b.data;
+    };
+    if (!std::equal(current->begin(), current->end(), expected.begin(), expected.end(), same))
+      return KeyWriteResult::kChanged;
+    for (const RegValue& value : values) {
+      if (!Upsert(key, value)) return KeyWriteResult::kFailed;
+    }
+    return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
+  }
+
  private:
   // Begin on construction, roll back on destruction unless committed.
   class Transaction {

@@ -24,7 +24,8 @@ enum class RegType : std::uint32_t { Sz = 1, Binary = 3, Dword = 4, MultiSz = 7 
 
 // How WriteKey treats a key that is already there.
 enum class KeyCreation { kOpenOrCreate, kCreateNew };
-enum class KeyWriteResult { kWritten, kKeyExists, kFailed };
+// kChanged: ReplaceValuesIfUnchanged found the key gone or other values.
+enum class KeyWriteResult { kWritten, kKeyExists, kChanged, kFailed };
 
 struct RegValue {
   std::string name;
@@ -67,6 +68,14 @@ class Registry {
   // the same key exactly one succeeds.
   virtual KeyWriteResult WriteKey(RegRoot root, std::string_view path, std::span<const RegValue> values,
                                   KeyCreation creation) = 0;
+  // Writes the values into the existing key in one transaction, provided the
+  // key still holds exactly `expected` (the same names, types and bytes in
+  // the same order, as Values gave them); otherwise, or when the key is gone,
+  // writes nothing and reports kChanged. So of two writers that read the key
+  // and both write back, the second learns that it would undo the first.
+  virtual KeyWriteResult ReplaceValuesIfUnchanged(RegRoot root, std::string_view path,
+                                                  std::span<const RegValue> expected,
+                                                  std::span<const RegValue> values) = 0;
 
   // Conveniences over GetValue/SetValue.
   std::optional<std::string> GetText(RegRoot root, std::string_view path, std::string_view name);

@@ -92,6 +92,20 @@ StoredSecret ReadStoredSecret(const RegValue& stored, const platform::DataProtec
   return {SecretState::kRevealed, std::move(*text)};
 }
 
+std::vector<std::string> UnrevealableSecretNames(const std::vector<RegValue>& values,
+                                                 const platform::DataProtection& protection) {
+  std::vector<std::string> names;
+  for (const ProfileField& field : ProfileFields()) {
+    if (!field.IsSecret()) continue;
+    for (const RegValue& value : values) {
+      if (!SameRegistryName(value.name, field.name)) continue;
+      if (ReadStoredSecret(value, protection).state == SecretState::kUnrevealable) names.emplace_back(field.name);
+      break;  // the reader takes the first value of a name
+    }
+  }
+  return names;
+}
+
 bool IsStorableProfileName(std::string_view name) {
   return !name.empty() && name.find('\\') == std::string_view::npos;
 }
@@ -157,17 +171,22 @@ ProfilePresence ProfileStore::ProfileExists(std::string_view name) const {
   return ProfilePresence::Absent;
 }
 
-bool ProfileStore::LoadProfile(std::string_view name, StationProfile& profile) const {
+bool ProfileStore::LoadProfile(std::string_view name, StationProfile& profile, LoadedProfile* loaded) const {
   auto path = ProfileKeyPath(name);
   if (!path) return false;
   // One read gives a consistent picture of the whole profile.
   auto values = registry_.Values(kRoot, *path);
   if (!values) return false;
   DecodeProfileValues(*values, protection_, profile);
+  if (loaded) {
+    loaded->unrevealableSecrets = UnrevealableSecretNames(*values, protection_);
+    loaded->values = std::move(*values);
+  }
   return true;
 }
 
-SaveOutcome ProfileStore::SaveProfile(const StationProfile& profile, SaveMode mode) const {
+SaveOutcome ProfileStore::SaveProfile(const StationProfile& profile, SaveMode mode,
+                                      const std::vector<RegValue>* unchangedFrom) const {
   SaveOutcome outcome;
   const auto path = ProfileKeyPath(profile.name);
   if (!path) return outcome;
@@ -186,12 +205,19 @@ SaveOutcome ProfileStore::SaveProfile(const StationProfile& profile, SaveMode mo
   }
   const auto creation =
       mode == SaveMode::kCreateNew ? platform::KeyCreation::kCreateNew : platform::KeyCreation::kOpenOrCreate;
-  switch (registry_.WriteKey(kRoot, *path, values, creation)) {
+  const platform::KeyWriteResult written =
+      mode == SaveMode::kOverwrite && unchangedFrom
+          ? registry_.ReplaceValuesIfUnchanged(kRoot, *path, *unchangedFrom, values)
+          : registry_.WriteKey(kRoot, *path, values, creation);
+  switch (written) {
     case platform::KeyWriteResult::kWritten:
       outcome.result = SaveResult::kSaved;
       break;
     case platform::KeyWriteResult::kKeyExists:
       outcome.result = SaveResult::kNameTaken;
+      break;
+    case platform::KeyWriteResult::kChanged:
+      outcome.result = SaveResult::kChangedMeanwhile;
       break;
     case platform::KeyWriteResult::kFailed:
       outcome.result = SaveResult::kNotStorable;

@@ -28,6 +28,7 @@ enum class SaveMode { kOverwrite, kCreateNew };
 enum class SaveResult {
   kSaved,
   kNameTaken,              // kCreateNew, and a profile of that name exists
+  kChangedMeanwhile,       // the profile is no longer as it was loaded (see SaveProfile)
   kProtectionUnavailable,  // a secret could not be protected; see keyStatus
   kNotStorable,            // the name is not storable, or the registry refused
 };
@@ -53,6 +54,18 @@ struct StoredSecret {
   std::string text;  // kRevealed only
 };
 StoredSecret ReadStoredSecret(const platform::RegValue& stored, const platform::DataProtection& protection);
+
+// The secrets among stored values that are in protected form but cannot be
+// revealed with `protection` (the key is missing, another one, or the value
+// is damaged): their value names, in the table's order.
+std::vector<std::string> UnrevealableSecretNames(const std::vector<platform::RegValue>& values,
+                                                 const platform::DataProtection& protection);
+
+// What a profile was loaded from, for an edit that stores it again.
+struct LoadedProfile {
+  std::vector<platform::RegValue> values;        // as read, in one go
+  std::vector<std::string> unrevealableSecrets;  // UnrevealableSecretNames of them
+};
 
 // A profile name addresses exactly one subkey: it is not empty and holds no
 // backslash (which would reach a nested key).
@@ -85,12 +98,19 @@ class ProfileStore {
   std::vector<std::string> ListProfiles() const;
   ProfilePresence ProfileExists(std::string_view name) const;
   // Fills `profile` (which holds the caller's initial values); false when the
-  // profile key cannot be opened, and then nothing changed.
-  bool LoadProfile(std::string_view name, StationProfile& profile) const;
+  // profile key cannot be opened, and then nothing changed. A secret that
+  // cannot be revealed keeps the initial value: an editor must not store the
+  // profile back while `loaded` names such secrets.
+  bool LoadProfile(std::string_view name, StationProfile& profile, LoadedProfile* loaded = nullptr) const;
   // The whole profile or nothing: every secret is protected first, then the
   // key is created (or, with kOverwrite, opened) and all 44 values written
-  // in one registry transaction.
-  SaveOutcome SaveProfile(const StationProfile& profile, SaveMode mode = SaveMode::kOverwrite) const;
+  // in one registry transaction. With kOverwrite and `unchangedFrom` (the
+  // values the profile was loaded from), it is written only while its key
+  // still holds exactly those values, checked in that same transaction:
+  // otherwise (another writer changed or removed it meanwhile) nothing is
+  // written and the result is kChangedMeanwhile.
+  SaveOutcome SaveProfile(const StationProfile& profile, SaveMode mode = SaveMode::kOverwrite,
+                          const std::vector<platform::RegValue>* unchangedFrom = nullptr) const;
   // Removes the profile with everything below it; false when the profiles
   // key cannot be opened or the name is not storable.
   bool DeleteProfile(std::string_view name) const;

@@ -170,6 +170,18 @@ std::string FixedMessageText(FixedMessage message, Language language) {
     case FixedMessage::ProfileGone:
       return chinese ? "設定檔「%s」已不存在（可能已在別處刪除），未儲存任何變更。"
                      : "The profile '%s' no longer exists (it was deleted elsewhere); nothing was stored.";
+    case FixedMessage::ProfileSecretsUnreadable:
+      return chinese ? "設定檔「%1」所儲存的 %2 無法以目前的保護金鑰解開，因此不能編輯此設定檔："
+                       "儲存時會以空白值取代它們。請放回原本的保護金鑰，或刪除此設定檔，"
+                       "並重新輸入金鑰與密碼後再新增。"
+                     : "The stored values %2 of the profile \"%1\" cannot be revealed with the current protection "
+                       "key, so the profile cannot be edited: storing it would replace them with empty values. Put "
+                       "the right protection key back, or delete the profile and add it again with its keys and "
+                       "passwords.";
+    case FixedMessage::ProfileChangedMeanwhile:
+      return chinese ? "編輯期間，此設定檔已在他處被變更或刪除，沒有任何變更。請重新開啟設定檔後再試一次。"
+                     : "The profile was changed or deleted elsewhere while it was being edited; nothing was "
+                       "stored. Open it again and repeat the change.";
   }
   return {};
 }

@@ -61,6 +61,11 @@ enum class FixedMessage {
   ProfileNotStored,     // the profile editor's OK could not store the profile
   NeedsAdministrator,   // why profiles cannot be added or edited: who counts as an administrator
   ProfileGone,          // Edit of a profile deleted elsewhere; %s: the name
+  // The profile editor will not open (or store) a profile whose stored
+  // secrets it cannot reveal; %1: the profile's name, %2: the value names.
+  ProfileSecretsUnreadable,
+  // The profile was changed or removed by someone else while it was edited.
+  ProfileChangedMeanwhile,
 };
 
 std::string FixedMessageText(FixedMessage message, Language language);

@@ -3,6 +3,7 @@
 // 802.1X texts as long as a profile takes them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,45 @@ TEST_F(CliLongCredentials, EveryFieldAtItsLargestStillAuthenticates) {
   const RunResult activate = RunTessalyctl({"profile", "activate", "Archive"});
   EXPECT_EQ(activate.exitCode, 0) << activate.err;
   EXPECT_NE(activate.out.find("authentication: accepted"), std::string::npos) << activate.out << activate.err;
+}
+
+// A secret read from standard input is read up to the longest value any
+// field takes (the LEAP password's 256 bytes) and one byte more: an endless
+// input is refused at once instead of filling the memory.
+TEST_F(CliInput, SecretsFromStandardInputAreReadUpToTheLongestFieldOnly) {
+  const auto run = [](const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {TESSALYCTL_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::RunProgram(argv, std::chrono::seconds(15), input);
+  };
+  const std::string message = "a secret given as '-' is at most 256 bytes, and standard input holds a longer line";
+  const std::vector<std::vector<std::string>> commands = {
+      {"profile", "add", "P", "--auth", "wpa2-psk", "--psk", "-"},
+      {"profile", "edit", "P", "--leap-password", "-"},
+      {"profile", "add", "P", "--auth", "wpa2", "--identity", "a", "--password", "-"},
+      {"connect", "Lobby", "--eap", "peap", "--identity", "a", "--tunnel-password", "-"},
+      {"passphrase", "IEEE", "-"},
+  };
+  const std::string tooLong = (root_ / "long.txt").string();
+  std::ofstream(tooLong) << std::string(257, 'p') << "\n";
+  for (const std::string& input : {std::string("/dev/zero"), tooLong}) {
+    for (const std::vector<std::string>& command : commands) {
+      const RunResult r = run(command, input);
+      const int refused = command[0] == "passphrase" ? 1 : 2;
+      EXPECT_EQ(r.exitCode, refused) << command.back() << " " << input;
+      EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(RunTessalyctl({"profile", "list"}).out, "");
+
+  // The longest LEAP password, with a CR LF line end, is taken whole.
+  const std::string longest = (root_ / "longest.txt").string();
+  std::ofstream(longest) << std::string(256, 'p') << "\r\n";
+  const RunResult added =
+      RunTessalyctl({"profile", "add", "Leap", "--auth", "leap", "--leap-user", "u", "--leap-password", "-"}, longest);
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_EQ(added.out, "added Leap\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data_protection.h"
@@ -160,6 +161,44 @@ TEST_F(CliProfileEdit, AdHocEditFollowsTheNetworkTypeAsTheEditorDoes) {
   const profiles::StationProfile back = Stored("Office");
   EXPECT_EQ(back.authenType, 4u);
   EXPECT_EQ(back.channel, 1u) << "infrastructure profiles store the first allowed channel";
+}
+
+// Edits of one profile started together: each change survives, or the edit
+// that lost says so and exits 1. None of them may claim a change that is
+// not stored.
+TEST_F(CliProfileEdit, ConcurrentEditsOfOneProfileKeepEveryChangeOrSayWhichLost) {
+  constexpr int kRounds = 6;
+  const char* const txPowers[] = {"100", "75", "50", "25", "10", "lowest"};
+  for (int round = 0; round < kRounds; ++round) {
+    const std::uint32_t rts = 1001 + static_cast<std::uint32_t>(round);
+    const std::uint32_t frag = 1501 + static_cast<std::uint32_t>(round);
+    const std::uint32_t txPower = static_cast<std::uint32_t>(round) + 1;  // the list position
+    const std::vector<std::vector<std::string>> edits = {
+        {"Office", "--rts", std::to_string(rts)},
+        {"office", "--frag", std::to_string(frag)},
+        {"OFFICE", "--tx-power", txPowers[round]},
+    };
+    std::vector<RunResult> results(edits.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < edits.size(); ++i) threads.emplace_back([&, i] { results[i] = Edit(edits[i]); });
+    for (std::thread& thread : threads) thread.join();
+
+    const profiles::StationProfile p = Stored("Office");
+    const bool kept[] = {p.useRts == 1 && p.rtsThreshold == rts, p.useFrag == 1 && p.fragThreshold == frag,
+                         p.txPower == txPower};
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const RunResult& r = results[i];
+      if (r.exitCode == 0) {
+        EXPECT_EQ(r.out, "edited Office\n");
+        EXPECT_TRUE(kept[i]) << "round " << round << ": '" << edits[i][1] << "' claimed but lost";
+      } else {
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("changed by others"), std::string::npos) << r.err;
+      }
+    }
+    EXPECT_EQ(p.wpaPsk, "tessaly-office");
+    EXPECT_EQ(p.ssid, "OfficeWPA2");
+  }
 }
 
 }  // namespace

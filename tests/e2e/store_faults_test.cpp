@@ -151,6 +151,77 @@ INSTANTIATE_TEST_SUITE_P(
                                    "--psk", "tessaly-office"}}),
     [](const ::testing::TestParamInfo<LostKeyCase>& info) { return std::string(info.param.label); });
 
+struct EditCase {
+  const char* label;
+  std::vector<std::string> add;
+  std::string secret;  // a value name the profile uses
+};
+
+class StoreFaultsEdit : public StoreFaults, public ::testing::WithParamInterface<EditCase> {};
+
+// With the key missing or another machine's, an edit would keep nothing of
+// the secrets it cannot reveal: it is refused at once, naming them, and
+// makes no key; the right key brings every secret back.
+TEST_P(StoreFaultsEdit, EditRefusesNamingTheSecretsItCannotRevealAndKeepsThem) {
+  const std::string name = GetParam().add.front();
+  const RunResult added = Add(GetParam().add);
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  profiles::StationProfile before;
+  ASSERT_TRUE(Store().LoadProfile(name, before));
+  const auto keyFile = platform::ProtectKeyFile();
+  const auto rightKey = keyFile.parent_path() / "right.key";
+  std::filesystem::rename(keyFile, rightKey);
+
+  for (const char* keyKind : {"missing", "another machine's"}) {
+    const bool other = std::string(keyKind) != "missing";
+    if (other) {
+      ASSERT_TRUE(platform::DataProtection(keyFile).Protect("x"));
+    }
+    const std::string otherKey = other ? FileText(keyFile) : std::string();
+    const RunResult r = RunTessalyctl({"profile", "edit", name, "--power", "psm"});
+    EXPECT_EQ(r.exitCode, 1) << keyKind;
+    EXPECT_EQ(r.out, "") << keyKind;
+    EXPECT_TRUE(Contains(r.err, "tessalyctl profile edit: the stored values ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, GetParam().secret)) << r.err;
+    EXPECT_TRUE(Contains(r.err, "of profile '" + name + "' cannot be revealed with the current protection key"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "nothing was stored")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Invalid WPA Pre-Shared key")) << r.err;
+    if (other) {
+      EXPECT_EQ(FileText(keyFile), otherKey) << "the key stays as it is";
+    } else {
+      EXPECT_TRUE(Contains(r.err, keyFile.string() + " is missing")) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(keyFile)) << "no new key is made";
+    }
+  }
+
+  std::filesystem::remove(keyFile);
+  std::filesystem::rename(rightKey, keyFile);
+  profiles::StationProfile after;
+  ASSERT_TRUE(Store().LoadProfile(name, after));
+  EXPECT_EQ(after, before) << "every secret and setting as it was";
+  const RunResult edited = RunTessalyctl({"profile", "edit", name, "--power", "psm"});
+  ASSERT_EQ(edited.exitCode, 0) << edited.err;
+  ASSERT_TRUE(Store().LoadProfile(name, after));
+  EXPECT_EQ(after.psMode, 1u);
+  after.psMode = before.psMode;
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, StoreFaultsEdit,
+    ::testing::Values(
+        EditCase{"Wep", {"Cafe", "--ssid", "Wep64", "--encryption", "wep", "--wep-key", "1:hex:0123456789"}, "WEPKey1"},
+        EditCase{
+            "Wpa2Psk",
+            {"Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk", "tessaly-office"},
+            "WPAPSK"},
+        EditCase{"Peap",
+                 {"Corp", "--ssid", "CorpNet", "--auth", "wpa2", "--identity", "alice", "--tunnel-identity", "alice",
+                  "--tunnel-password", "wonderland"},
+                 "TunnelPassword"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.label); });
+
 // Two processes add one name (every other round in another letter case) at
 // the same moment: one is stored, whole, and the other is told it is taken.
 TEST_F(StoreFaults, ConcurrentAddsOfOneNameStoreExactlyOneWholeProfile) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/system_root.h"
@@ -208,6 +209,70 @@ TEST_F(ProfileCommitTest, AProfileTheStoreRefusesIsReportedAndNothingIsWritten) 
   EXPECT_NE(outcome.message.find("could not be stored"), std::string::npos) << outcome.message;
   EXPECT_TRUE(Names().empty());
   EXPECT_FALSE(registry_->KeyExists(RegRoot::LocalMachine, store_.StationKeyPath() + "\\Back"));
+}
+
+// An edit of a profile whose secrets could not be revealed holds empty
+// values in their place: it is refused before any check, naming them.
+TEST_F(ProfileCommitTest, AnEditThatCouldNotReadSomeSecretsIsRefusedNamingThem) {
+  StationProfile wep = Valid("Cafe");
+  wep.encryption = 0;
+  wep.wepKey[0] = "0123456789";
+  ASSERT_TRUE(Commit(wep, {"Cafe", true}).stored());
+  const auto rows = [&] {
+    std::vector<std::tuple<std::string, platform::RegType, std::vector<std::uint8_t>>> all;
+    const auto values = registry_->Values(RegRoot::LocalMachine, *store_.ProfileKeyPath("Cafe"));
+    for (const auto& v : values.value_or(std::vector<platform::RegValue>{})) all.emplace_back(v.name, v.type, v.data);
+    return all;
+  };
+  const auto before = rows();
+
+  StationProfile edited = Valid("Cafe");
+  edited.psMode = 1;
+  edited.wpaPsk = "short";  // a later check would fail too
+  CommitMode mode{"Cafe", false};
+  mode.unreadableSecrets = {"WEPKey1", "TunnelPassword"};
+  const CommitOutcome outcome = Commit(edited, mode);
+  EXPECT_EQ(outcome.result, CommitResult::kSecretsUnreadable);
+  EXPECT_EQ(outcome.page, EditorPage::Security);
+  EXPECT_EQ(outcome.message,
+            "The stored values WEPKey1, TunnelPassword of the profile \"Cafe\" cannot be revealed with the current "
+            "protection key, so the profile cannot be edited: storing it would replace them with empty values. Put "
+            "the right protection key back, or delete the profile and add it again with its keys and passwords.");
+  EXPECT_EQ(rows(), before);
+  EXPECT_NE(UnreadableSecretsText("Cafe", {"WEPKey1"}, resources::Language::TraditionalChinese).find("WEPKey1"),
+            std::string::npos);
+}
+
+// An edit stores over the profile only as it loaded it: one stored
+// meanwhile is not undone.
+TEST_F(ProfileCommitTest, AnEditOfAProfileChangedMeanwhileStoresNothing) {
+  ASSERT_TRUE(Commit(Valid("Home"), {"Home", true}).stored());
+  StationProfile loaded = Valid("Home");
+  profiles::LoadedProfile from;
+  ASSERT_TRUE(store_.LoadProfile("Home", loaded, &from));
+  StationProfile theirs = loaded;
+  theirs.ssid = "Theirs";
+  ASSERT_TRUE(Commit(theirs, {"Home", false}).stored());
+
+  StationProfile mine = loaded;
+  mine.psMode = 1;
+  CommitMode mode{"Home", false};
+  mode.loadedValues = from.values;
+  const CommitOutcome outcome = Commit(mine, mode);
+  EXPECT_EQ(outcome.result, CommitResult::kChangedMeanwhile);
+  EXPECT_NE(outcome.message.find("changed or deleted elsewhere"), std::string::npos) << outcome.message;
+  StationProfile stored = Valid("Home");
+  ASSERT_TRUE(store_.LoadProfile("Home", stored, &from));
+  EXPECT_EQ(stored.ssid, "Theirs");
+  EXPECT_EQ(stored.psMode, 0u);
+
+  mine = stored;
+  mine.psMode = 1;
+  mode.loadedValues = from.values;
+  ASSERT_TRUE(Commit(mine, mode).stored());
+  ASSERT_TRUE(store_.LoadProfile("Home", stored));
+  EXPECT_EQ(stored.ssid, "Theirs");
+  EXPECT_EQ(stored.psMode, 1u);
 }
 
 }  // namespace

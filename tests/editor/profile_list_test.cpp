@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/oid_catalog.h"
@@ -253,6 +255,55 @@ TEST_F(ProfileListTest, EditReplacesTheRowAndReappliesTheActiveProfileOrAppendsA
   ASSERT_EQ(list_.rows.size(), 2u);
   EXPECT_EQ(list_.rows[1].name, "Hall");
   EXPECT_EQ(sink_.requests.size(), 2u);
+}
+
+// The editor holds empty values for secrets it cannot reveal, and its OK
+// would store them over the real ones: Edit does not open it, and says why.
+TEST_F(ProfileListTest, EditDoesNotOpenTheEditorOnAProfileWhoseSecretsCannotBeRevealed) {
+  StationProfile cafe;
+  cafe.name = "Cafe";
+  cafe.ssid = "Cafe";
+  cafe.encryption = 0;
+  cafe.wepKey[0] = "0123456789";
+  ASSERT_TRUE(store_.SaveProfile(cafe).ok());
+  const std::string path = *store_.ProfileKeyPath("Cafe");
+  const auto rows = [&] {
+    std::vector<std::tuple<std::string, platform::RegType, std::vector<std::uint8_t>>> all;
+    const auto values = registry_->Values(RegRoot::LocalMachine, path);
+    for (const auto& v : values.value_or(std::vector<platform::RegValue>{})) all.emplace_back(v.name, v.type, v.data);
+    return all;
+  };
+  const auto before = rows();
+  const std::filesystem::path keyFile = root_ / "protect.key";
+  const std::filesystem::path rightKey = root_ / "right.key";
+  std::filesystem::rename(keyFile, rightKey);
+
+  Page();
+  list_.focused = 0;
+  StationProfile emptied = cafe;
+  emptied.wepKey[0].clear();
+  editor_.next = emptied;  // what the editor's OK would store
+  for (const char* keyKind : {"missing", "another one"}) {
+    if (std::string(keyKind) == "another one") {
+      ASSERT_TRUE(platform::DataProtection(keyFile).Protect("x"));
+    }
+    list_.messages.clear();
+    Page().OnEdit();
+    EXPECT_TRUE(editor_.editNames.empty()) << keyKind;
+    ASSERT_EQ(list_.messages.size(), 1u) << keyKind;
+    EXPECT_NE(list_.messages[0].find("The stored values LeapPassword, WPAPSK, WEPKey1, WEPKey2, WEPKey3, WEPKey4, "
+                                     "Password, TunnelPassword of the profile \"Cafe\" cannot be revealed"),
+              std::string::npos)
+        << list_.messages[0];
+    EXPECT_EQ(rows(), before) << keyKind;
+  }
+
+  std::filesystem::remove(keyFile);
+  std::filesystem::rename(rightKey, keyFile);
+  list_.messages.clear();
+  Page().OnEdit();
+  EXPECT_EQ(editor_.editNames, std::vector<std::string>{"Cafe"});
+  EXPECT_TRUE(list_.messages.empty());
 }
 
 TEST_F(ProfileListTest, DeletingTheActiveProfileAsksRevertsToDefaultAndSelectsTheNextRow) {

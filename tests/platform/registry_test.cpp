@@ -237,6 +237,41 @@ TEST_F(RegistryTest, RacingExclusiveCreatorsGetTheKeyOnceAndWhole) {
   EXPECT_EQ(reg_->Subkeys(HKLM, "Race")->size(), static_cast<std::size_t>(kRounds));
 }
 
+// A read-change-write of one key: written only while the key still holds
+// what was read, so a writer never undoes a write it did not see.
+TEST_F(RegistryTest, ReplaceValuesIfUnchangedWritesOnlyOverWhatWasRead) {
+  ASSERT_TRUE(reg_);
+  ASSERT_TRUE(reg_->CreateKey(HKLM, "P\Edit"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P\Edit", "SSID", "old"));
+  ASSERT_TRUE(reg_->SetText(HKLM, "P\Edit", "Channel", "1"));
+  const std::vector<RegValue> read = *reg_->Values(HKLM, "P\Edit");
+  const RegValue changed[] = {RegValue::Text("SSID", "new"), RegValue::Text("Channel", "6")};
+
+  EXPECT_EQ(reg_->ReplaceValuesIfUnchanged(HKLM, "p\edit", read, changed), KeyWriteResult::kWritten);
+  EXPECT_EQ(reg_->GetText(HKLM, "P\Edit", "SSID"), "new");
+  EXPECT_EQ(reg_->GetText(HKLM, "P\Edit", "Channel"), "6");
+
+  // What was read is gone now: the second writer changes nothing.
+  const RegValue other[] = {RegValue::Text("SSID", "other")};
+  EXPECT_EQ(reg_->ReplaceValuesIfUnchanged(HKLM, "P\Edit", read, other), KeyWriteResult::kChanged);
+  EXPECT_EQ(reg_->GetText(HKLM, "P\Edit", "SSID"), "new");
+
+  // A value of another type, or one more value, is a change too.
+  std::vector<RegValue> now = *reg_->Values(HKLM, "P\Edit");
+  ASSERT_TRUE(reg_->SetValue(HKLM, "P\Edit", RegValue::Dword("Channel", 6)));
+  EXPECT_EQ(reg_->ReplaceValuesIfUnchanged(HKLM, "P\Edit", now, other), KeyWriteResult::kChanged);
+  now = *reg_->Values(HKLM, "P\Edit");
+  ASSERT_TRUE(reg_->SetText(HKLM, "P\Edit", "Extra", ""));
+  EXPECT_EQ(reg_->ReplaceValuesIfUnchanged(HKLM, "P\Edit", now, other), KeyWriteResult::kChanged);
+  EXPECT_EQ(reg_->GetText(HKLM, "P\Edit", "SSID"), "new");
+
+  // A key removed meanwhile is not made again.
+  now = *reg_->Values(HKLM, "P\Edit");
+  ASSERT_TRUE(reg_->DeleteKeyTree(HKLM, "P\Edit"));
+  EXPECT_EQ(reg_->ReplaceValuesIfUnchanged(HKLM, "P\Edit", now, other), KeyWriteResult::kChanged);
+  EXPECT_FALSE(reg_->KeyExists(HKLM, "P\Edit"));
+}
+
 TEST_F(RegistryTest, CopyValuesReplacesAndKeepsOthersInOneStep) {
   ASSERT_TRUE(reg_);
   ASSERT_TRUE(reg_->CreateKey(HKLM, "Src"));

@@ -506,6 +506,58 @@ TEST_F(ProfileStoreTest, NewKeyOverStoredSecretsIsReportedWithTheirCount) {
   EXPECT_EQ(store_.SaveProfile(next).orphanedSecrets, 0u);
 }
 
+// An edit learns which secrets it could not read, and its save refuses to
+// write over a profile that changed since it was loaded.
+TEST_F(ProfileStoreTest, LoadNamesUnrevealableSecretsAndAnEditSavesOnlyOverWhatItLoaded) {
+  ASSERT_TRUE(store_.SaveProfile(FullProfile()));
+  const std::string path = *store_.ProfileKeyPath("Office");
+  StationProfile loaded;
+  loaded.name = "Office";  // names are not stored values: loads keep it
+  LoadedProfile from;
+  ASSERT_TRUE(store_.LoadProfile("Office", loaded, &from));
+  EXPECT_EQ(from.unrevealableSecrets, std::vector<std::string>{});
+  EXPECT_EQ(from.values.size(), kProfileValueCount);
+
+  // Another writer stores a change: the edit that loaded before it stores nothing.
+  StationProfile theirs = loaded;
+  theirs.rtsThreshold = 1001;
+  ASSERT_TRUE(store_.SaveProfile(theirs));
+  StationProfile mine = loaded;
+  mine.fragThreshold = 1501;
+  EXPECT_EQ(store_.SaveProfile(mine, SaveMode::kOverwrite, &from.values).result, SaveResult::kChangedMeanwhile);
+  ASSERT_TRUE(store_.LoadProfile("Office", loaded, &from));
+  EXPECT_EQ(loaded.rtsThreshold, 1001u);
+  EXPECT_EQ(loaded.fragThreshold, 1024u);
+  mine = loaded;
+  mine.fragThreshold = 1501;
+  EXPECT_EQ(store_.SaveProfile(mine, SaveMode::kOverwrite, &from.values).result, SaveResult::kSaved);
+  ASSERT_TRUE(store_.LoadProfile("Office", loaded, &from));
+  EXPECT_EQ(loaded.rtsThreshold, 1001u);
+  EXPECT_EQ(loaded.fragThreshold, 1501u);
+  // Nor is a profile deleted meanwhile made again.
+  ASSERT_TRUE(store_.DeleteProfile("Office"));
+  EXPECT_EQ(store_.SaveProfile(mine, SaveMode::kOverwrite, &from.values).result, SaveResult::kChangedMeanwhile);
+  EXPECT_EQ(store_.ListProfiles(), std::vector<std::string>{});
+
+  // Another key's secrets, a damaged protected one, and a clear one of an older installation.
+  ASSERT_TRUE(store_.SaveProfile(FullProfile()));
+  const platform::DataProtection otherKey(root_ / "other.key");
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("wepkey2", *otherKey.Protect("0123456789"))));
+  std::vector<std::uint8_t> damaged = *protection_.Protect("secret");
+  damaged.back() ^= 1;
+  ASSERT_TRUE(reg_->SetValue(HKLM, path, RegValue::Binary("tunnelpassword", damaged)));
+  ASSERT_TRUE(reg_->SetText(HKLM, path, "WPAPSK", "clear"));
+  ASSERT_TRUE(store_.LoadProfile("Office", loaded, &from));
+  EXPECT_EQ(from.unrevealableSecrets, (std::vector<std::string>{"WEPKey2", "TunnelPassword"}));
+  EXPECT_EQ(loaded.wpaPsk, "clear");
+
+  // Without the key, every protected secret is unreadable, set or empty.
+  std::filesystem::remove(platform::ProtectKeyFile());
+  ASSERT_TRUE(store_.LoadProfile("Office", loaded, &from));
+  EXPECT_EQ(from.unrevealableSecrets, (std::vector<std::string>{"LeapPassword", "WEPKey1", "WEPKey2", "WEPKey3",
+                                                                "WEPKey4", "Password", "TunnelPassword"}));
+}
+
 TEST_F(ProfileStoreTest, StoredSecretStates) {
   const platform::DataProtection otherKey(root_ / "other.key");
   struct Case {

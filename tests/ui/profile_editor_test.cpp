@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 #include <tuple>
 
 #include "editor/ui/auth_secu_page.h"
@@ -47,6 +48,13 @@ class ProfileEditorTest : public ::testing::Test {
         caption);
   }
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, kAdapter); }
+  // Every value of a key as (name, type, bytes).
+  std::vector<std::tuple<std::string, platform::RegType, std::vector<std::uint8_t>>> Rows(const std::string& key) {
+    std::vector<std::tuple<std::string, platform::RegType, std::vector<std::uint8_t>>> all;
+    for (const RegValue& v : registry_->Values(RegRoot::LocalMachine, key).value_or(std::vector<RegValue>{}))
+      all.emplace_back(v.name, v.type, v.data);
+    return all;
+  }
 
   void SetText(QWidget& root, int id, const QString& text) {
     if (auto* edit = Control<QLineEdit>(root, id)) edit->setText(text);
@@ -240,13 +248,7 @@ TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk
       RegValue::Text("RtsThresh", "-5"),
   };
   for (const RegValue& value : damaged) ASSERT_TRUE(registry_->SetValue(RegRoot::LocalMachine, key, value));
-  const auto rows = [&] {
-    std::vector<std::tuple<std::string, platform::RegType, std::vector<std::uint8_t>>> all;
-    for (const RegValue& v : registry_->Values(RegRoot::LocalMachine, key).value_or(std::vector<RegValue>{}))
-      all.emplace_back(v.name, v.type, v.data);
-    return all;
-  };
-  const auto before = rows();
+  const auto before = Rows(key);
 
   {
     auto sheet = Sheet(resources::str::kEditProfileCaption);
@@ -258,7 +260,7 @@ TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk
     EXPECT_EQ(Control<QLineEdit>(page, ids::kRtsEdit)->text(), "2347");
     sheet->reject();
   }
-  EXPECT_EQ(rows(), before) << "opening and cancelling writes nothing";
+  EXPECT_EQ(Rows(key), before) << "opening and cancelling writes nothing";
 
   auto sheet = Sheet(resources::str::kEditProfileCaption);
   sheet->StartEdit("Broken");
@@ -267,6 +269,49 @@ TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk
   EXPECT_EQ(registry_->GetText(RegRoot::LocalMachine, key, "SSID"), "");
   EXPECT_EQ(registry_->GetText(RegRoot::LocalMachine, key, "ClientCertLen"), "1") << "the bytes that were there";
   EXPECT_EQ(registry_->GetText(RegRoot::LocalMachine, key, "ClientCertData"), "0a");
+}
+
+// Secrets the protection key cannot reveal open as empty values: OK never
+// stores them over the real ones, and says which they are.
+TEST_F(ProfileEditorTest, OkRefusesToStoreAProfileWhoseSecretsCouldNotBeRevealed) {
+  profiles::StationProfile stored;
+  stored.name = "Corp";
+  stored.ssid = "CorpNet";
+  stored.authenType = 6;  // WPA2 with 802.1X, PEAP
+  stored.encryption = 6;
+  stored.use8021x = 1;
+  stored.identity = "alice";
+  stored.tunnelIdentity = "alice";
+  stored.tunnelPassword = "wonderland";
+  ASSERT_TRUE(Store().SaveProfile(stored).ok());
+  const std::string key = *Store().ProfileKeyPath("Corp");
+  const auto before = Rows(key);
+  // Another machine's key in place of the right one.
+  const std::filesystem::path keyFile = root_ / "protect.key";
+  std::filesystem::rename(keyFile, root_ / "right.key");
+  ASSERT_TRUE(platform::DataProtection(keyFile).Protect("x"));
+
+  auto sheet = Sheet(resources::str::kEditProfileCaption);
+  sheet->StartEdit("Corp");
+  EXPECT_EQ(Control<QComboBox>(sheet->SystemConfiguration(), ids::kSsid)->currentText(), "CorpNet");
+  EXPECT_FALSE(sheet->RunOkRoutine());
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0],
+            "The stored values LeapPassword, WPAPSK, WEPKey1, WEPKey2, WEPKey3, WEPKey4, Password, TunnelPassword "
+            "of the profile \"Corp\" cannot be revealed with the current protection key, so the profile cannot be "
+            "edited: storing it would replace them with empty values. Put the right protection key back, or delete "
+            "the profile and add it again with its keys and passwords.");
+  EXPECT_EQ(prompts_.icons[0], PromptIcon::kError);
+  EXPECT_EQ(sheet->ShownPage(), CProfileSheet::Page::Security);
+  EXPECT_NE(sheet->result(), QDialog::Accepted);
+  EXPECT_EQ(Rows(key), before) << "nothing stored";
+
+  // With the right key back, the secrets are there as they were.
+  std::filesystem::remove(keyFile);
+  std::filesystem::rename(root_ / "right.key", keyFile);
+  profiles::StationProfile after;
+  ASSERT_TRUE(Store().LoadProfile("Corp", after));
+  EXPECT_EQ(after.tunnelPassword, "wonderland");
 }
 
 }  // namespace

@@ -90,8 +90,12 @@ void CProfileSheet::StartEdit(const std::string& name) {
   profiles::SysConfigValues values;
   values.name = name;
   // Nothing is written until OK: a profile that reads badly opens with the
-  // initial values where a value could not be read.
-  if (Store().LoadProfile(name, profile_)) {
+  // initial values where a value could not be read. Secrets that cannot be
+  // revealed are the exception: OK refuses to store the empty values held
+  // in their place, naming them.
+  profiles::LoadedProfile loaded;
+  if (Store().LoadProfile(name, profile_, &loaded)) {
+    mode_.unreadableSecrets = std::move(loaded.unrevealableSecrets);
     profile_.name = name;
     values = profiles::SysConfigOf(profile_);
     const editor::CcxFlags flags =

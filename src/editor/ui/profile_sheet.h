@@ -45,7 +45,9 @@ class CProfileSheet final : public QDialog {
   // Add: a new profile named `name` with the starting values.
   void StartAdd(const std::string& name, const editor::AddProfileStart& start);
   // Edit: loads the profile `name`; one that cannot be read keeps the
-  // pages' initial values.
+  // pages' initial values. A profile with secrets that cannot be revealed
+  // opens, but OK refuses to store it, naming them (the Profile page does
+  // not open the editor on such a profile at all).
   void StartEdit(const std::string& name);
 
   // The OK button: true when the profile was stored (the sheet then closes).
