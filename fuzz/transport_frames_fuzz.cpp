@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,36 @@ std::optional<Bytes> WholeFrame(Bytes bytes, std::size_t headerSize, std::size_t
   const std::uint32_t length = ReadU32Le(bytes, lengthOffset);
   if (length > kMaxFramePayload || bytes.size() - headerSize < length) return std::nullopt;
   return bytes.first(headerSize + length);
+}
+
+// libFuzzer's timer interrupts blocking calls: each is retried then.
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// Sends all it can; false once the peer stops taking bytes.
+bool SendAll(int fd, Bytes bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = Retried([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Everything the peer sends until it closes (or, without waiting, until
+// nothing more is queued).
+Frame Receive(int fd, int flags) {
+  Frame received;
+  std::uint8_t buffer[4096];
+  for (ssize_t n; (n = Retried([&] { return ::recv(fd, buffer, sizeof buffer, flags); })) > 0;) {
+    received.insert(received.end(), buffer, buffer + n);
+  }
+  return received;
 }
 
 void CheckDecoders(Bytes frame) {
@@ -85,18 +116,13 @@ class ServerSide {
     sockaddr_un address;
     Require(FillUnixAddress(path_, address), "the server's address");
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    Require(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0, "connect");
+    Require(
+        Retried([&] { return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address); }) == 0,
+        "connect");
     // The server may drop us before taking everything: a refused write is fine.
-    for (std::size_t sent = 0; sent < bytes.size();) {
-      const ssize_t n = ::send(fd.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
+    SendAll(fd.get(), bytes);
     ::shutdown(fd.get(), SHUT_WR);
-    Frame reply;
-    std::uint8_t buffer[4096];
-    for (ssize_t n; (n = ::recv(fd.get(), buffer, sizeof buffer, 0)) > 0;)
-      reply.insert(reply.end(), buffer, buffer + n);
+    const Frame reply = Receive(fd.get(), 0);
 
     std::optional<RequestFrame> seen;
     {
@@ -140,26 +166,16 @@ class ClientSide {
     SocketTransport transport;
     const std::unique_ptr<DeviceConnection> connection = transport.Open(path_);
     Require(connection != nullptr, "the client connects");
-    UniqueFd card(::accept(listening_.get(), nullptr, nullptr));
+    UniqueFd card(Retried([&] { return ::accept(listening_.get(), nullptr, nullptr); }));
     Require(card.valid(), "the fake card accepts");
-    for (std::size_t sent = 0; sent < bytes.size();) {
-      const ssize_t n = ::send(card.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      Require(n > 0, "the answer fits the socket");
-      sent += static_cast<std::size_t>(n);
-    }
+    Require(SendAll(card.get(), bytes), "the answer fits the socket");
     ::shutdown(card.get(), SHUT_WR);
 
     Frame buffer(room, kUntouched);
     std::uint32_t bytesReturned = kUntouchedBytesReturned;
     const bool ok = connection->Request(kClientOid, buffer, bytesReturned);
 
-    Frame request(kRequestHeaderSize + room);
-    std::size_t got = 0;
-    for (ssize_t n; got < request.size() &&
-                    (n = ::recv(card.get(), request.data() + got, request.size() - got, MSG_DONTWAIT)) > 0;) {
-      got += static_cast<std::size_t>(n);
-    }
-    Require(got == request.size() && request == EncodeRequest({kClientOid, Frame(room, kUntouched)}),
+    Require(Receive(card.get(), MSG_DONTWAIT) == EncodeRequest({kClientOid, Frame(room, kUntouched)}),
             "the client sends its request frame");
 
     const std::optional<Bytes> whole = WholeFrame(bytes, kAnswerHeaderSize, 8);
