@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
@@ -26,7 +27,9 @@ constexpr std::uint32_t kInfoAssociationFailed = 6;
 constexpr std::uint32_t kInfoEapSucceeded = 10;
 constexpr std::int32_t kDisconnectedRssiDbm = -100;
 constexpr std::int32_t kUnknownNoiseDbm = -95;
-constexpr std::int32_t kNoiseUnknown = 9999;  // what SIGNAL_POLL prints without a reading
+// Drivers report signal and noise as a signed byte of dBm.
+constexpr std::int32_t kLowestDbm = -128;
+constexpr std::int32_t kHighestDbm = 127;
 constexpr std::array<std::uint8_t, 4> kEepromVersion = {1, 0, 0, 0};
 // Rates of OID_CARD_RX_RATE_INDEX in 500 kbit/s units, index order.
 constexpr std::array<std::uint32_t, 12> kRateIndexUnits = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
@@ -47,7 +50,16 @@ std::int32_t IntOr(const std::map<std::string, std::string>& values, const char*
   if (it == values.end() || it->second.empty()) return fallback;
   char* end = nullptr;
   const long value = std::strtol(it->second.c_str(), &end, 10);
-  return end != nullptr && *end == '\0' ? static_cast<std::int32_t>(value) : fallback;
+  const bool fits =
+      value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+  return end != nullptr && *end == '\0' && fits ? static_cast<std::int32_t>(value) : fallback;
+}
+
+// A reading outside a byte of dBm (9999 is what SIGNAL_POLL prints without
+// one) is no reading: it must not reach the quality and noise arithmetic.
+std::int32_t DbmOr(const std::map<std::string, std::string>& values, const char* key, std::int32_t fallback) {
+  const std::int32_t dbm = IntOr(values, key, fallback);
+  return dbm >= kLowestDbm && dbm <= kHighestDbm ? dbm : fallback;
 }
 
 // The index of the highest card rate at or below the link speed.
@@ -137,10 +149,9 @@ void WifiBridge::Refresh() {
       next.frequencyMhz = static_cast<std::uint32_t>(IntOr(values, "freq", 0));
       if (const auto signal = wpa_.Request("SIGNAL_POLL")) {
         const auto poll = ParseKeyValues(*signal);
-        next.rssiDbm = IntOr(poll, "RSSI", kDisconnectedRssiDbm);
+        next.rssiDbm = DbmOr(poll, "RSSI", kDisconnectedRssiDbm);
         next.linkMbps = static_cast<std::uint32_t>(std::max(0, IntOr(poll, "LINKSPEED", 0)));
-        const std::int32_t noise = IntOr(poll, "NOISE", kNoiseUnknown);
-        next.noiseDbm = noise == kNoiseUnknown ? kUnknownNoiseDbm : noise;
+        next.noiseDbm = DbmOr(poll, "NOISE", kUnknownNoiseDbm);
       }
     }
     if (blockId_ < 0 && wantedSsid_) {

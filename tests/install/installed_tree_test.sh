@@ -37,7 +37,6 @@ if [ -f "$tree/usr/bin/Tessaly" ]; then
   done
 fi
 # No path of the source or build tree is left in an installed file.
-found=$(grep -rlaF "$source" "$tree")
-[ -z "$found" ] || fail "installed files naming $source: $found"
+check_names_no_build_folder "$tree" "installed files" "$source" "$build"
 
 "$here/installed_programs.sh" "$tree/usr" "$build" "$source"

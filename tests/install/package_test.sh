@@ -32,6 +32,5 @@ grep -q ' \./usr/bin/tessalyctl$' "$work/contents" || fail "no /usr/bin/tessalyc
 echo "contents: $(wc -l <"$work/contents") entries, all under /usr and /etc"
 
 dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x"
-found=$(grep -rlaF "$source" "$work/unpacked")
-[ -z "$found" ] || fail "packed files naming $source: $found"
+check_names_no_build_folder "$work/unpacked" "packed files" "$source" "$build"
 "$here/installed_programs.sh" "$work/unpacked/usr" "$build" "$source"

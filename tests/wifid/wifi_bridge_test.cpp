@@ -186,6 +186,36 @@ TEST_F(WifiBridgeTest, OpenActivationSelectsOneBlockAndStatusFollowsTheSupplican
   EXPECT_FALSE(Query(OID_802_11_BSSID, 4));
 }
 
+// A reading no radio gives (beyond a byte of dBm, beyond 32 bits) counts as
+// none, and never overflows the quality or noise the card reports.
+TEST_F(WifiBridgeTest, SignalReadingsOutsideAByteOfDbmCountAsNone) {
+  struct Case {
+    const char* name;
+    const char* signalPoll;
+    std::int32_t rssi;
+    std::uint32_t quality;
+    std::int32_t noise;
+  };
+  const Case cases[] = {
+      {"plain readings", "RSSI=-68\nNOISE=-90\n", -68, 45, -90},
+      {"strongest byte", "RSSI=127\nNOISE=-128\n", 127, 75, -128},
+      {"RSSI at the 32-bit limit", "RSSI=2147483647\nNOISE=-90\n", -100, 0, -90},
+      {"RSSI beyond 32 bits", "RSSI=4294967228\nNOISE=-90\n", -100, 0, -90},
+      {"RSSI below a byte", "RSSI=-129\nNOISE=-90\n", -100, 0, -90},
+      {"noise at the 32-bit limit", "RSSI=-68\nNOISE=2147483647\n", -68, 45, -95},
+      {"noise at the lower limit", "RSSI=-68\nNOISE=-2147483648\n", -68, 45, -95},
+      {"no noise reading", "RSSI=-68\nNOISE=9999\n", -68, 45, -95},
+  };
+  wpa.replies["STATUS"] = kConnected;
+  for (const Case& c : cases) {
+    wpa.replies["SIGNAL_POLL"] = std::string(c.signalPoll) + "LINKSPEED=54\n";
+    bridge.Refresh();
+    EXPECT_EQ(ReadI32Le(*Query(OID_802_11_RSSI), 0), c.rssi) << c.name;
+    EXPECT_EQ(DecodeLinkStatus(*Query(OID_CARD_LINK_STATUS)).channelQuality, c.quality) << c.name;
+    EXPECT_EQ(Query(OID_CARD_NOISE_LEVEL), U32(static_cast<std::uint32_t>(c.noise + kNoiseOffsetDbm))) << c.name;
+  }
+}
+
 TEST_F(WifiBridgeTest, WpaKeyComesFromTheSupplicantLibraryAndARefusalStaysDisconnected) {
   bridge.Refresh();
   ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2Psk)));
