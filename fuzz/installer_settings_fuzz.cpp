@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t room : {std::size_t{0}, kIndexRoom, kDefaultRoom}) {
     Require(ini.Read("CURRENTDEVICE", "CURRENT_DEV_ID", room).size() <= room, "a value within the room");
   }
-  ini.LargestNumberKey("DEVINFINDEX");
+  ini.NumberKeys("DEVINFINDEX", 1, 4000000000U);
 
   const std::string withTail = std::string(text) + "\n[" + std::string(kTailSection) + "]\n" + std::string(kTailKey) +
                                "=" + std::string(kTailValue) + "\n";

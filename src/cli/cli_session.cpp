@@ -97,7 +97,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
   if (use == RootUse::kReadOnly) {
     std::error_code ignored;
-    const std::filesystem::path root = platform::SystemRoot();
+    const std::filesystem::path root = platform::SystemRootLocation();
     if (!std::filesystem::is_directory(root, ignored)) {
       error = "no system root at " + root.string();
       return nullptr;

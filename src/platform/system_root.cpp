@@ -29,6 +29,10 @@ void MakePrivateFolder(std::filesystem::path folder) {
 
 }  // namespace
 
+std::filesystem::path SystemRootLocation() {
+  return RootPath();
+}
+
 std::filesystem::path SystemRoot() {
   const std::filesystem::path root = RootPath();
   MakePrivateFolder(root);

@@ -10,6 +10,9 @@
 namespace tessaly::platform {
 
 std::filesystem::path SystemRoot();
+// Where the root is, without making it: for commands that only read and
+// must not leave a root behind where none was.
+std::filesystem::path SystemRootLocation();
 
 // Well-known places below the root; the folders are created on demand by
 // their users, not here.

@@ -176,6 +176,8 @@ void CSiteSurvPage::Tick() {
     services_.list.SetConnectedRow(std::nullopt);
     return;
   }
+  // A card that does not answer is joining nothing.
+  if (!read) EndConnectWatch();
   if (connected) {
     TickConnected();
   } else {

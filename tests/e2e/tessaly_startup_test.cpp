@@ -123,11 +123,12 @@ TEST_F(TessalyStartupTest, BringsTheCardIntoServiceWithTheStoredAdapterSettings)
   EXPECT_EQ(trace[*advanced].payload.substr(0, 8), "01000000") << "TXBurst at offset 0";
   EXPECT_EQ(trace[*rates].payload, "160b040200000000") << "the B-only rate set";
 
-  // A second copy says so and ends; the first goes on.
+  // A second copy hands over to the first (which brings its sheet forward)
+  // and ends without the "already running" message; the first goes on.
   const testing::RunResult second = RunProgram({TESSALY_BIN}, 30s);
   EXPECT_FALSE(second.timedOut);
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_NE(second.err.find("is already running"), std::string::npos) << second.err;
+  EXPECT_EQ(second.err.find("is already running"), std::string::npos) << second.err;
   EXPECT_TRUE(utility->Running());
 
   // SIGTERM ends it like any other process; the lock goes with it.
