@@ -8,11 +8,14 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "resources/string_table.h"
 
@@ -111,5 +114,20 @@ inline double SelectedRowContrast(QTreeWidget& list, int row) {
 // Selected text must read at least this well (the contrast asked of large
 // text and of controls; the default highlight with white text has 3.7).
 inline constexpr double kReadableContrast = 3.0;
+
+// Every column at least as wide as its header and its rows, all of them
+// within the list, so no horizontal scroll bar.
+inline void ExpectColumnsShowWhole(QTreeWidget& list) {
+  const QAbstractItemView& view = list;
+  int total = 0;
+  for (int column = 0; column < list.columnCount(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
+    EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column));
+    total += list.columnWidth(column);
+  }
+  EXPECT_LE(total, list.viewport()->width());
+  EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+}
 
 }  // namespace tessaly::ui::testing

@@ -192,16 +192,7 @@ TEST_F(ProfilePageWidgetTest, ColumnsShowTheirHeadersAndRowsWhole) {
     auto page = Page(look.language, QSize());
     QApplication::processEvents();
     QTreeWidget& list = page->List();
-    const QAbstractItemView& view = list;
-    int total = 0;
-    for (int column = 0; column < list.columnCount(); ++column) {
-      SCOPED_TRACE(column);
-      EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
-      EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column));
-      total += list.columnWidth(column);
-    }
-    EXPECT_LE(total, list.viewport()->width());
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+    testing::ExpectColumnsShowWhole(list);
   }
 }
 

@@ -406,16 +406,7 @@ TEST_F(SiteSurveyWindowTest, ColumnsShowTheirHeadersAndRowsWhole) {
     QTreeWidget& list = page->List();
     ASSERT_EQ(list.topLevelItemCount(), 7);
     EXPECT_EQ(list.topLevelItem(4)->text(5), "WPA-PSK;WPA2-PSK");
-    const QAbstractItemView& view = list;
-    int total = 0;
-    for (int column = 0; column < list.columnCount(); ++column) {
-      SCOPED_TRACE(column);
-      EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column));
-      EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column));
-      total += list.columnWidth(column);
-    }
-    EXPECT_LE(total, list.viewport()->width());
-    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "no horizontal scroll bar";
+    testing::ExpectColumnsShowWhole(list);
   }
 }
 
