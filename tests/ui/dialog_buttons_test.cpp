@@ -67,9 +67,9 @@ const std::vector<ButtonRowCase>& Cases() {
        .cancelId = 2},
       {.name = "security dialog",
        .make = [](DialogParts& parts, Language language) -> std::unique_ptr<QDialog> {
-         return std::make_unique<CAuthSecuDlg>(editor::SecurityDialogStart{.networkName = "Lobby"},
-                                               editor::CcxFlags{}, editor::SecurityEnvironment{true, 8}, parts.runner,
-                                               parts.prompts, language);
+         return std::make_unique<CAuthSecuDlg>(editor::SecurityDialogStart{.networkName = "Lobby"}, editor::CcxFlags{},
+                                               editor::SecurityEnvironment{true, 8}, parts.runner, parts.prompts,
+                                               language);
        },
        .okId = editor::secu_ids::kOk,
        .cancelId = editor::secu_ids::kCancel},
