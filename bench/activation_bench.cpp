@@ -17,8 +17,8 @@
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
 #include "shell/wep_error_check.h"
+#include "support/fake_authentication.h"
 #include "support/test_root.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
-#include "shell/fake_card_transport.h"
-#include "sitesurvey/survey_page_fakes.h"
 #include "sitesurvey/ui/site_surv_page_widget.h"
+#include "support/fake_card_transport.h"
+#include "support/survey_page_fakes.h"
 #include "support/test_root.h"
 #include "survey/bss_list.h"
 #include "survey/bss_list_builder.h"

@@ -15,7 +15,7 @@
 #include "platform/byte_order.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
-#include "shell/fake_card_transport.h"
+#include "support/fake_card_transport.h"
 #include "support/test_root.h"
 
 namespace tessaly::advanced {

@@ -18,14 +18,14 @@
 #include "platform/socket_transport.h"
 #include "profiles/configuration_activation.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
 #include "shell/tray_controller.h"
-#include "shell/tray_fakes.h"
 #include "shell/wep_error_check.h"
 #include "shell/zero_config.h"
 #include "simcard/card_harness.h"
+#include "support/fake_authentication.h"
 #include "support/sim_card_transport.h"
 #include "support/test_root.h"
+#include "support/tray_fakes.h"
 
 namespace tessaly::advanced {
 namespace {

@@ -9,27 +9,21 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
 
+using testing::Contains;
 using testing::RunResult;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class ActivationFaults : public ::testing::Test {
+class ActivationFaults : public testing::SimCardFixture {
  protected:
   void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
+    ASSERT_NO_FATAL_FAILURE(StartCard());
     Add({"Open", "--ssid", "Lobby"});
     Add({"Off", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk", "--encryption", "aes", "--psk", "tessaly-office"});
     Add({"Home", "--ssid", "HomeWPA", "--auth", "wpa-psk", "--encryption", "tkip", "--psk", "tessaly-home"});
@@ -46,9 +40,6 @@ class ActivationFaults : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return testing::SplitLines(r.out).empty() ? std::string() : testing::SplitLines(r.out).front();
   }
-
-  testing::TestRoot root_;
-  std::unique_ptr<testing::Process> card_;
 };
 
 struct RefusalCase {

@@ -10,19 +10,19 @@
 
 #include "platform/registry.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
 using platform::RegRoot;
+using testing::HasLine;
 using testing::RunResult;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
 using testing::SimcardTrace;
-using testing::SplitLines;
 
 constexpr const char* kModeSet = "SET 0x0DF1010C";
 constexpr const char* kAdvancedSet = "SET 0x0DF10111";
@@ -31,11 +31,6 @@ constexpr const char* kRatesSet = "SET 0x0D810210";
 constexpr const char* kCcxSet = "SET 0x0DF1011E";
 constexpr const char* kRadioSet = "SET 0x0DF10108";
 
-bool HasLine(const std::string& text, const std::string& line) {
-  const auto lines = SplitLines(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The "SET 0xOID" heads of the trace, in order.
 std::vector<std::string> TraceHeads() {
   std::vector<std::string> heads;
@@ -43,23 +38,13 @@ std::vector<std::string> TraceHeads() {
   return heads;
 }
 
-class CliAdvancedTest : public ::testing::Test {
+class CliAdvancedTest : public testing::SimCardFixture {
  protected:
-  void SetUp() override {
-    testing::SimCard started = testing::StartSimCard();
-    card = std::move(started.process);
-    ASSERT_NE(card, nullptr);
-    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
-    adapterKey = testing::SimCardAdapterKey();
-    ASSERT_FALSE(adapterKey.empty());
-  }
-
   void ClearTrace() { ASSERT_EQ(RunSimcardCtl({"clear-trace"}).exitCode, 0); }
 
   std::vector<std::string> StoredValues() {
-    auto registry = platform::OpenRegistry(root.path() / "registry.db");
     std::vector<std::string> out;
-    const auto values = registry->Values(RegRoot::LocalMachine, adapterKey);
+    const auto values = registry_->Values(RegRoot::LocalMachine, adapterKey_);
     for (const auto& value : values.value_or(std::vector<platform::RegValue>{})) {
       out.push_back(value.name + "=" + std::string(value.data.begin(), value.data.end()));
     }
@@ -67,12 +52,8 @@ class CliAdvancedTest : public ::testing::Test {
   }
 
   std::optional<std::string> Stored(const char* name) {
-    return platform::OpenRegistry(root.path() / "registry.db")->GetText(RegRoot::LocalMachine, adapterKey, name);
+    return registry_->GetText(RegRoot::LocalMachine, adapterKey_, name);
   }
-
-  testing::TestRoot root;
-  std::unique_ptr<testing::Process> card;
-  std::string adapterKey;
 };
 
 TEST_F(CliAdvancedTest, SecondApplyOfTheSameValuesSendsOnlyWhatApplyAlwaysSends) {

@@ -19,24 +19,20 @@
 #include "platform/registry.h"
 #include "profiles/profile_store.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HasLine;
 using testing::Process;
 using testing::RunResult;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
 using testing::SimcardTrace;
 using testing::SplitLines;
-
-bool HasLine(const std::string& text, const std::string& line) {
-  const auto lines = SplitLines(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // --- what an activation must send, written out from the record layouts ----
 
@@ -148,19 +144,8 @@ std::vector<std::string> ExpectedActivation(const profiles::StationProfile& p) {
 
 // --- the fixture: a card with the default world in a fresh root -----------
 
-class CliCommands : public ::testing::Test {
+class CliCommands : public testing::SimCardFixture {
  protected:
-  void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    adapterKey_ = testing::SimCardAdapterKey();
-    ASSERT_FALSE(adapterKey_.empty()) << "the card is not in the device tree";
-    registry_ = platform::OpenSystemRegistry();
-    ASSERT_TRUE(registry_);
-  }
-
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, adapterKey_); }
 
   profiles::StationProfile Stored(const std::string& name) {
@@ -176,10 +161,6 @@ class CliCommands : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
 
-  testing::TestRoot root_;
-  std::unique_ptr<Process> card_;
-  std::string adapterKey_;
-  std::unique_ptr<platform::Registry> registry_;
   platform::DataProtection protection_ = platform::DataProtection::ForCurrentUser();
 };
 

@@ -14,8 +14,8 @@
 #include "driver/oid_catalog.h"
 #include "platform/registry.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -40,19 +40,8 @@ std::vector<std::string> Payloads(const std::vector<std::string>& trace, std::ui
   return payloads;
 }
 
-class CliConnect : public ::testing::Test {
+class CliConnect : public testing::SimCardFixture {
  protected:
-  void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    adapterKey_ = testing::SimCardAdapterKey();
-    ASSERT_FALSE(adapterKey_.empty());
-    registry_ = platform::OpenSystemRegistry();
-    ASSERT_TRUE(registry_);
-  }
-
   // The adapter key's values but the marks every activation leaves.
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Stored() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> values;
@@ -64,11 +53,6 @@ class CliConnect : public ::testing::Test {
     }
     return values;
   }
-
-  testing::TestRoot root_;
-  std::unique_ptr<testing::Process> card_;
-  std::string adapterKey_;
-  std::unique_ptr<platform::Registry> registry_;
 };
 
 TEST_F(CliConnect, JoinsTheHiddenNetworkByTheEnteredSsid) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -20,18 +20,13 @@ using testing::RunTessalyctl;
 using testing::SplitLines;
 
 // A card whose one network has a NUL inside its SSID.
-class CliInput : public ::testing::Test {
+class CliInput : public testing::SimCardFixture {
  protected:
   void SetUp() override {
     const std::string scenario = (root_ / "nul.json").string();
     std::ofstream(scenario) << R"({"networks":[{"ssid":"Lob\u0000by","bssid":"02-00-4C-00-00-01","channel":1}]})";
-    card_ = testing::StartSimCard({"--scenario", scenario});
-    ASSERT_TRUE(card_.process);
-    ASSERT_FALSE(card_.devicePath.empty()) << "no device line";
+    StartCard({"--scenario", scenario});
   }
-
-  testing::TestRoot root_;
-  testing::SimCard card_;
 };
 
 TEST_F(CliInput, ScanShowsEveryByteOfAnSsidWithANul) {
@@ -79,7 +74,7 @@ std::string LongText(const std::string& character) {
 }
 
 // A card whose 802.1X network wants the longest identities a profile holds.
-class CliLongCredentials : public ::testing::Test {
+class CliLongCredentials : public testing::SimCardFixture {
  protected:
   void SetUp() override {
     const std::string scenario = (root_ / "archive.json").string();
@@ -88,16 +83,12 @@ class CliLongCredentials : public ::testing::Test {
       "eap":{"method":"peap","inner":"mschapv2","identity":")" +
                                    identity_ + R"(","tunnel_identity":")" + tunnelIdentity_ +
                                    R"(","tunnel_password":")" + password_ + R"("}}]})";
-    card_ = testing::StartSimCard({"--scenario", scenario});
-    ASSERT_TRUE(card_.process);
-    ASSERT_FALSE(card_.devicePath.empty()) << "no device line";
+    StartCard({"--scenario", scenario});
   }
 
   const std::string identity_ = LongText("\xE8\xBA\xAB");        // 身
   const std::string tunnelIdentity_ = LongText("\xE4\xBB\xBD");  // 份
   const std::string password_ = std::string(127, 'p');
-  testing::TestRoot root_;
-  testing::SimCard card_;
 };
 
 TEST_F(CliLongCredentials, EveryFieldAtItsLargestStillAuthenticates) {

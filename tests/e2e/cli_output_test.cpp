@@ -25,6 +25,7 @@
 
 #include "dot1x/certificates.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
@@ -303,18 +304,7 @@ TEST(CliOutput, AHeaderRowOnlyWhenStandardOutputIsATerminal) {
 
 // --- against the simulated card ------------------------------------------------
 
-class CliOutputOnCard : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-  }
-
-  testing::TestRoot root_;
-  std::unique_ptr<testing::Process> card_;
-};
+class CliOutputOnCard : public testing::SimCardFixture {};
 
 TEST_F(CliOutputOnCard, StatusAsJsonWhileDisconnectedAndConnected) {
   EXPECT_EQ(ParsedJson(RunTessalyctl({"status", "--json"})), Json({{"status", "Disconnected"}}));

@@ -12,8 +12,8 @@
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -21,17 +21,10 @@ namespace {
 using testing::RunResult;
 using testing::RunTessalyctl;
 
-class CliProfileEdit : public ::testing::Test {
+class CliProfileEdit : public testing::SimCardFixture {
  protected:
   void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    adapterKey_ = testing::SimCardAdapterKey();
-    ASSERT_FALSE(adapterKey_.empty());
-    registry_ = platform::OpenSystemRegistry();
-    ASSERT_TRUE(registry_);
+    ASSERT_NO_FATAL_FAILURE(StartCard());
     const RunResult added = RunTessalyctl({"profile", "add", "Office", "--ssid", "OfficeWPA2", "--auth", "wpa2-psk",
                                            "--encryption", "aes", "--psk", "tessaly-office"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -48,10 +41,6 @@ class CliProfileEdit : public ::testing::Test {
     return RunTessalyctl(args);
   }
 
-  testing::TestRoot root_;
-  std::unique_ptr<testing::Process> card_;
-  std::string adapterKey_;
-  std::unique_ptr<platform::Registry> registry_;
   platform::DataProtection protection_ = platform::DataProtection::ForCurrentUser();
 };
 

@@ -14,8 +14,8 @@
 #include "platform/device_tree.h"
 #include "platform/socket_transport.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -43,21 +43,15 @@ bool WriteToSocket(const std::string& path, const std::vector<std::uint8_t>& byt
   return connected;
 }
 
-class SimcardCli : public ::testing::Test {
+class SimcardCli : public testing::SimCardFixture {
  protected:
   void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    EXPECT_EQ(card.devicePath, devicePath());
+    ASSERT_NO_FATAL_FAILURE(StartCard());
+    EXPECT_EQ(devicePath_, devicePath());
   }
 
   std::string devicePath() const { return (root_ / "run/simcard-card0.sock").string(); }
   std::string controlPath() const { return (root_ / "run/simcard-card0.ctl").string(); }
-
-  testing::TestRoot root_;
-  std::unique_ptr<Process> card_;
 };
 
 TEST_F(SimcardCli, RefusedSetIsRetriedUntilTheCardTakesIt) {

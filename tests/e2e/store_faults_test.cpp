@@ -20,39 +20,25 @@
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
 
+using testing::Contains;
 using testing::RunResult;
 using testing::RunSimcardCtl;
 using testing::RunTessalyctl;
 using testing::SimcardTrace;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class StoreFaults : public ::testing::Test {
+class StoreFaults : public testing::SimCardFixture {
  protected:
-  void SetUp() override {
-    testing::SimCard card = testing::StartSimCard();
-    card_ = std::move(card.process);
-    ASSERT_TRUE(card_);
-    ASSERT_FALSE(card.devicePath.empty()) << "no device line";
-    adapterKey_ = testing::SimCardAdapterKey();
-    ASSERT_FALSE(adapterKey_.empty()) << "the card is not in the device tree";
-    registry_ = platform::OpenSystemRegistry();
-    ASSERT_TRUE(registry_);
-  }
-
   profiles::ProfileStore Store() { return profiles::ProfileStore(*registry_, protection_, adapterKey_); }
 
   std::size_t StoredValueCount(const std::string& name) {
@@ -65,10 +51,6 @@ class StoreFaults : public ::testing::Test {
     return RunTessalyctl(args);
   }
 
-  testing::TestRoot root_;
-  std::unique_ptr<testing::Process> card_;
-  std::string adapterKey_;
-  std::unique_ptr<platform::Registry> registry_;
   platform::DataProtection protection_ = platform::DataProtection::ForCurrentUser();
   const std::vector<std::string> office_ = {"N2",           "--ssid", "OfficeWPA2", "--auth",        "wpa2-psk",
                                             "--encryption", "aes",    "--psk",      "tessaly-office"};

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -21,20 +21,11 @@ using testing::RunTessalyctl;
 constexpr const char* kDot1xMark = "802.1X";
 constexpr const char* kRatesSet = "SET 0x0D810210 ";  // OID_802_11_DESIRED_RATES: late in the first activation
 
-class WithoutSupplicant : public ::testing::Test {
+class WithoutSupplicant : public testing::SimCardFixture {
  protected:
-  void SetUp() override {
-    testing::SimCard started = testing::StartSimCard();
-    card = std::move(started.process);
-    ASSERT_NE(card, nullptr);
-    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
-  }
   void TearDown() override { ::unsetenv("TESSALY_SUPPLICANT"); }
 
-  void DropSupplicant() { ::setenv("TESSALY_SUPPLICANT", (root / "missing-supplicant.so").c_str(), 1); }
-
-  testing::TestRoot root;
-  std::unique_ptr<testing::Process> card;
+  void DropSupplicant() { ::setenv("TESSALY_SUPPLICANT", (root_ / "missing-supplicant.so").c_str(), 1); }
 };
 
 TEST_F(WithoutSupplicant, CliOffersNoWpaAndShowsNo8021xMark) {
@@ -52,7 +43,7 @@ TEST_F(WithoutSupplicant, CliOffersNoWpaAndShowsNo8021xMark) {
                                        "--encryption", "aes", "--psk", "tessaly-office"});
   EXPECT_EQ(wpa.exitCode, 1);
   EXPECT_NE(wpa.err.find("needs the 802.1X supplicant"), std::string::npos) << wpa.err;
-  EXPECT_NE(wpa.err.find("no supplicant library at " + (root / "missing-supplicant.so").string()), std::string::npos)
+  EXPECT_NE(wpa.err.find("no supplicant library at " + (root_ / "missing-supplicant.so").string()), std::string::npos)
       << wpa.err;
 
   const RunResult list = RunTessalyctl({"profile", "list"});
@@ -65,9 +56,9 @@ TEST_F(WithoutSupplicant, CliOffersNoWpaAndShowsNo8021xMark) {
 TEST_F(WithoutSupplicant, UtilityStartsAndBringsTheCardIntoService) {
   if (std::string(TESSALY_BIN).empty()) GTEST_SKIP() << "built without the windows";
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("XDG_RUNTIME_DIR", (root / "xdg").c_str(), 1);
-  std::filesystem::create_directories(root / "xdg");
-  std::filesystem::permissions(root / "xdg", std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", (root_ / "xdg").c_str(), 1);
+  std::filesystem::create_directories(root_ / "xdg");
+  std::filesystem::permissions(root_ / "xdg", std::filesystem::perms::owner_all);
   DropSupplicant();
 
   std::unique_ptr<testing::Process> utility = testing::Process::Start({TESSALY_BIN});

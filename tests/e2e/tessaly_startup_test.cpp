@@ -8,11 +8,10 @@
 #include <optional>
 #include <thread>
 
-#include "platform/device_tree.h"
 #include "platform/registry.h"
 #include "support/process.h"
+#include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
-#include "support/test_root.h"
 
 namespace tessaly {
 namespace {
@@ -57,26 +56,15 @@ std::optional<std::size_t> FirstIndex(const std::vector<TraceLine>& trace, const
   return std::nullopt;
 }
 
-class TessalyStartupTest : public ::testing::Test {
+class TessalyStartupTest : public testing::SimCardFixture {
  protected:
   void SetUp() override {
     if (std::string(TESSALY_BIN).empty()) GTEST_SKIP() << "built without the windows";
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_RUNTIME_DIR", (root.path() / "xdg").c_str(), 1);
-    std::filesystem::create_directories(root.path() / "xdg");
-    std::filesystem::permissions(root.path() / "xdg", std::filesystem::perms::owner_all);
-
-    testing::SimCard started = testing::StartSimCard();
-    card = std::move(started.process);
-    ASSERT_NE(card, nullptr);
-    ASSERT_FALSE(started.devicePath.empty()) << "the simulated card did not come up";
-  }
-
-  // The adapter key of the card the simulated driver installed.
-  std::string AdapterKey() {
-    const auto devices = platform::DeviceTree(root.path() / "devices").ListNetDevices();
-    if (devices.empty()) return {};
-    return "System\\CurrentControlSet\\Control\\Class\\" + devices.front().driverKeyName;
+    ::setenv("XDG_RUNTIME_DIR", (root_.path() / "xdg").c_str(), 1);
+    std::filesystem::create_directories(root_.path() / "xdg");
+    std::filesystem::permissions(root_.path() / "xdg", std::filesystem::perms::owner_all);
+    StartCard();
   }
 
   // Waits until the trace holds `oid`; the trace then.
@@ -89,18 +77,15 @@ class TessalyStartupTest : public ::testing::Test {
     }
     return trace;
   }
-
-  testing::TestRoot root;
-  std::unique_ptr<Process> card;
 };
 
 TEST_F(TessalyStartupTest, BringsTheCardIntoServiceWithTheStoredAdapterSettings) {
   // A stored configuration that differs from every default: B only, transmit
   // burst on, all rates.
   {
-    const std::string key = AdapterKey();
+    const std::string key = adapterKey_;
     ASSERT_FALSE(key.empty());
-    auto registry = platform::OpenRegistry(root.path() / "registry.db");
+    auto registry = platform::OpenRegistry(root_.path() / "registry.db");
     ASSERT_NE(registry, nullptr);
     ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, key, "WirelessMode", "1"));
     ASSERT_TRUE(registry->SetText(platform::RegRoot::LocalMachine, key, "TXBurst", "1"));

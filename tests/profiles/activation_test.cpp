@@ -14,9 +14,9 @@
 #include "platform/registry.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
-#include "shell/fake_card_transport.h"
 #include "shell/wep_error_check.h"
+#include "support/fake_authentication.h"
+#include "support/fake_card_transport.h"
 #include "support/test_root.h"
 
 namespace tessaly::profiles {

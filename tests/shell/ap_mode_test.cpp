@@ -17,11 +17,12 @@
 #include "platform/registry.h"
 #include "profiles/configuration_activation.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
-#include "shell/fake_card_transport.h"
 #include "shell/process_starter.h"
 #include "shell/wep_error_check.h"
 #include "shell/zero_config.h"
+#include "support/fake_authentication.h"
+#include "support/fake_card_transport.h"
+#include "support/recording_starter.h"
 #include "support/test_root.h"
 
 namespace tessaly::shell {
@@ -33,19 +34,6 @@ using platform::RegType;
 using platform::RegValue;
 
 constexpr const char* kAdapterKey = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0011";
-
-class RecordingStarter final : public ProcessStarter {
- public:
-  std::optional<int> Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
-    events.push_back("start");
-    this->program = program;
-    this->arguments = arguments;
-    return std::nullopt;  // whether it started is not acted on
-  }
-  std::vector<std::string> events;
-  std::filesystem::path program;
-  std::vector<std::string> arguments;
-};
 
 class NoContexts final : public SupplicantContexts {
  public:
@@ -66,6 +54,7 @@ class ApModeTest : public ::testing::Test {
     channel.SetDevicePath("card");
     card.adapterKeyPath = kAdapterKey;
     registry->CreateKey(RegRoot::LocalMachine, kAdapterKey);
+    starter.processId = std::nullopt;  // whether it started is not acted on
   }
   std::string ApKey() const { return std::string(kAdapterKey) + "\\ApDefault"; }
   void AnswerMac(std::vector<std::uint8_t> mac) { transport.Answer(OID_802_3_CURRENT_ADDRESS, std::move(mac)); }
@@ -77,7 +66,7 @@ class ApModeTest : public ::testing::Test {
   platform::ManualClock clock;
   OidChannel channel{transport, clock};
   CardState card;
-  RecordingStarter starter;
+  testing::RecordingStarter starter;
   ApModeSwitch apMode{*registry, channel, card, starter, root.path()};
 };
 

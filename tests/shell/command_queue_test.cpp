@@ -13,9 +13,9 @@
 #include "driver/oid_channel.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
-#include "shell/fake_authentication.h"
-#include "shell/fake_card_transport.h"
 #include "shell/wep_error_check.h"
+#include "support/fake_authentication.h"
+#include "support/fake_card_transport.h"
 #include "support/test_root.h"
 
 namespace tessaly::shell {

@@ -23,12 +23,12 @@
 #include "resources/dialog_texts.h"
 #include "resources/tray_menus.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
-#include "shell/fake_card_transport.h"
 #include "shell/posted_commands.h"
-#include "shell/tray_fakes.h"
 #include "shell/wep_error_check.h"
+#include "support/fake_authentication.h"
+#include "support/fake_card_transport.h"
 #include "support/test_root.h"
+#include "support/tray_fakes.h"
 
 namespace tessaly::shell {
 namespace {

@@ -7,7 +7,7 @@
 #include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
 #include "platform/manual_clock.h"
-#include "shell/fake_card_transport.h"
+#include "support/fake_card_transport.h"
 
 namespace tessaly::shell {
 namespace {

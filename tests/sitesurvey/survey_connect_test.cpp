@@ -19,13 +19,13 @@
 #include "platform/registry.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
 #include "shell/survey_queue.h"
 #include "shell/wep_error_check.h"
 #include "simcard/card_harness.h"
 #include "sitesurvey/hidden_ssid.h"
 #include "sitesurvey/site_surv_page.h"
-#include "sitesurvey/survey_page_fakes.h"
+#include "support/fake_authentication.h"
+#include "support/survey_page_fakes.h"
 #include "support/test_root.h"
 #include "survey/bss_list_builder.h"
 
@@ -182,124 +182,133 @@ TEST(SurveyConnect, RequestsAndTheCardsTraceForEachKindOfNetwork) {
   peap.values.tunnelPassword = "wonderland";
 
   const std::vector<ConnectCase> cases = {
-      {"open",
-       Network("Lobby", 0),
-       std::nullopt,
-       {},
-       0,
-       1,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
-         EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_ADD_KEY).empty());
-         EXPECT_EQ(r.useBssid, 1u);
-       }},
-      {"WEP keys 1 and 3, default 3",
-       Network("Wep64", 1),
-       wep,
-       {1, kAuthOpen, kEncryptionSecond},
-       0,
-       0,
-       [](const profiles::ConnectRequest&, const std::vector<Set>& trace, ConnectHarness&) {
-         const std::vector<Set> keys = SetsOf(trace, oid::OID_802_11_ADD_KEY);
-         ASSERT_EQ(keys.size(), 2u);
-         EXPECT_EQ(ReadU32Le(keys[0].payload, 0), 44u);
-         EXPECT_EQ(ReadU32Le(keys[0].payload, 4), 0u) << "slot 1, not the transmit key";
-         EXPECT_EQ(ReadU32Le(keys[0].payload, 8), 5u);
-         EXPECT_EQ(ReadU32Le(keys[1].payload, 0), 52u);
-         EXPECT_EQ(ReadU32Le(keys[1].payload, 4), 0x80000002u) << "slot 3, the transmit key";
-         EXPECT_EQ(ReadU32Le(keys[1].payload, 8), 13u);
-         EXPECT_EQ(std::vector<std::uint8_t>(keys[1].payload.begin() + 32, keys[1].payload.begin() + 45),
-                   Bytes(13, 0x20));
-         EXPECT_EQ(SetsOf(trace, oid::OID_802_11_REMOVE_KEY).size(), 2u) << "slots 2 and 4";
-       }},
-      {"WPA-PSK",
-       Network("HomeWPA", 1, WpaElement(2, {2}, {2})),
-       wpaPsk,
-       {1, kAuthWpaPsk, kEncryptionFirst},
-       4,
-       4,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness& h) {
-         EXPECT_EQ(r.wpaPsk, "tessaly-home");
-         EXPECT_EQ(r.preSharedKeyLength, 12u);
-         EXPECT_NE(std::find(h.auth.calls.begin(), h.auth.calls.end(), "psk:tessaly-home"), h.auth.calls.end());
-       }},
-      {"WPA2-PSK",
-       Network("OfficeWPA2", 1, RsnElement(4, {4}, {2})),
-       wpa2Psk,
-       {1, kAuthWpa2Psk, kEncryptionSecond},
-       7,
-       6,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness&) {
-         EXPECT_EQ(r.wpaPsk, "tessaly-office");
-         EXPECT_EQ(r.preSharedKeyLength, 14u);
-       }},
-      {"WPA-None ad hoc",
-       Network("Picnic", 1, WpaElement(2, {2}, {2}), 0),
-       wpaNone,
-       {0, kAuthLeapOrWpaNone, kEncryptionFirst},
-       5,
-       4,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
-         const auto expected = security::BuildWpaNoneKeyRecord("tessaly-adhoc", "Picnic");
-         ASSERT_TRUE(expected);
-         const std::vector<Set> keys = SetsOf(trace, oid::OID_802_11_ADD_KEY);
-         ASSERT_EQ(keys.size(), 1u);
-         EXPECT_EQ(keys[0].payload, std::vector<std::uint8_t>(expected->begin(), expected->end()));
-         EXPECT_EQ(r.useBssid, 0u) << "an ad hoc cell is joined by SSID";
-         EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_BSSID).empty());
-         ASSERT_EQ(SetsOf(trace, oid::OID_802_11_SSID).size(), 1u);
-         const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
-         ASSERT_EQ(configuration.size(), 1u);
-         EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2437000u)
-             << "the cell's own channel, as scanned";
-       }},
-      {"open ad hoc cell on channel 10",
-       [] {
-         TestBssEntry cell = Network("Picnic", 0, {}, 0);
-         cell.dsConfig = 2457000;
-         return cell;
-       }(),
-       std::nullopt,
-       {},
-       0,
-       1,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
-         EXPECT_EQ(r.channelFrequencyKhz, 2457000u);
-         const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
-         ASSERT_EQ(configuration.size(), 1u);
-         EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2457000u);
-         EXPECT_EQ(r.useBssid, 0u);
-       }},
-      {"LEAP with CCX and TKIP",
-       Network("Leap", 1),
-       leap,
-       {1, kAuthOpen, kEncryptionSecond},
-       0,
-       4,
-       [](const profiles::ConnectRequest&, const std::vector<Set>& trace, ConnectHarness&) {
-         const std::vector<Set> block = SetsOf(trace, oid::OID_CARD_LEAP_CONFIG);
-         ASSERT_EQ(block.size(), 1u);
-         const security::LeapConfigBlock sent =
-             security::DecodeLeapConfigBlock(block[0].payload.data(), block[0].payload.size());
-         EXPECT_TRUE(sent.enabled);
-         EXPECT_TRUE(sent.cckm);
-         EXPECT_EQ(sent.userName, "alice");
-         EXPECT_EQ(sent.password, "secret");
-         EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_ADD_KEY).empty());
-       }},
-      {"PEAP over WPA2",
-       Network("CorpNet", 1, RsnElement(4, {4}, {1})),
-       peap,
-       {1, kAuthWpa2, kEncryptionSecond},
-       6,
-       6,
-       [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness& h) {
-         EXPECT_EQ(r.use8021x, 1u);
-         EXPECT_EQ(r.id, "alice");
-         EXPECT_EQ(r.tunnelId, "alice");
-         EXPECT_EQ(r.tunnelPassword, "wonderland");
-         EXPECT_EQ(r.tunnelProtocol, profiles::TunnelMethod::MsChapV2);
-         EXPECT_NE(std::find(h.auth.calls.begin(), h.auth.calls.end(), "8021x:CorpNet"), h.auth.calls.end());
-       }},
+      {.name = "open",
+       .entry = Network("Lobby", 0),
+       .answer = std::nullopt,
+       .start = {},
+       .auth = 0,
+       .encryption = 1,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
+             EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_ADD_KEY).empty());
+             EXPECT_EQ(r.useBssid, 1u);
+           }},
+      {.name = "WEP keys 1 and 3, default 3",
+       .entry = Network("Wep64", 1),
+       .answer = wep,
+       .start = {.networkType = 1, .authPosition = kAuthOpen, .encryptionPosition = kEncryptionSecond},
+       .auth = 0,
+       .encryption = 0,
+       .more =
+           [](const profiles::ConnectRequest&, const std::vector<Set>& trace, ConnectHarness&) {
+             const std::vector<Set> keys = SetsOf(trace, oid::OID_802_11_ADD_KEY);
+             ASSERT_EQ(keys.size(), 2u);
+             EXPECT_EQ(ReadU32Le(keys[0].payload, 0), 44u);
+             EXPECT_EQ(ReadU32Le(keys[0].payload, 4), 0u) << "slot 1, not the transmit key";
+             EXPECT_EQ(ReadU32Le(keys[0].payload, 8), 5u);
+             EXPECT_EQ(ReadU32Le(keys[1].payload, 0), 52u);
+             EXPECT_EQ(ReadU32Le(keys[1].payload, 4), 0x80000002u) << "slot 3, the transmit key";
+             EXPECT_EQ(ReadU32Le(keys[1].payload, 8), 13u);
+             EXPECT_EQ(std::vector<std::uint8_t>(keys[1].payload.begin() + 32, keys[1].payload.begin() + 45),
+                       Bytes(13, 0x20));
+             EXPECT_EQ(SetsOf(trace, oid::OID_802_11_REMOVE_KEY).size(), 2u) << "slots 2 and 4";
+           }},
+      {.name = "WPA-PSK",
+       .entry = Network("HomeWPA", 1, WpaElement(2, {2}, {2})),
+       .answer = wpaPsk,
+       .start = {.networkType = 1, .authPosition = kAuthWpaPsk, .encryptionPosition = kEncryptionFirst},
+       .auth = 4,
+       .encryption = 4,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness& h) {
+             EXPECT_EQ(r.wpaPsk, "tessaly-home");
+             EXPECT_EQ(r.preSharedKeyLength, 12u);
+             EXPECT_NE(std::find(h.auth.calls.begin(), h.auth.calls.end(), "psk:tessaly-home"), h.auth.calls.end());
+           }},
+      {.name = "WPA2-PSK",
+       .entry = Network("OfficeWPA2", 1, RsnElement(4, {4}, {2})),
+       .answer = wpa2Psk,
+       .start = {.networkType = 1, .authPosition = kAuthWpa2Psk, .encryptionPosition = kEncryptionSecond},
+       .auth = 7,
+       .encryption = 6,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness&) {
+             EXPECT_EQ(r.wpaPsk, "tessaly-office");
+             EXPECT_EQ(r.preSharedKeyLength, 14u);
+           }},
+      {.name = "WPA-None ad hoc",
+       .entry = Network("Picnic", 1, WpaElement(2, {2}, {2}), 0),
+       .answer = wpaNone,
+       .start = {.networkType = 0, .authPosition = kAuthLeapOrWpaNone, .encryptionPosition = kEncryptionFirst},
+       .auth = 5,
+       .encryption = 4,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
+             const auto expected = security::BuildWpaNoneKeyRecord("tessaly-adhoc", "Picnic");
+             ASSERT_TRUE(expected);
+             const std::vector<Set> keys = SetsOf(trace, oid::OID_802_11_ADD_KEY);
+             ASSERT_EQ(keys.size(), 1u);
+             EXPECT_EQ(keys[0].payload, std::vector<std::uint8_t>(expected->begin(), expected->end()));
+             EXPECT_EQ(r.useBssid, 0u) << "an ad hoc cell is joined by SSID";
+             EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_BSSID).empty());
+             ASSERT_EQ(SetsOf(trace, oid::OID_802_11_SSID).size(), 1u);
+             const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
+             ASSERT_EQ(configuration.size(), 1u);
+             EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2437000u)
+                 << "the cell's own channel, as scanned";
+           }},
+      {.name = "open ad hoc cell on channel 10",
+       .entry =
+           [] {
+             TestBssEntry cell = Network("Picnic", 0, {}, 0);
+             cell.dsConfig = 2457000;
+             return cell;
+           }(),
+       .answer = std::nullopt,
+       .start = {},
+       .auth = 0,
+       .encryption = 1,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>& trace, ConnectHarness&) {
+             EXPECT_EQ(r.channelFrequencyKhz, 2457000u);
+             const std::vector<Set> configuration = SetsOf(trace, oid::OID_802_11_CONFIGURATION);
+             ASSERT_EQ(configuration.size(), 1u);
+             EXPECT_EQ(driver::DecodeConfiguration(configuration[0].payload).dsConfigKhz, 2457000u);
+             EXPECT_EQ(r.useBssid, 0u);
+           }},
+      {.name = "LEAP with CCX and TKIP",
+       .entry = Network("Leap", 1),
+       .answer = leap,
+       .start = {.networkType = 1, .authPosition = kAuthOpen, .encryptionPosition = kEncryptionSecond},
+       .auth = 0,
+       .encryption = 4,
+       .more =
+           [](const profiles::ConnectRequest&, const std::vector<Set>& trace, ConnectHarness&) {
+             const std::vector<Set> block = SetsOf(trace, oid::OID_CARD_LEAP_CONFIG);
+             ASSERT_EQ(block.size(), 1u);
+             const security::LeapConfigBlock sent =
+                 security::DecodeLeapConfigBlock(block[0].payload.data(), block[0].payload.size());
+             EXPECT_TRUE(sent.enabled);
+             EXPECT_TRUE(sent.cckm);
+             EXPECT_EQ(sent.userName, "alice");
+             EXPECT_EQ(sent.password, "secret");
+             EXPECT_TRUE(SetsOf(trace, oid::OID_802_11_ADD_KEY).empty());
+           }},
+      {.name = "PEAP over WPA2",
+       .entry = Network("CorpNet", 1, RsnElement(4, {4}, {1})),
+       .answer = peap,
+       .start = {.networkType = 1, .authPosition = kAuthWpa2, .encryptionPosition = kEncryptionSecond},
+       .auth = 6,
+       .encryption = 6,
+       .more =
+           [](const profiles::ConnectRequest& r, const std::vector<Set>&, ConnectHarness& h) {
+             EXPECT_EQ(r.use8021x, 1u);
+             EXPECT_EQ(r.id, "alice");
+             EXPECT_EQ(r.tunnelId, "alice");
+             EXPECT_EQ(r.tunnelPassword, "wonderland");
+             EXPECT_EQ(r.tunnelProtocol, profiles::TunnelMethod::MsChapV2);
+             EXPECT_NE(std::find(h.auth.calls.begin(), h.auth.calls.end(), "8021x:CorpNet"), h.auth.calls.end());
+           }},
   };
 
   for (const ConnectCase& c : cases) {
@@ -406,15 +415,68 @@ TEST(SurveyConnect, AuthPositionsAndProfileCodesFollowTheOperatingSystem) {
     std::uint32_t profileAuth;
     std::uint32_t profileEncryption;
   };
+  const driver::OsVersionFacts xp{.family = Family::Nt, .major = 5, .minor = 1, .build = 2600};
+  const driver::OsVersionFacts w2000{.family = Family::Nt, .major = 5, .minor = 0, .build = 2195};
+  const driver::OsVersionFacts w98{.family = Family::Win9x, .major = 4, .minor = 10, .build = 1998};
+  const driver::OsVersionFacts w98se{.family = Family::Win9x, .major = 4, .minor = 10, .build = 2222};
+  const driver::OsVersionFacts me{.family = Family::Win9x, .major = 4, .minor = 90, .build = 3000};
   const std::vector<Case> cases = {
-      {"WPA2 on XP", {Family::Nt, 5, 1, 2600}, testing::RsnElement(4, {4}, {1}), kAuthWpa2, 1, 6, 6},
-      {"WPA2-PSK on XP", {Family::Nt, 5, 1, 2600}, testing::RsnElement(2, {2}, {2}), kAuthWpa2Psk, 0, 7, 4},
-      {"WPA2 on 2000", {Family::Nt, 5, 0, 2195}, testing::RsnElement(4, {4}, {1}), kAuthWpa2, 1, 6, 6},
-      {"WPA2 on 98", {Family::Win9x, 4, 10, 1998}, testing::RsnElement(4, {4}, {1}), kAuthWpa, 1, 3, 6},
-      {"WPA2-PSK on 98 SE", {Family::Win9x, 4, 10, 2222}, testing::RsnElement(2, {2, 4}, {2}), kAuthWpaPsk, 1, 4, 6},
-      {"WPA2-PSK on ME", {Family::Win9x, 4, 90, 3000}, testing::RsnElement(2, {2}, {2}), kAuthWpaPsk, 0, 4, 4},
-      {"WPA on 98 stays WPA", {Family::Win9x, 4, 10, 1998}, testing::WpaElement(2, {2}, {1}), kAuthWpa, 0, 3, 4},
-      {"TKIP;AES class 2", {Family::Nt, 5, 1, 2600}, testing::WpaElement(2, {2, 4}, {2}), kAuthWpaPsk, 1, 4, 6},
+      {.name = "WPA2 on XP",
+       .system = xp,
+       .elements = testing::RsnElement(4, {4}, {1}),
+       .authPosition = kAuthWpa2,
+       .encryptionPosition = 1,
+       .profileAuth = 6,
+       .profileEncryption = 6},
+      {.name = "WPA2-PSK on XP",
+       .system = xp,
+       .elements = testing::RsnElement(2, {2}, {2}),
+       .authPosition = kAuthWpa2Psk,
+       .encryptionPosition = 0,
+       .profileAuth = 7,
+       .profileEncryption = 4},
+      {.name = "WPA2 on 2000",
+       .system = w2000,
+       .elements = testing::RsnElement(4, {4}, {1}),
+       .authPosition = kAuthWpa2,
+       .encryptionPosition = 1,
+       .profileAuth = 6,
+       .profileEncryption = 6},
+      {.name = "WPA2 on 98",
+       .system = w98,
+       .elements = testing::RsnElement(4, {4}, {1}),
+       .authPosition = kAuthWpa,
+       .encryptionPosition = 1,
+       .profileAuth = 3,
+       .profileEncryption = 6},
+      {.name = "WPA2-PSK on 98 SE",
+       .system = w98se,
+       .elements = testing::RsnElement(2, {2, 4}, {2}),
+       .authPosition = kAuthWpaPsk,
+       .encryptionPosition = 1,
+       .profileAuth = 4,
+       .profileEncryption = 6},
+      {.name = "WPA2-PSK on ME",
+       .system = me,
+       .elements = testing::RsnElement(2, {2}, {2}),
+       .authPosition = kAuthWpaPsk,
+       .encryptionPosition = 0,
+       .profileAuth = 4,
+       .profileEncryption = 4},
+      {.name = "WPA on 98 stays WPA",
+       .system = w98,
+       .elements = testing::WpaElement(2, {2}, {1}),
+       .authPosition = kAuthWpa,
+       .encryptionPosition = 0,
+       .profileAuth = 3,
+       .profileEncryption = 4},
+      {.name = "TKIP;AES class 2",
+       .system = xp,
+       .elements = testing::WpaElement(2, {2, 4}, {2}),
+       .authPosition = kAuthWpaPsk,
+       .encryptionPosition = 1,
+       .profileAuth = 4,
+       .profileEncryption = 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,10 +502,19 @@ TEST(SurveyConnect, ProfileStartOfOpenWepAndAdHocRows) {
     editor::AddProfileStart expected;
   };
   const std::vector<Case> cases = {
-      {Network("Lobby", 0), 2412000, {"Lobby", 1, 0, 1, 1}},
-      {Network("Wep64", 1), 2437000, {"Wep64", 0, 0, 1, 6}},
-      {Network("Picnic", 0, {}, 0), 2457000, {"Picnic", 1, 0, 0, 10}},
-      {Network("Odd", 0), 2414000, {"Odd", 1, 0, 1, 1}},  // no channel: the first one
+      {.entry = Network("Lobby", 0),
+       .dsConfig = 2412000,
+       .expected = {.ssid = "Lobby", .encryption = 1, .authentication = 0, .networkType = 1, .channel = 1}},
+      {.entry = Network("Wep64", 1),
+       .dsConfig = 2437000,
+       .expected = {.ssid = "Wep64", .encryption = 0, .authentication = 0, .networkType = 1, .channel = 6}},
+      {.entry = Network("Picnic", 0, {}, 0),
+       .dsConfig = 2457000,
+       .expected = {.ssid = "Picnic", .encryption = 1, .authentication = 0, .networkType = 0, .channel = 10}},
+      // No channel: the first one.
+      {.entry = Network("Odd", 0),
+       .dsConfig = 2414000,
+       .expected = {.ssid = "Odd", .encryption = 1, .authentication = 0, .networkType = 1, .channel = 1}},
   };
   for (const Case& c : cases) {
     TestBssEntry entry = c.entry;

@@ -90,10 +90,6 @@ bool SameValue(const platform::RegValue& a, const platform::RegValue& b) {
   return a.name == b.name && a.type == b.type && a.data == b.data;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The message a failure caused by `fault` must carry.
 bool ReportsFault(SoakFault fault, const RunResult& r) {
   switch (fault) {

@@ -60,4 +60,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::millisec
 // Lines of a text, without their newlines.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// Whether `part` stands anywhere in `text`.
+bool Contains(const std::string& text, const std::string& part);
+
+// Whether one line of `text` is `line`, whole.
+bool HasLine(const std::string& text, const std::string& line);
+
 }  // namespace tessaly::testing

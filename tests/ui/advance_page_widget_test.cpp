@@ -17,8 +17,8 @@
 #include "driver/oid_channel.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
-#include "shell/fake_card_transport.h"
 #include "shell/ui/zv_prop_sheet.h"
+#include "support/fake_card_transport.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
 

@@ -15,11 +15,11 @@
 #include "platform/registry.h"
 #include "profiles/configuration_activation.h"
 #include "shell/command_queue.h"
-#include "shell/fake_authentication.h"
 #include "shell/tray_controller.h"
 #include "shell/ui/tray_dlg.h"
 #include "shell/wep_error_check.h"
 #include "status/status_fakes.h"
+#include "support/fake_authentication.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
 

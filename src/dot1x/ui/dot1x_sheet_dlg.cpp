@@ -278,18 +278,10 @@ C8021xSheet::C8021xSheet(const QString& caption, dot1x::SheetMode mode, const do
   tabs_->addTab(caPage_, Str(str::kCaServerCaption, language));
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnPageChanged(index); });
 
-  auto* ok = MakeButton(1, Str(str::kOkButton, language));
-  ok->setDefault(true);
-  auto* cancel = MakeButton(2, Str(str::kCancelButton, language));
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, {1, Str(str::kOkButton, language)}, {2, Str(str::kCancelButton, language)},
+                                    [this] { OnOk(); }));
 }
 
 void C8021xSheet::OnPageChanged(int index) {

@@ -1,9 +1,7 @@
 #include "dot1x/ui/select_cert_dlg.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -42,18 +40,10 @@ CSelectCertDlg::CSelectCertDlg(std::vector<dot1x::CertDescription> certs,
     list_->setCurrentItem(list_->topLevelItem(static_cast<int>(*focused)));
   }
 
-  auto* ok = MakeButton(ids::kOk, Str(str::kOkButton, language));
-  ok->setDefault(true);
-  auto* cancel = MakeButton(ids::kCancel, Str(str::kCancelButton, language));
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, {ids::kOk, Str(str::kOkButton, language)},
+                                    {ids::kCancel, Str(str::kCancelButton, language)}, [this] { OnOk(); }));
   resize(560, 260);
 }
 

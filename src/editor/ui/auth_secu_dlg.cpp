@@ -1,7 +1,5 @@
 #include "editor/ui/auth_secu_dlg.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -26,18 +24,10 @@ CAuthSecuDlg::CAuthSecuDlg(const editor::SecurityDialogStart& start, editor::Ccx
   form_.StartDialog(start, ccx);
   widget_ = new SecurityFormWidget(form_, runner, prompts, language, this);
 
-  auto* ok = MakeButton(ids::kOk, Str(str::kOkButton, language));
-  ok->setDefault(true);
-  auto* cancel = MakeButton(ids::kCancel, Str(str::kCancelButton, language));
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(widget_);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, {ids::kOk, Str(str::kOkButton, language)},
+                                    {ids::kCancel, Str(str::kCancelButton, language)}, [this] { OnOk(); }));
 
   form_.Fill();
   widget_->ShowForm();

@@ -1,7 +1,5 @@
 #include "editor/ui/profile_sheet.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "editor/security_form.h"
@@ -37,19 +35,12 @@ CProfileSheet::CProfileSheet(ProfileSheetServices services, resources::StringId 
   tabs_->addTab(security_->Widget(), Str(resources::str::kAuthSecurityCaption, language));
   sysConfig_->SetNetworkTypeHandler([this](std::uint32_t networkType) { security_->SetNetworkType(networkType); });
 
-  QPushButton* ok = MakeButton(1, Str(resources::str::kOkButton, language));
-  QPushButton* cancel = MakeButton(kSheetCancelButton, Str(resources::str::kCancelButton, language));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { RunOkRoutine(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   setMinimumWidth(kMinimumWidth);
   layout->addWidget(tabs_);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, {1, Str(resources::str::kOkButton, language)},
+                                    {kSheetCancelButton, Str(resources::str::kCancelButton, language)},
+                                    [this] { RunOkRoutine(); }));
 }
 
 CProfileSheet::~CProfileSheet() {

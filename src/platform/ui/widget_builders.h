@@ -2,6 +2,7 @@
 // Small builders for controls named by their ids, so every window lays out
 // its controls the same way and tests find them by id.
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "platform/ui/qt_control_view.h"
 
@@ -54,6 +56,14 @@ inline QPushButton* MakeButton(int controlId, const QString& text = {}) {
   return Named(new QPushButton(text), controlId);
 }
 
+// A row of buttons at a dialog's foot, right-aligned after a stretch.
+inline QHBoxLayout* MakeButtonRow(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* button : buttons) row->addWidget(button);
+  return row;
+}
+
 // Lays out a small dialog: `grid` above a right-aligned default OK button
 // (id 1) that calls `onOk`.
 template <typename OnOk>
@@ -61,12 +71,28 @@ void LayOutWithOkButton(QWidget* dialog, QLayout* grid, const QString& okText, O
   QPushButton* ok = MakeButton(1, okText);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, dialog, onOk);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
+  QHBoxLayout* buttons = MakeButtonRow({ok});
   auto* layout = new QVBoxLayout(dialog);
   layout->addLayout(grid);
   layout->addLayout(buttons);
+}
+
+struct DialogButton {
+  int controlId;
+  QString text;
+};
+
+// The OK and Cancel row of a dialog: OK the default button, calling `onOk`;
+// Cancel rejects the dialog. The buttons join the dialog where the row joins
+// its layout, so the row added last puts them last in the tab order.
+template <typename OnOk>
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, const DialogButton& ok, const DialogButton& cancel, OnOk onOk) {
+  QPushButton* okButton = MakeButton(ok.controlId, ok.text);
+  okButton->setDefault(true);
+  QPushButton* cancelButton = MakeButton(cancel.controlId, cancel.text);
+  QObject::connect(okButton, &QPushButton::clicked, dialog, onOk);
+  QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+  return MakeButtonRow({okButton, cancelButton});
 }
 
 inline QCheckBox* MakeCheckBox(int controlId) {

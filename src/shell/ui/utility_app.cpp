@@ -94,6 +94,138 @@ std::optional<ScreenshotRequest> ScreenshotFromEnvironment() {
   return request;
 }
 
+// The start-up rules: one copy only, the "-S" switch, the help document.
+// False when this copy is to end at once.
+bool PassStartupRules(shell::ApplicationStartup& startup, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& executable, resources::Language language, PromptService& prompts) {
+  shell::StartupInputs inputs;
+  inputs.lockFolder = platform::RunFolder();
+  inputs.arguments = arguments;
+  inputs.executable = executable;
+  inputs.language = language;
+  // Next to the program, then the help installed with it (or its build tree's).
+  inputs.helpFolders = shell::HelpSearchFolders(inputs.executable);
+  inputs.helpFolders.push_back(platform::DataFolder(inputs.executable) / "help");
+  return startup.Start(inputs,
+                       [&prompts](const std::string& text) { prompts.ShowMessage(nullptr, text, PromptIcon::kNone); });
+}
+
+// What the pages of the main sheet are made with; all outlive the sheet.
+struct PageParts {
+  shell::CoreServices& core;
+  platform::QtTimerService& timers;
+  DialogRunner& dialogs;
+  PromptService& prompts;
+  shell::QueueSurveyCommands& surveyCommands;
+  resources::Language language;
+};
+
+// The main sheet's Profile, Advanced and Site Survey pages, made each time
+// the sheet opens.
+PageFactories MakePageFactories(PageParts parts) {
+  PageFactories pages;
+  pages.profile = [parts]() -> std::unique_ptr<SheetPage> {
+    shell::CoreServices& core = parts.core;
+    editor::ProfilePageServices profileServices{core.registry(),
+                                                core.protection(),
+                                                core.channel(),
+                                                core.card(),
+                                                parts.timers,
+                                                core.activation(),
+                                                [&core] { return core.supplicant().IsAvailable(); },
+                                                parts.language,
+                                                {}};
+    // The editor's Authentication and Security page offers what the
+    // supplicant and the system allow when the editor opens.
+    SecurityPageFactory securityPage = AuthSecuPageFactory(
+        [&core] {
+          return editor::SecurityEnvironment{core.supplicant().IsAvailable(), core.card().osVersionCode};
+        },
+        parts.dialogs, parts.prompts, parts.language);
+    return std::make_unique<ProfilePageWidget>(
+        ProfilePageWiring{std::move(profileServices), parts.prompts, parts.dialogs, std::move(securityPage)});
+  };
+  pages.advanced = [parts](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
+    shell::CoreServices& core = parts.core;
+    return std::make_unique<AdvancePageWidget>(
+        AdvancePageWidget::Services{{core.registry(), core.channel(), core.card()},
+                                    parts.prompts,
+                                    parts.language,
+                                    [&core] { core.activation().ApplyAdapterConfiguration(true); },
+                                    RadioSwitchScan(core, sheet)});
+  };
+  pages.siteSurvey = [parts](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
+    shell::CoreServices& core = parts.core;
+    return std::make_unique<SiteSurveyPageWidget>(
+        SiteSurveyPageParts{core.channel(), core.card(), core.registry(), parts.timers, parts.surveyCommands,
+                            parts.prompts, parts.dialogs, parts.language},
+        SiteSurveyHooks(core, sheet));
+  };
+  return pages;
+}
+
+// Commands posted to the main window (the installer closes the utility so)
+// come in on the mailbox's thread and are acted on in the window's loop.
+void ListenForPostedCommands(platform::MailboxListener& mailbox, CTrayDlg& tray,
+                             shell::PostedCommandHandler& postedCommands) {
+  if (!mailbox.Start(platform::MailboxPath(platform::RunFolder(), shell::kMainWindowTitle),
+                     [&tray, &postedCommands](std::uint32_t command, std::uint32_t) {
+                       QMetaObject::invokeMethod(
+                           &tray, [&postedCommands, command] { postedCommands.OnPostedCommand(command); },
+                           Qt::QueuedConnection);
+                     })) {
+    std::cerr << "Tessaly: the main window takes no posted commands (its mailbox cannot be opened)\n";
+  }
+}
+
+// For the start-up measurement under bench/: the moment the icon is up.
+void ReportTrayIconTime() {
+  if (!std::getenv("TESSALY_REPORT_TRAY_TIME")) return;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::cout << "tray-icon-epoch-ms " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << std::endl;
+}
+
+// Opens the main sheet (and the editor when asked), saves a picture of it
+// once its page has refreshed, and ends the utility; a picture not taken
+// sets `exitCode`.
+void TakeScreenshotAndEnd(const ScreenshotRequest& request, CTrayDlg& tray, shell::TrayController& controller,
+                          int& exitCode) {
+  if (!tray.MainSheetWindowExists()) controller.OnMenuCommand(resources::kCommandLaunch);
+  if (CZvPropSheet* sheet = tray.Sheet();
+      sheet && request.editProfile.isEmpty() && request.page >= 0 && request.page < sheet->PageCount()) {
+    sheet->Tabs().setCurrentIndex(request.page);
+  }
+  if (!request.editProfile.isEmpty()) {
+    // The editor runs modally; the picture is taken from within it.
+    QTimer::singleShot(kScreenshotDelayMs / 2, &tray, [&tray, request] {
+      if (CZvPropSheet* sheet = tray.Sheet()) EditFromProfilePage(*sheet, request.editProfile);
+    });
+  }
+  QTimer::singleShot(kScreenshotDelayMs, &tray, [&tray, &controller, &exitCode, request] {
+    CZvPropSheet* sheet = tray.Sheet();
+    QWidget* editor = request.editProfile.isEmpty() ? nullptr : QApplication::activeModalWidget();
+    if (auto* tabs =
+            editor ? editor->findChild<QTabWidget*>(QStringLiteral("tabs"), Qt::FindDirectChildrenOnly) : nullptr;
+        tabs && request.page >= 0) {
+      tabs->setCurrentIndex(request.page);
+      QCoreApplication::processEvents();
+    }
+    if (sheet && !editor && request.row >= 0) SelectListRow(*sheet, request.row);
+    if (!sheet || !tray.MainSheetWindowExists()) {
+      std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
+      exitCode = 1;
+    } else if (!(editor ? editor : static_cast<QWidget*>(sheet))->grab().save(request.file, "PNG")) {
+      std::cerr << "Tessaly: cannot write " << request.file.toStdString() << '\n';
+      exitCode = 1;
+    } else {
+      std::cout << "Screenshot written to " << request.file.toStdString() << std::endl;
+    }
+    controller.OnMenuCommand(resources::kCommandExit);
+    // Exit does nothing while a modal step of the controller runs.
+    if (!tray.Ended()) QCoreApplication::exit(exitCode);
+  });
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -123,19 +255,9 @@ int CUtilityApp::Run() {
   const resources::Language language = resources::CurrentLanguage();
   MessageBoxPromptService prompts(Str(CZvPropSheet::kCaptionString, language));
 
-  // Start-up rules: one copy only, the "-S" switch, the help document.
   shell::ApplicationStartup startup;
-  shell::StartupInputs inputs;
-  inputs.lockFolder = platform::RunFolder();
-  inputs.arguments = arguments_;
-  inputs.executable = shell::CurrentExecutablePath();
-  inputs.language = language;
-  // Next to the program, then the help installed with it (or its build tree's).
-  inputs.helpFolders = shell::HelpSearchFolders(inputs.executable);
-  inputs.helpFolders.push_back(platform::DataFolder(inputs.executable) / "help");
-  if (!startup.Start(inputs, [&](const std::string& text) { prompts.ShowMessage(nullptr, text, PromptIcon::kNone); })) {
-    return 0;
-  }
+  const std::filesystem::path executable = shell::CurrentExecutablePath();
+  if (!PassStartupRules(startup, arguments_, executable, language, prompts)) return 0;
 
   // The core, with the windows' timers, card chooser and one-time password dialog.
   platform::QtTimerService timers;
@@ -157,41 +279,7 @@ int CUtilityApp::Run() {
   // The windows.
   const std::filesystem::path helpFile = startup.helpFile();
   shell::QueueSurveyCommands surveyCommands(core->queue());
-  PageFactories pages;
-  pages.profile = [&]() -> std::unique_ptr<SheetPage> {
-    editor::ProfilePageServices profileServices{core->registry(),
-                                                core->protection(),
-                                                core->channel(),
-                                                core->card(),
-                                                timers,
-                                                core->activation(),
-                                                [&core] { return core->supplicant().IsAvailable(); },
-                                                language,
-                                                {}};
-    // The editor's Authentication and Security page offers what the
-    // supplicant and the system allow when the editor opens.
-    SecurityPageFactory securityPage = AuthSecuPageFactory(
-        [&core] {
-          return editor::SecurityEnvironment{core->supplicant().IsAvailable(), core->card().osVersionCode};
-        },
-        dialogs, prompts, language);
-    return std::make_unique<ProfilePageWidget>(
-        ProfilePageWiring{std::move(profileServices), prompts, dialogs, std::move(securityPage)});
-  };
-  pages.advanced = [&](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
-    return std::make_unique<AdvancePageWidget>(
-        AdvancePageWidget::Services{{core->registry(), core->channel(), core->card()},
-                                    prompts,
-                                    language,
-                                    [&core] { core->activation().ApplyAdapterConfiguration(true); },
-                                    RadioSwitchScan(*core, sheet)});
-  };
-  pages.siteSurvey = [&](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
-    return std::make_unique<SiteSurveyPageWidget>(
-        SiteSurveyPageParts{core->channel(), core->card(), core->registry(), timers, surveyCommands, prompts, dialogs,
-                            language},
-        SiteSurveyHooks(*core, sheet));
-  };
+  const PageFactories pages = MakePageFactories({*core, timers, dialogs, prompts, surveyCommands, language});
   auto makeSheet = [&]() {
     return std::make_unique<CZvPropSheet>(SheetServices{core->channel(), core->card(), timers, interfaces, helpViewer,
                                                         prompts, helpFile, language, pages});
@@ -200,74 +288,23 @@ int CUtilityApp::Run() {
   CTrayDlg tray(makeSheet, prompts, trayHost, language);
   tray.SetEndHandler([] { QCoreApplication::exit(0); });
 
-  shell::TrayController controller(
-      shell::TrayServices{tray, timers, core->channel(), core->card(), core->registry(), core->queue(),
-                          core->wepCheck(), core->activation(), core->supplicantContexts(), zeroConfigService,
-                          processStarter, core->finder(), core->systemProbe(), core->rightsProbe(),
-                          inputs.executable.parent_path(), language, shell::ActivationLockFile()});
+  shell::TrayController controller(shell::TrayServices{
+      tray, timers, core->channel(), core->card(), core->registry(), core->queue(), core->wepCheck(),
+      core->activation(), core->supplicantContexts(), zeroConfigService, processStarter, core->finder(),
+      core->systemProbe(), core->rightsProbe(), executable.parent_path(), language, shell::ActivationLockFile()});
   tray.SetController(&controller);
   controller.SetOpenSheetAfterStartup(startup.openSheetAfterStartup());
 
-  // Commands posted to the main window (the installer closes the utility so)
-  // come in on the mailbox's thread and are acted on in the window's loop.
   shell::PostedCommandHandler postedCommands(controller, timers);
   platform::MailboxListener mailbox;
-  if (!mailbox.Start(platform::MailboxPath(platform::RunFolder(), shell::kMainWindowTitle),
-                     [&tray, &postedCommands](std::uint32_t command, std::uint32_t) {
-                       QMetaObject::invokeMethod(
-                           &tray, [&postedCommands, command] { postedCommands.OnPostedCommand(command); },
-                           Qt::QueuedConnection);
-                     })) {
-    std::cerr << "Tessaly: the main window takes no posted commands (its mailbox cannot be opened)\n";
-  }
+  ListenForPostedCommands(mailbox, tray, postedCommands);
 
   const std::optional<ScreenshotRequest> screenshot = ScreenshotFromEnvironment();
   int exitCode = 0;
   controller.Initialise();
   tray.AfterInitialise();
-  // For the start-up measurement under bench/: the moment the icon is up.
-  if (std::getenv("TESSALY_REPORT_TRAY_TIME")) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::cout << "tray-icon-epoch-ms " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
-              << std::endl;
-  }
-
-  if (screenshot) {
-    if (!tray.MainSheetWindowExists()) controller.OnMenuCommand(resources::kCommandLaunch);
-    if (CZvPropSheet* sheet = tray.Sheet();
-        sheet && screenshot->editProfile.isEmpty() && screenshot->page >= 0 && screenshot->page < sheet->PageCount()) {
-      sheet->Tabs().setCurrentIndex(screenshot->page);
-    }
-    if (!screenshot->editProfile.isEmpty()) {
-      // The editor runs modally; the picture is taken from within it.
-      QTimer::singleShot(kScreenshotDelayMs / 2, &tray, [&] {
-        if (CZvPropSheet* sheet = tray.Sheet()) EditFromProfilePage(*sheet, screenshot->editProfile);
-      });
-    }
-    QTimer::singleShot(kScreenshotDelayMs, &tray, [&] {
-      CZvPropSheet* sheet = tray.Sheet();
-      QWidget* editor = screenshot->editProfile.isEmpty() ? nullptr : QApplication::activeModalWidget();
-      if (auto* tabs =
-              editor ? editor->findChild<QTabWidget*>(QStringLiteral("tabs"), Qt::FindDirectChildrenOnly) : nullptr;
-          tabs && screenshot->page >= 0) {
-        tabs->setCurrentIndex(screenshot->page);
-        QCoreApplication::processEvents();
-      }
-      if (sheet && !editor && screenshot->row >= 0) SelectListRow(*sheet, screenshot->row);
-      if (!sheet || !tray.MainSheetWindowExists()) {
-        std::cerr << "Tessaly: no configuration window to take a picture of (is the card there?)\n";
-        exitCode = 1;
-      } else if (!(editor ? editor : static_cast<QWidget*>(sheet))->grab().save(screenshot->file, "PNG")) {
-        std::cerr << "Tessaly: cannot write " << screenshot->file.toStdString() << '\n';
-        exitCode = 1;
-      } else {
-        std::cout << "Screenshot written to " << screenshot->file.toStdString() << std::endl;
-      }
-      controller.OnMenuCommand(resources::kCommandExit);
-      // Exit does nothing while a modal step of the controller runs.
-      if (!tray.Ended()) QCoreApplication::exit(exitCode);
-    });
-  }
+  ReportTrayIconTime();
+  if (screenshot) TakeScreenshotAndEnd(*screenshot, tray, controller, exitCode);
 
   if (!tray.Ended()) {
     const int loopCode = QApplication::exec();

@@ -1,6 +1,5 @@
 #include "sitesurvey/ui/hidden_ssid_dlg.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -25,20 +24,11 @@ CHiddenSsidDlg::CHiddenSsidDlg(PromptService& prompts, resources::Language langu
   ssid_->setMaxLength(static_cast<int>(sitesurvey::kMaxHiddenSsidBytes));
   connect(ssid_, &QLineEdit::textEdited, this, [this] { KeepWithinLimit(); });
 
-  QPushButton* ok = MakeButton(ids::kOk, QString::fromStdString(texts.ok));
-  QPushButton* cancel = MakeButton(ids::kCancel, QString::fromStdString(texts.cancel));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeLabel(ids::kPrompt, QString::fromStdString(texts.prompt)));
   layout->addWidget(ssid_);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, {ids::kOk, QString::fromStdString(texts.ok)},
+                                    {ids::kCancel, QString::fromStdString(texts.cancel)}, [this] { OnOk(); }));
   setMinimumWidth(kMinimumWidth);
   ssid_->setFocus();
 }

@@ -3,15 +3,14 @@
 // window (recording icons, messages and sheet calls), the card finder, the
 // supplicant contexts, the rights probe and the process starter.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/adapter_discovery.h"
 #include "driver/card_state.h"
-#include "shell/process_starter.h"
 #include "shell/tray_controller.h"
 #include "shell/zero_config.h"
+#include "support/recording_starter.h"
 
 namespace tessaly::testing {
 
@@ -21,7 +20,6 @@ using driver::RightsProbe;
 using driver::TokenGroupsAnswer;
 using shell::CardFinder;
 using shell::MessageIcon;
-using shell::ProcessStarter;
 using shell::SupplicantContexts;
 using shell::TrayView;
 
@@ -138,17 +136,6 @@ class AdministratorRights final : public RightsProbe {
     return answer;
   }
   bool administrator = true;
-};
-
-class RecordingStarter final : public ProcessStarter {
- public:
-  std::optional<int> Start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
-    this->program = program;
-    this->arguments = arguments;
-    return 4242;
-  }
-  std::filesystem::path program;
-  std::vector<std::string> arguments;
 };
 
 }  // namespace tessaly::testing
