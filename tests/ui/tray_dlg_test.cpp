@@ -123,7 +123,7 @@ struct ControllerRig {
     void ReleaseAdapter() override {}
     bool HasAdapterContext() const override { return false; }
     bool IsAvailable() const override { return false; }
-    void PollSupplicant() override {}
+    dot1x::PollOutcome PollSupplicant() override { return {}; }
   };
   class NoStarter final : public shell::ProcessStarter {
    public:

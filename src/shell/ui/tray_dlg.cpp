@@ -13,6 +13,11 @@
 
 namespace tessaly::ui {
 
+namespace {
+// How long a notification stays, where the desktop lets the sender choose.
+constexpr int kNotificationMilliseconds = 5000;
+}  // namespace
+
 std::optional<shell::TrayMouseEvent> TrayMouseEventOfMessage(int mouseMessage) {
   switch (mouseMessage) {
     case kMouseLeftDoubleClick:
@@ -141,6 +146,14 @@ void CTrayDlg::ShowTrayMenu(int menuId) {
 
 void CTrayDlg::ShowMessage(const std::string& text, shell::MessageIcon icon) {
   prompts_.ShowMessage(nullptr, text, icon == shell::MessageIcon::kError ? PromptIcon::kError : PromptIcon::kNone);
+}
+
+void CTrayDlg::ShowNotification(const std::string& title, const std::string& text, shell::NotificationIcon icon) {
+  // Without a tray host there is no icon to speak from.
+  if (!icon_.isVisible()) return;
+  icon_.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                    icon == shell::NotificationIcon::kWarning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
+                    kNotificationMilliseconds);
 }
 
 bool CTrayDlg::MainSheetWindowExists() const {
