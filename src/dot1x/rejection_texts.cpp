@@ -20,9 +20,12 @@ std::optional<RejectionTexts> RejectionTextsOf(AuthenticationVerdict verdict) {
 std::string RejectionMessage(AuthenticationVerdict verdict, std::string_view ssid, resources::Language language) {
   const std::optional<RejectionTexts> texts = RejectionTextsOf(verdict);
   if (!texts) return {};
+  // The failure on a line of its own, the reason and the remedy below it:
+  // a message box does not wrap a long line.
   const std::string cannot = resources::FillSlot(resources::LoadString(str::kCannotConnectTo, language), ssid);
-  const std::string why = resources::JoinSentences(cannot, resources::LoadString(texts->sentence, language), language);
-  return resources::JoinSentences(why, resources::LoadString(str::kCheckAndConnectAgain, language), language);
+  return cannot + "\n" +
+         resources::JoinSentences(resources::LoadString(texts->sentence, language),
+                                  resources::LoadString(str::kCheckAndConnectAgain, language), language);
 }
 
 }  // namespace tessaly::dot1x

@@ -19,8 +19,9 @@ struct RejectionTexts {
 // None for a verdict that is not a refusal of the credentials.
 std::optional<RejectionTexts> RejectionTextsOf(AuthenticationVerdict verdict);
 
-// "Could not connect to SSID. The network rejected the password. Check what
-// you entered and connect again."; empty for a verdict that is no refusal.
+// "Could not connect to SSID.", then on a line of its own "The network
+// rejected the password. Check what you entered and connect again."; empty
+// for a verdict that is no refusal.
 std::string RejectionMessage(AuthenticationVerdict verdict, std::string_view ssid, resources::Language language);
 
 }  // namespace tessaly::dot1x

@@ -102,10 +102,10 @@ TEST(LinkNoticeTexts, NameTheNetworkInEitherLanguage) {
       {LinkNotice::kConnected, Language::English, "Connected", "You are now connected to 50%s."},
       {LinkNotice::kDisconnected, Language::English, "Disconnected", "The connection to 50%s was lost."},
       {LinkNotice::kCredentialsRejected, Language::English, "Authentication failed",
-       "Could not connect to 50%s. The network rejected the password. Check what you entered and connect again."},
+       "Could not connect to 50%s.\nThe network rejected the password. Check what you entered and connect again."},
       {LinkNotice::kConnected, Language::TraditionalChinese, "已連線", "您已連線到 50%s。"},
       {LinkNotice::kCredentialsRejected, Language::TraditionalChinese, "驗證失敗",
-       "無法連線到 50%s。網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"},
+       "無法連線到 50%s。\n網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"},
       {LinkNotice::kNone, Language::English, "", ""},
   };
   for (const Case& c : cases) {
@@ -127,8 +127,7 @@ TEST(NotificationSwitch, OnUnlessTheUserTurnedItOff) {
   ASSERT_TRUE(SetNotificationsEnabled(*registry, true));
   EXPECT_TRUE(NotificationsEnabled(*registry));
   // A value of another type is no answer: the default holds.
-  ASSERT_TRUE(
-      registry->SetText(platform::RegRoot::CurrentUser, kUserSettingsKey, kShowNotificationsValue, "no"));
+  ASSERT_TRUE(registry->SetText(platform::RegRoot::CurrentUser, kUserSettingsKey, kShowNotificationsValue, "no"));
   EXPECT_TRUE(NotificationsEnabled(*registry));
 }
 

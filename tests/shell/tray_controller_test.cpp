@@ -511,7 +511,7 @@ TEST_F(TrayControllerTest, NotificationsTellTheLinkAndARefusedPasswordOnce) {
   ASSERT_EQ(view.notifications.size(), 1u);
   EXPECT_EQ(view.notifications[0].title, "Authentication failed");
   EXPECT_EQ(view.notifications[0].text,
-            "Could not connect to home. The network rejected the password. Check what you entered and connect again.");
+            "Could not connect to home.\nThe network rejected the password. Check what you entered and connect again.");
   EXPECT_EQ(view.notifications[0].icon, NotificationIcon::kWarning);
 
   activation.ApplyAdapterConfiguration(false);  // the user activates again

@@ -376,7 +376,7 @@ TEST_F(SurveyPageTest, TheNetworksAnswerToAConnectShowsWhereTheUserPressedConnec
     std::vector<std::string> warnings;
   };
   const std::string englishRejection =
-      "Could not connect to Lobby. The network rejected the password. Check what you entered and connect again.";
+      "Could not connect to Lobby.\nThe network rejected the password. Check what you entered and connect again.";
   const Case cases[] = {
       {"password refused",
        2,
@@ -389,20 +389,20 @@ TEST_F(SurveyPageTest, TheNetworksAnswerToAConnectShowsWhereTheUserPressedConnec
        AuthenticationVerdict::kIdentityRejected,
        resources::Language::English,
        "Disconnected -- User name rejected",
-       {"Could not connect to Lobby. The network rejected the user name. Check what you entered and connect again."}},
+       {"Could not connect to Lobby.\nThe network rejected the user name. Check what you entered and connect again."}},
       {"certificate refused",
        2,
        AuthenticationVerdict::kCertificateRejected,
        resources::Language::English,
        "Disconnected -- Certificate rejected",
-       {"Could not connect to Lobby. The network rejected the client certificate. Check what you entered and "
+       {"Could not connect to Lobby.\nThe network rejected the client certificate. Check what you entered and "
         "connect again."}},
       {"password refused, in Chinese",
        2,
        AuthenticationVerdict::kPasswordRejected,
        resources::Language::TraditionalChinese,
        "已中斷連線 -- 密碼遭拒",
-       {"無法連線到 Lobby。網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"}},
+       {"無法連線到 Lobby。\n網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"}},
       {"accepted", 2, AuthenticationVerdict::kAccepted, resources::Language::English, "Connecting", {}},
       {"no word yet", 2, AuthenticationVerdict::kNone, resources::Language::English, "Connecting", {}},
       {"an earlier authentication's refusal",
