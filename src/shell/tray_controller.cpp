@@ -210,6 +210,9 @@ void TrayController::OnMenuCommand(int command) {
     case menus::kCommandUseThisUtility:
       ReportActivation(zeroConfig_.UseThisUtility());
       break;
+    case menus::kCommandShowNotifications:
+      SetNotificationsEnabled(registry_, !NotificationsEnabled(registry_));
+      break;
     case menus::kCommandSwitchToAp:
       // While busy the exit cannot happen, and the mode swap must not take
       // the card from a utility that keeps running.

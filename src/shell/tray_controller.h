@@ -195,6 +195,10 @@ class TrayController {
   // Safe to call more than once; the destructor calls it.
   void Destroy();
 
+  // The user's switch for the desktop notifications (menu command 32790
+  // turns it over).
+  bool NotificationsShown() { return NotificationsEnabled(registry_); }
+
   bool CardPresent() const { return cardPresent_; }
   bool Busy() const { return busy_; }
   bool TrayIconAdded() const { return trayIconAdded_; }

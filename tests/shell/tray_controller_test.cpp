@@ -550,6 +550,27 @@ TEST_F(TrayControllerTest, NoNotificationsWhenSwitchedOffOrForAnotherProgramsAct
   }
 }
 
+// The tray menu's switch turns the notifications over, and the poll follows
+// it at once.
+TEST_F(TrayControllerTest, TheMenuSwitchTurnsNotificationsOffAndOnAgain) {
+  Start();
+  Polls(1);
+  ASSERT_TRUE(tray->NotificationsShown()) << "on by default";
+  tray->OnMenuCommand(resources::kCommandShowNotifications);
+  EXPECT_FALSE(tray->NotificationsShown());
+  EXPECT_EQ(registry->GetDword(RegRoot::CurrentUser, kUserSettingsKey, kShowNotificationsValue), 0u);
+  LinkUp(-50);
+  Polls(1);
+  EXPECT_TRUE(view.notifications.empty());
+
+  tray->OnMenuCommand(resources::kCommandShowNotifications);
+  EXPECT_TRUE(tray->NotificationsShown());
+  card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);
+  Polls(1);
+  ASSERT_EQ(view.notifications.size(), 1u);
+  EXPECT_EQ(view.notifications[0].title, "Disconnected");
+}
+
 TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenFramesReturn) {
   LinkUp(-50);
   Start();

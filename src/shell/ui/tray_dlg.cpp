@@ -126,15 +126,26 @@ void CTrayDlg::OnMenuAboutToShow() {
 
 void CTrayDlg::ShowTrayMenu(int menuId) {
   menu_.clear();
-  for (const resources::MenuItem& item : resources::TrayMenu(menuId)) {
-    QAction* action = menu_.addAction(QString::fromStdString(item.Text(language_)));
-    action->setObjectName(QString::number(item.command));
-    const int command = item.command;
+  const auto addCommand = [this](const QString& text, int command) {
+    QAction* action = menu_.addAction(text);
+    action->setObjectName(QString::number(command));
     connect(action, &QAction::triggered, this, [this, command] {
       Later([this, command] {
         if (controller_) controller_->OnMenuCommand(command);
       });
     });
+    return action;
+  };
+  for (const resources::MenuItem& item : resources::TrayMenu(menuId)) {
+    // The notifications' switch, checked while they are on, sits before Exit.
+    if (item.command == resources::kCommandExit && controller_) {
+      QAction* notifications =
+          addCommand(Str(resources::str::kShowNotifications, language_), resources::kCommandShowNotifications);
+      notifications->setCheckable(true);
+      notifications->setChecked(controller_->NotificationsShown());
+      menu_.addSeparator();
+    }
+    addCommand(QString::fromStdString(item.Text(language_)), item.command);
   }
   // Called from the menu's own opening: it is being filled, not shown.
   if (!fillingMenu_) {
