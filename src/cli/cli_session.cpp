@@ -192,24 +192,23 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
     // What the network said is about our credentials only while the card
     // still holds our configuration.
     if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
-    if (outcome.credentialsRequest) continue;  // answered; the next poll tells
-    switch (outcome.statusNumber) {
-      case dot1x::AcStatusSuccess:
+    switch (outcome.verdict) {
+      case dot1x::AuthenticationVerdict::kNone:
+        break;  // a request answered, or nothing yet: the next poll tells
+      case dot1x::AuthenticationVerdict::kAccepted:
         return AuthenticationOutcome::kAccepted;
-      case dot1x::AcStatus8021xClientIdentityRejected:
+      case dot1x::AuthenticationVerdict::kIdentityRejected:
         return AuthenticationOutcome::kIdentityRejected;
-      case dot1x::AcStatus8021xClientPasswordRejected:
-        // TLS sends no password: what the network refused is the certificate.
-        return supplicant().method() == dot1x::EapMethod::kTls ? AuthenticationOutcome::kCertificateRejected
-                                                               : AuthenticationOutcome::kPasswordRejected;
-      case dot1x::kAcStatusCredentialsTooLong:
+      case dot1x::AuthenticationVerdict::kPasswordRejected:
+        return AuthenticationOutcome::kPasswordRejected;
+      case dot1x::AuthenticationVerdict::kCertificateRejected:
+        return AuthenticationOutcome::kCertificateRejected;
+      case dot1x::AuthenticationVerdict::kCredentialsTooLong:
         return AuthenticationOutcome::kCredentialsTooLong;
-      case dot1x::kAcStatusMethodNotCarried:
+      case dot1x::AuthenticationVerdict::kMethodNotCarried:
         return AuthenticationOutcome::kMethodNotCarried;
-      case dot1x::kAcStatusClientCertificateMissing:
+      case dot1x::AuthenticationVerdict::kClientCertificateMissing:
         return AuthenticationOutcome::kClientCertificateMissing;
-      default:
-        break;
     }
   }
   return AuthenticationOutcome::kUnfinished;

@@ -148,7 +148,13 @@ void SupplicantSession::Set8021xValues() {
   ReleaseStatus(library_.AdapterSet8021xValues(adapter_.get(), k8021xValueA, k8021xValueB, k8021xValueC, k8021xValueD));
 }
 
+void SupplicantSession::BeginReport() {
+  ++report_.authentication;
+  report_.verdict = AuthenticationVerdict::kNone;
+}
+
 void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& request) {
+  BeginReport();
   method_ = MethodOfAuthenProtocol(request.authenProtocol);
   identity_ = CutToBuffer(request.id);
   tunnelIdentity_ = CutToBuffer(request.tunnelId);
@@ -189,6 +195,7 @@ void SupplicantSession::Start8021xSession(const profiles::ConnectRequest& reques
 }
 
 void SupplicantSession::StartPskSession(const profiles::ConnectRequest& request) {
+  BeginReport();
   method_ = EapMethod::kNone;
   clientThumbprint_ = AcThumbprint{};
   serverThumbprint_ = AcThumbprint{};
@@ -283,7 +290,35 @@ PollOutcome SupplicantSession::PollSupplicant() {
       outcome.statusNumber == AcStatus8021xClientPasswordRejected) {
     ConfigureCredentials(adapter_.get());
   }
+  outcome.verdict = VerdictOfPoll(outcome, method_);
+  if (outcome.verdict != AuthenticationVerdict::kNone) report_.verdict = outcome.verdict;
   return outcome;
+}
+
+bool IsCredentialRejection(AuthenticationVerdict verdict) {
+  return verdict == AuthenticationVerdict::kIdentityRejected || verdict == AuthenticationVerdict::kPasswordRejected ||
+         verdict == AuthenticationVerdict::kCertificateRejected;
+}
+
+AuthenticationVerdict VerdictOfPoll(const PollOutcome& outcome, EapMethod method) {
+  if (outcome.credentialsRequest) return AuthenticationVerdict::kNone;
+  switch (outcome.statusNumber) {
+    case AcStatusSuccess:
+      return AuthenticationVerdict::kAccepted;
+    case AcStatus8021xClientIdentityRejected:
+      return AuthenticationVerdict::kIdentityRejected;
+    case AcStatus8021xClientPasswordRejected:
+      return method == EapMethod::kTls ? AuthenticationVerdict::kCertificateRejected
+                                       : AuthenticationVerdict::kPasswordRejected;
+    case kAcStatusCredentialsTooLong:
+      return AuthenticationVerdict::kCredentialsTooLong;
+    case kAcStatusMethodNotCarried:
+      return AuthenticationVerdict::kMethodNotCarried;
+    case kAcStatusClientCertificateMissing:
+      return AuthenticationVerdict::kClientCertificateMissing;
+    default:
+      return AuthenticationVerdict::kNone;
+  }
 }
 
 }  // namespace tessaly::dot1x

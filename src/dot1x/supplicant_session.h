@@ -57,12 +57,42 @@ EapMethod MethodOfAuthenProtocol(profiles::Dot1xMethod authenProtocol);
 // AcContextConfigResumption mode of a session resumption code (any unknown: 1).
 std::int32_t ResumptionMode(profiles::SessionResumption sessionResumption);
 
+// What a poll's answer says of the authentication under way: nothing yet,
+// the network's word on the credentials, or a failure of the card itself.
+enum class AuthenticationVerdict {
+  kNone,  // no answer, a request being answered, or a number that ends nothing
+  kAccepted,
+  kIdentityRejected,
+  kPasswordRejected,
+  kCertificateRejected,       // a TLS network refused the client certificate
+  kCredentialsTooLong,        // the library could not hand them to the card
+  kMethodNotCarried,          // the card cannot use the method
+  kClientCertificateMissing,  // the card holds no such certificate with its key
+};
+
+// The network refused what the user gave (identity, password or certificate).
+bool IsCredentialRejection(AuthenticationVerdict verdict);
+
 // What one poll saw, so a caller can report progress.
 struct PollOutcome {
   bool queried = false;  // there was an adapter and an answer
   bool credentialsRequest = false;
   std::int32_t credentialsKind = kAcCredentialsUnspecified;
   std::int32_t statusNumber = 0;  // of the answer; 0 when there was none or a request went unanswered
+  AuthenticationVerdict verdict = AuthenticationVerdict::kNone;
+};
+
+// The verdict of a poll's answer under `method`. A request carries no
+// verdict: it is answered, and a later poll tells. TLS sends no password, so
+// a rejected password under TLS is the certificate.
+AuthenticationVerdict VerdictOfPoll(const PollOutcome& outcome, EapMethod method);
+
+// The latest verdict of the latest authentication the session started; the
+// number counts the authentications started, so a caller can tell one that
+// began after a moment it noted.
+struct AuthenticationReport {
+  std::uint64_t authentication = 0;
+  AuthenticationVerdict verdict = AuthenticationVerdict::kNone;
 };
 
 class SupplicantSession final {
@@ -98,6 +128,7 @@ class SupplicantSession final {
   const AcThumbprint* ServerThumbprintArgument() const { return checkServer_ ? &serverThumbprint_ : nullptr; }
   // One 2-second poll while SupplicantInUse is set.
   PollOutcome PollSupplicant();
+  AuthenticationReport LastReport() const { return report_; }
 
   EapMethod method() const { return method_; }
 
@@ -105,6 +136,8 @@ class SupplicantSession final {
   bool SelectPass();
   void ReleaseStatus(AcContext status) { AcHandle(library_, status).Reset(); }
   void ClearCredentials();
+  // A new authentication: its number, and no verdict yet.
+  void BeginReport();
 
   SupplicantLibrary& library_;
   CardAddressSource& cardAddress_;
@@ -128,6 +161,7 @@ class SupplicantSession final {
   AcThumbprint clientThumbprint_;
   AcThumbprint serverThumbprint_;
   bool checkServer_ = false;
+  AuthenticationReport report_;
 };
 
 }  // namespace tessaly::dot1x

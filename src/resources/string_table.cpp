@@ -250,6 +250,18 @@ constexpr StringRow kStrings[] = {
     {str::kWpa2, "WPA2", "WPA2"},
     {str::kWpa2Psk, "WPA2-PSK", "WPA2-PSK"},
     {str::kShowCharacters, "Show characters", "顯示字元"},
+    {str::kPasswordRejected, "Password rejected", "密碼遭拒"},
+    {str::kIdentityRejected, "User name rejected", "使用者名稱遭拒"},
+    {str::kCertificateRejected, "Certificate rejected", "憑證遭拒"},
+    {str::kNetworkRejectedPassword, "The network rejected the password.", "網路拒絕了密碼。"},
+    {str::kNetworkRejectedIdentity, "The network rejected the user name.", "網路拒絕了使用者名稱。"},
+    {str::kNetworkRejectedCertificate, "The network rejected the client certificate.", "網路拒絕了用戶端憑證。"},
+    {str::kCannotConnectTo, "Could not connect to %s.", "無法連線到 %s。"},
+    {str::kCheckAndConnectAgain, "Check what you entered and connect again.", "請檢查輸入的內容，然後再連線一次。"},
+    {str::kNoticeConnectedTo, "You are now connected to %s.", "您已連線到 %s。"},
+    {str::kNoticeDisconnectedFrom, "The connection to %s was lost.", "與 %s 的連線已中斷。"},
+    {str::kAuthenticationFailed, "Authentication failed", "驗證失敗"},
+    {str::kShowNotifications, "Show notifications", "顯示通知"},
 };
 
 constexpr bool StrictlySorted() {
@@ -268,6 +280,17 @@ std::string LoadString(StringId id, Language language) {
       std::lower_bound(std::begin(kStrings), end, id, [](const StringRow& r, int wanted) { return r.id < wanted; });
   if (row == end || row->id != id) return {};
   return language == Language::TraditionalChinese ? row->chinese : row->english;
+}
+
+std::string FillSlot(std::string_view format, std::string_view text) {
+  std::string filled(format);
+  const std::size_t slot = filled.find("%s");
+  if (slot != std::string::npos) filled.replace(slot, 2, text);
+  return filled;
+}
+
+std::string JoinSentences(const std::string& first, const std::string& second, Language language) {
+  return first + (language == Language::TraditionalChinese ? "" : " ") + second;
 }
 
 Language LanguageFromLocale(std::string_view locale) {

@@ -236,12 +236,33 @@ inline constexpr StringId kCountryRegionGroup = 324;
 inline constexpr StringId kWpa2 = 325;
 inline constexpr StringId kWpa2Psk = 326;
 inline constexpr StringId kShowCharacters = 340;
+// Why a connection failed, and the tray's notifications.
+inline constexpr StringId kPasswordRejected = 360;
+inline constexpr StringId kIdentityRejected = 361;
+inline constexpr StringId kCertificateRejected = 362;
+inline constexpr StringId kNetworkRejectedPassword = 363;
+inline constexpr StringId kNetworkRejectedIdentity = 364;
+inline constexpr StringId kNetworkRejectedCertificate = 365;
+inline constexpr StringId kCannotConnectTo = 366;  // %s: the SSID
+inline constexpr StringId kCheckAndConnectAgain = 367;
+inline constexpr StringId kNoticeConnectedTo = 368;       // %s: the SSID
+inline constexpr StringId kNoticeDisconnectedFrom = 369;  // %s: the SSID
+inline constexpr StringId kAuthenticationFailed = 370;
+inline constexpr StringId kShowNotifications = 371;
 }  // namespace str
 
 enum class Language { English = 1033, TraditionalChinese = 1028 };
 
 // The text of string `id` in `language`; empty for an unknown number.
 std::string LoadString(StringId id, Language language);
+
+// `format` with `text` put in place of its first "%s", as plain text: a "%"
+// in `text` (an SSID from the air) stays a "%".
+std::string FillSlot(std::string_view format, std::string_view text);
+
+// Two sentences one after the other: a space between them in English, none
+// in Chinese.
+std::string JoinSentences(const std::string& first, const std::string& second, Language language);
 
 // zh_TW, zh_HK, zh_MO and zh_Hant locales read Traditional Chinese; every
 // other locale reads English.

@@ -16,6 +16,9 @@ inline constexpr int kCommandExit = 32776;
 inline constexpr int kCommandUseZeroConfig = 32777;   // hand the card to the system service
 inline constexpr int kCommandUseThisUtility = 32780;  // take the card back
 inline constexpr int kCommandSwitchToAp = 32781;      // access-point mode
+// The desktop notifications' on/off switch, a check mark the tray window
+// adds before Exit in every menu.
+inline constexpr int kCommandShowNotifications = 32790;
 
 // Tray menu identifiers.
 inline constexpr int kMenuAdminZeroConfigAvailable = 223;

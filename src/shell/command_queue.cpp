@@ -99,6 +99,7 @@ bool CommandQueue::EnqueueCommand(QueuedCommand command) {
   if (command.code == kCommandActivate) {
     if (const profiles::ConnectRequest* request = command.Request()) {
       lastActivation_ = std::make_unique<profiles::ConnectRequest>(profiles::CopyConnectRequest(*request));
+      ++activationsEnqueued_;
     }
   }
 

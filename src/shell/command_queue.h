@@ -96,6 +96,9 @@ class CommandQueue final : public profiles::ActivationSink {
 
   // Deep copy of the most recent activation enqueued; null before the first.
   const profiles::ConnectRequest* LastActivation() const { return lastActivation_.get(); }
+  // How many activations were enqueued so far, so that a caller can tell a
+  // new one from those it sent itself.
+  std::uint64_t ActivationsEnqueued() const { return activationsEnqueued_; }
 
   // Waiting commands, head first (without the one being processed).
   const std::deque<QueuedCommand>& Waiting() const { return waiting_; }
@@ -130,6 +133,7 @@ class CommandQueue final : public profiles::ActivationSink {
   bool processing_ = false;  // a command is out of waiting_, at the logical head
   bool running_ = false;     // RunCommandQueue is on the stack
   std::unique_ptr<profiles::ConnectRequest> lastActivation_;
+  std::uint64_t activationsEnqueued_ = 0;
   std::optional<std::uint64_t> activationMark_;  // refusal mark when the latest activation began
   std::string activationToken_;                  // empty until one was written
 };

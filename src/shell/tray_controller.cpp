@@ -70,10 +70,7 @@ std::string CutToCharacters(std::string_view text, std::size_t maxCharacters) {
 
 std::string BuildTooltip(std::string_view format, std::string_view ssid) {
   // The SSID is data from the air: it is inserted, never used as a format.
-  std::string tooltip(format);
-  const std::size_t slot = tooltip.find("%s");
-  if (slot != std::string::npos) tooltip.replace(slot, 2, ssid);
-  return CutToCharacters(tooltip, kMaxTooltipCharacters);
+  return CutToCharacters(resources::FillSlot(format, ssid), kMaxTooltipCharacters);
 }
 
 int ChooseTrayMenu(bool isAdministrator, std::int32_t zeroConfigState, std::int32_t osVersionCode, bool apCapable) {
@@ -213,6 +210,9 @@ void TrayController::OnMenuCommand(int command) {
     case menus::kCommandUseThisUtility:
       ReportActivation(zeroConfig_.UseThisUtility());
       break;
+    case menus::kCommandShowNotifications:
+      SetNotificationsEnabled(registry_, !NotificationsEnabled(registry_));
+      break;
     case menus::kCommandSwitchToAp:
       // While busy the exit cannot happen, and the mode swap must not take
       // the card from a utility that keeps running.
@@ -245,8 +245,8 @@ void TrayController::OpenMainSheet() {
 void TrayController::SetTrayState(TrayState state) {
   const TrayLook look = LookOf(state);
   // A failed SSID query shows as an empty SSID.
-  const std::string tooltip =
-      BuildTooltip(resources::LoadString(look.tooltipString, language_), queries_.Ssid().value_or(std::string()));
+  shownSsid_ = queries_.Ssid().value_or(std::string());
+  const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), shownSsid_);
   view_.ModifyTrayIcon(look.iconId, tooltip);
   if (view_.MainSheetWindowExists()) view_.SetMainSheetIcon(look.iconId);
 }
@@ -256,7 +256,10 @@ void TrayController::EnqueueLastActivation(bool clearAdapterSettings) {
   if (!last) return;
   auto copy = std::make_unique<profiles::ConnectRequest>(profiles::CopyConnectRequest(*last));
   if (clearAdapterSettings) copy->applyAdapterSettings = 0;
+  // Our own re-send is no news, unless a new activation is still unseen.
+  const bool allSeen = queue_.ActivationsEnqueued() == knownActivations_;
   if (queue_.EnqueueCommand(QueuedCommand::Activate(std::move(copy)))) queue_.RunCommandQueue();
+  if (allSeen) knownActivations_ = queue_.ActivationsEnqueued();
 }
 
 void TrayController::ResendLastActivation() {
@@ -334,7 +337,25 @@ void TrayController::LinkUp(int timerId) {
   const int percent = survey::SignalPercent(queries_.RssiDbm().value_or(0));
   tickCount_ = 0;
   SetTrayState(TrayStateOfSignal(percent, card_.wepError));
+  linkedSsid_ = shownSsid_;
   if (timerId == kWepCheckTimer && wepCheck_.IsActive()) wepCheck_.Check();
+}
+
+void TrayController::NotifyLink(bool linkUp, dot1x::AuthenticationVerdict verdict) {
+  const std::uint64_t enqueued = queue_.ActivationsEnqueued();
+  const LinkObservation seen{linkUp, verdict, !queue_.ActivationTakenOver(), enqueued != knownActivations_};
+  knownActivations_ = enqueued;
+  const LinkNotice notice = linkNotices_.Observe(seen, NotificationsEnabled(registry_));
+  if (notice == LinkNotice::kNone) return;
+  std::string ssid = notice == LinkNotice::kDisconnected ? linkedSsid_ : shownSsid_;
+  if (const profiles::ConnectRequest* last = queue_.LastActivation();
+      last && notice == LinkNotice::kCredentialsRejected) {
+    ssid = driver::SsidText(last->ssid);
+  }
+  const NoticeTexts texts = LinkNoticeTexts(notice, verdict, ssid, language_);
+  view_.ShowNotification(
+      texts.title, texts.body,
+      notice == LinkNotice::kCredentialsRejected ? NotificationIcon::kWarning : NotificationIcon::kInformation);
 }
 
 void TrayController::FollowForeignActivation() {
@@ -385,14 +406,22 @@ void TrayController::OnTimer(int timerId) {
   if (!supplicant_.IsAvailable() && card_.zeroConfigState != driver::kZeroConfigManagesCard) {
     supplicant_.SelectAdapter();
   }
-  if (card_.supplicantInUse) supplicant_.PollSupplicant();
+  dot1x::AuthenticationVerdict verdict = dot1x::AuthenticationVerdict::kNone;
+  if (card_.supplicantInUse) verdict = supplicant_.PollSupplicant().verdict;
 
   FollowForeignActivation();
-  // A card that does not answer the link question counts as linked.
-  if (queries_.Connected().value_or(true)) {
+  // A card that does not answer the link question counts as linked, but is
+  // no news: only an answer (or a refusal) is told.
+  const std::optional<bool> linked = queries_.Connected();
+  if (linked.value_or(true)) {
     LinkUp(timerId);
   } else {
     LinkDownTick();
+  }
+  if (linked) {
+    NotifyLink(*linked, verdict);
+  } else if (dot1x::IsCredentialRejection(verdict)) {
+    NotifyLink(false, verdict);
   }
 
   zeroConfig_.RefreshZeroConfigState();

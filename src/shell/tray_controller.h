@@ -26,6 +26,7 @@
 #include "resources/string_table.h"
 #include "shell/ap_mode.h"
 #include "shell/command_queue.h"
+#include "shell/link_notices.h"
 #include "shell/process_starter.h"
 #include "shell/wep_error_check.h"
 #include "shell/zero_config.h"
@@ -88,6 +89,7 @@ std::string InternalErrorMessage(std::uint32_t code, resources::Language languag
 // What the controller needs from the windowing side
 
 enum class MessageIcon { kNone, kError };
+enum class NotificationIcon { kInformation, kWarning };
 
 class TrayView {
  public:
@@ -104,6 +106,8 @@ class TrayView {
   virtual void ShowTrayMenu(int menuId) = 0;
   // A modal message box with an OK button only.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+  // A desktop notification from the tray icon; it waits for nobody.
+  virtual void ShowNotification(const std::string& title, const std::string& text, NotificationIcon icon) = 0;
 
   // The main sheet: modeless, page 0 selected, caption str::kMainSheetCaption, its
   // height cut to 10 pixels below its OK button. Creating replaces a sheet
@@ -191,6 +195,10 @@ class TrayController {
   // Safe to call more than once; the destructor calls it.
   void Destroy();
 
+  // The user's switch for the desktop notifications (menu command 32790
+  // turns it over).
+  bool NotificationsShown() { return NotificationsEnabled(registry_); }
+
   bool CardPresent() const { return cardPresent_; }
   bool Busy() const { return busy_; }
   bool TrayIconAdded() const { return trayIconAdded_; }
@@ -215,6 +223,8 @@ class TrayController {
   void ReportActivation(profiles::ActivationResult result);
   void LinkDownTick();
   void LinkUp(int timerId);
+  // The desktop notification for what this poll saw, if any is due.
+  void NotifyLink(bool linkUp, dot1x::AuthenticationVerdict verdict);
   // Another program (tessalyctl) configured the card since our last
   // activation: its static WEP keys are watched as ours would be.
   void FollowForeignActivation();
@@ -248,6 +258,12 @@ class TrayController {
   bool secretsMessageShown_ = false;
   // The other program's activation already followed.
   std::string followedActivationToken_;
+  LinkNoticeRule linkNotices_;
+  // The queue's activation count as last seen, ours included: a higher one
+  // is a new activation made through the sheet.
+  std::uint64_t knownActivations_ = 0;
+  std::string shownSsid_;   // of the latest tooltip
+  std::string linkedSsid_;  // of the latest poll with the link up
   bool destroyed_ = false;
 };
 

@@ -76,8 +76,8 @@ bool SessionContexts::HasAdapterContext() const {
 bool SessionContexts::IsAvailable() const {
   return session_.IsAvailable();
 }
-void SessionContexts::PollSupplicant() {
-  session_.PollSupplicant();
+dot1x::PollOutcome SessionContexts::PollSupplicant() {
+  return session_.PollSupplicant();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,12 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "dot1x/supplicant_session.h"
 #include "driver/card_state.h"
 #include "platform/registry.h"
 
-namespace tessaly::dot1x {
-class SupplicantSession;
-}
 namespace tessaly::profiles {
 class ConfigurationActivation;
 enum class ActivationResult;
@@ -85,7 +83,9 @@ class SupplicantContexts {
   virtual void ReleaseAdapter() = 0;
   virtual bool HasAdapterContext() const = 0;
   virtual bool IsAvailable() const = 0;
-  virtual void PollSupplicant() = 0;
+  // What the poll saw: the tray tells a rejected password from a plain
+  // disconnect by it.
+  virtual dot1x::PollOutcome PollSupplicant() = 0;
 };
 
 // The real session behind that interface.
@@ -99,7 +99,7 @@ class SessionContexts final : public SupplicantContexts {
   void ReleaseAdapter() override;
   bool HasAdapterContext() const override;
   bool IsAvailable() const override;
-  void PollSupplicant() override;
+  dot1x::PollOutcome PollSupplicant() override;
 
  private:
   dot1x::SupplicantSession& session_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dot1x/rejection_texts.h"
 #include "platform/byte_order.h"
 #include "resources/dialog_texts.h"
 #include "survey/bss_list.h"
@@ -88,6 +89,10 @@ void CSiteSurvPage::EndConnectWatch() {
 }
 
 void CSiteSurvPage::OnConnectWatch() {
+  if (TakeRejection()) {
+    ReportRejection();
+    return;
+  }
   std::array<std::uint8_t, 4> status{};
   if (!services_.channel.Query(driver::OID_GEN_MEDIA_CONNECT_STATUS, status) ||
       ReadU32Le(status, 0) != driver::kMediaConnected) {
@@ -111,8 +116,38 @@ std::string CSiteSurvPage::ConnectedText(const driver::SsidRecord& ssid) const {
   return text;
 }
 
+std::string CSiteSurvPage::DisconnectedText() const {
+  std::string text = Str(str::kDisconnected);
+  if (rejection_) {
+    if (const auto texts = dot1x::RejectionTextsOf(*rejection_)) text += " -- " + Str(texts->brief);
+  }
+  return text;
+}
+
+bool CSiteSurvPage::TakeRejection() {
+  if (!connectAuthentication_ || !services_.authenticationReport) return false;
+  const dot1x::AuthenticationReport report = services_.authenticationReport();
+  if (report.authentication <= *connectAuthentication_ || report.verdict == dot1x::AuthenticationVerdict::kNone) {
+    return false;
+  }
+  connectAuthentication_.reset();  // this connect has its answer
+  if (!dot1x::IsCredentialRejection(report.verdict)) return false;
+  rejection_ = report.verdict;
+  return true;
+}
+
+void CSiteSurvPage::ReportRejection() {
+  EndConnectWatch();
+  services_.controls.SetText(survey_ids::kStatus, DisconnectedText());
+  // Modal: everything above is settled first, as the ticks go on meanwhile.
+  services_.prompts.ShowWarning(dot1x::RejectionMessage(*rejection_, connectName_, services_.language));
+}
+
 void CSiteSurvPage::ForgetTracking() {
   Track(Tracking::None);
+  // Another page activated something else: its answer is not this page's.
+  connectAuthentication_.reset();
+  rejection_.reset();
 }
 
 void CSiteSurvPage::OnInitPage() {
@@ -188,6 +223,8 @@ void CSiteSurvPage::Tick() {
 
 void CSiteSurvPage::TickConnected() {
   EndConnectWatch();
+  connectAuthentication_.reset();
+  rejection_.reset();
   disconnectedTicks_ = -1;
   rescanPending_ = true;
   Bssid bssid{};
@@ -219,12 +256,14 @@ void CSiteSurvPage::TickConnected() {
 }
 
 void CSiteSurvPage::TickDisconnected() {
-  // A connect under way is not a fault yet.
-  if (connectTicksLeft_ > 0 && --connectTicksLeft_ > 0) {
+  if (TakeRejection()) {
+    ReportRejection();
+  } else if (connectTicksLeft_ > 0 && --connectTicksLeft_ > 0) {
+    // A connect under way is not a fault yet.
     services_.controls.SetText(survey_ids::kStatus, Str(str::kConnecting));
   } else {
     EndConnectWatch();
-    services_.controls.SetText(survey_ids::kStatus, Str(str::kDisconnected));
+    services_.controls.SetText(survey_ids::kStatus, DisconnectedText());
   }
   if (disconnectedTicks_ == -1) {
     // The link has just been lost.
@@ -319,6 +358,9 @@ void CSiteSurvPage::OnConnect() {
   if (security) WipeSecrets(*security);
 
   services_.controls.SetText(survey_ids::kStatus, Str(str::kConnecting));
+  rejection_.reset();
+  connectName_ = entered ? driver::SsidText(*entered) : network.ssidText;
+  connectAuthentication_ = services_.authenticationReport ? services_.authenticationReport().authentication : 0;
   if (entered) namedHiddenSsids_[network.bssid] = driver::SsidText(*entered);
   targetSsid_ = connection.targetSsid;
   targetBssid_ = connection.targetBssid;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dot1x/supplicant_session.h"
 #include "driver/card_state.h"
 #include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
@@ -74,6 +75,8 @@ class SurveyPrompts {
   virtual ~SurveyPrompts() = default;
   // A message box with an OK button.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The same with a warning icon: something the user tried has failed.
+  virtual void ShowWarning(const std::string& text) = 0;
   // The hidden SSID dialog: the SSID entered (1 to 32 bytes), none on Cancel.
   virtual std::optional<std::string> AskHiddenSsid() = 0;
 };
@@ -106,6 +109,9 @@ struct SurveyPageServices {
   // Clears the profile list's "a profile was activated" flag (Connect).
   std::function<void()> clearProfileActivated;
   resources::Language language = resources::Language::English;
+  // The supplicant's latest word on the latest authentication (the tray's
+  // poll asks it); empty: never heard, as without a supplicant.
+  std::function<dot1x::AuthenticationReport()> authenticationReport;
 };
 
 class CSiteSurvPage {
@@ -149,6 +155,9 @@ class CSiteSurvPage {
   std::int32_t disconnectedTicks() const { return disconnectedTicks_; }
   bool rescanPending() const { return rescanPending_; }
   bool Connecting() const { return connectTicksLeft_ > 0; }
+  // The network refused the credentials of the last Connect, and the link
+  // has not come up since.
+  std::optional<dot1x::AuthenticationVerdict> rejection() const { return rejection_; }
   std::size_t RowCount() const { return rows_.size(); }
   const survey::BssRow& Row(std::size_t index) const { return rows_[index]; }
 
@@ -169,6 +178,13 @@ class CSiteSurvPage {
   // The connect watch: the status line and the connected row, no commands.
   void OnConnectWatch();
   std::string ConnectedText(const driver::SsidRecord& ssid) const;
+  // "Disconnected", with the reason when the network refused the credentials.
+  std::string DisconnectedText() const;
+  // Whether the authentication of the last Connect has just been refused:
+  // true once, when the supplicant says so.
+  bool TakeRejection();
+  // The connect is over: the reason on the status line and in a message.
+  void ReportRejection();
   // The SSID the user joined a hidden network with, else the one the hidden
   // SSID dialog asks for now; none when the user cancels.
   std::optional<std::string> HiddenSsidToAdd(const Bssid& bssid);
@@ -189,6 +205,11 @@ class CSiteSurvPage {
   platform::TimerId timerId_ = 0;
   std::int32_t connectTicksLeft_ = 0;
   platform::TimerId connectWatchId_ = 0;
+  // The authentications counted before the last Connect: a verdict of a
+  // later one answers it. None once it is answered or the link came up.
+  std::optional<std::uint64_t> connectAuthentication_;
+  std::string connectName_;  // the network of the last Connect, as the user knows it
+  std::optional<dot1x::AuthenticationVerdict> rejection_;
 };
 
 }  // namespace tessaly::sitesurvey

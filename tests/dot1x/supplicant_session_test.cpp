@@ -353,6 +353,70 @@ TEST_F(SupplicantSessionTest, PollAnswersByKindAndStatus) {
   }
 }
 
+// What a poll's answer says of the authentication, for the command line, the
+// tray and the Site Survey page alike; the session keeps the latest word on
+// its latest authentication.
+TEST_F(SupplicantSessionTest, EachPollSaysWhatItsAnswerMeansForTheAuthentication) {
+  SelectCard();
+  profiles::ConnectRequest tls = PeapRequest();
+  tls.authenProtocol = profiles::Dot1xMethod::Tls;
+  struct Case {
+    const char* name;
+    profiles::ConnectRequest request;
+    FakeSupplicantLibrary::QueryAnswer answer;
+    AuthenticationVerdict verdict;
+  };
+  const Case cases[] = {
+      {"accepted", PeapRequest(), {false, AcStatusSuccess}, AuthenticationVerdict::kAccepted},
+      {"identity refused",
+       PeapRequest(),
+       {false, AcStatus8021xClientIdentityRejected},
+       AuthenticationVerdict::kIdentityRejected},
+      {"password refused",
+       PeapRequest(),
+       {false, AcStatus8021xClientPasswordRejected},
+       AuthenticationVerdict::kPasswordRejected},
+      {"TLS sends no password: the certificate",
+       tls,
+       {false, AcStatus8021xClientPasswordRejected},
+       AuthenticationVerdict::kCertificateRejected},
+      {"credentials too long",
+       PeapRequest(),
+       {false, kAcStatusCredentialsTooLong},
+       AuthenticationVerdict::kCredentialsTooLong},
+      {"method not carried",
+       PeapRequest(),
+       {false, kAcStatusMethodNotCarried},
+       AuthenticationVerdict::kMethodNotCarried},
+      {"client certificate missing",
+       tls,
+       {false, kAcStatusClientCertificateMissing},
+       AuthenticationVerdict::kClientCertificateMissing},
+      {"a number that ends nothing", PeapRequest(), {false, 45}, AuthenticationVerdict::kNone},
+      {"a request is answered, not judged",
+       PeapRequest(),
+       {true, kAcCredentialsPeap, AcStatus8021xClientPasswordRejected},
+       AuthenticationVerdict::kNone},
+  };
+  std::uint64_t started = session->LastReport().authentication;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->Start8021xSession(c.request);
+    ++started;
+    EXPECT_EQ(session->LastReport().authentication, started);
+    EXPECT_EQ(session->LastReport().verdict, AuthenticationVerdict::kNone) << "a new authentication has no word yet";
+    library.queryAnswers = {c.answer};
+    EXPECT_EQ(session->PollSupplicant().verdict, c.verdict);
+    EXPECT_EQ(session->LastReport().verdict, c.verdict);
+    // A poll with nothing to say keeps the word of the one before.
+    library.queryAnswers = {{false, 45}};
+    EXPECT_EQ(session->PollSupplicant().verdict, AuthenticationVerdict::kNone);
+    EXPECT_EQ(session->LastReport().verdict, c.verdict);
+  }
+  EXPECT_TRUE(IsCredentialRejection(AuthenticationVerdict::kCertificateRejected));
+  EXPECT_FALSE(IsCredentialRejection(AuthenticationVerdict::kMethodNotCarried));
+}
+
 TEST_F(SupplicantSessionTest, RejectionCarriedByARequestIsAnsweredOnTheAdapterToo) {
   SelectCard();
   session->Start8021xSession(PeapRequest());

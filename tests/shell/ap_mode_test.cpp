@@ -44,7 +44,7 @@ class NoContexts final : public SupplicantContexts {
   void ReleaseAdapter() override {}
   bool HasAdapterContext() const override { return false; }
   bool IsAvailable() const override { return false; }
-  void PollSupplicant() override {}
+  dot1x::PollOutcome PollSupplicant() override { return {}; }
 };
 
 class ApModeTest : public ::testing::Test {

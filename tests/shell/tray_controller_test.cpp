@@ -42,6 +42,7 @@ using testing::AdministratorRights;
 using testing::FakeFinder;
 using testing::FakeSupplicant;
 using testing::Message;
+using testing::Notification;
 using testing::RecordingStarter;
 using testing::RecordingView;
 
@@ -471,6 +472,103 @@ TEST_F(TrayControllerTest, UnansweredLinkCountsAsUpAndUnansweredSsidShowsEmpty) 
   EXPECT_EQ(t.view.LastIcon(), 159);
   EXPECT_EQ(t.view.tooltip, "Wireless LAN Card\nStatus : Weak ()");
   EXPECT_EQ(t.tray->TickCount(), 0);
+}
+
+// The notifications as the user gets them from the tray: the link coming
+// up and going down, and a refused password once, not again for the re-sends
+// of the same configuration; again after a new activation.
+TEST_F(TrayControllerTest, NotificationsTellTheLinkAndARefusedPasswordOnce) {
+  using dot1x::AuthenticationVerdict;
+  const auto ssid = EncodeSsid(SsidFromText("home"));
+  card.Answer(OID_802_11_SSID, {ssid.begin(), ssid.end()});
+  Start();
+  Polls(2);
+  EXPECT_TRUE(view.notifications.empty()) << "the first polls only learn where the link stands";
+
+  LinkUp(-50);
+  Polls(1);
+  card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);
+  Polls(1);
+  const auto texts = [this] {
+    std::vector<std::string> seen;
+    for (const Notification& n : view.notifications) seen.push_back(n.title + ": " + n.text);
+    return seen;
+  };
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Connected: You are now connected to home.",
+                                               "Disconnected: The connection to home was lost."}));
+
+  // The network refuses the password; the re-sends every five polls are
+  // refused too, and stay quiet.
+  const auto refusedPoll = [this](int polls) {
+    for (int i = 0; i < polls; ++i) {
+      state.supplicantInUse = true;
+      supplicant.pollAnswer.verdict = AuthenticationVerdict::kPasswordRejected;
+      Polls(1);
+    }
+  };
+  view.notifications.clear();
+  refusedPoll(12);
+  ASSERT_EQ(view.notifications.size(), 1u);
+  EXPECT_EQ(view.notifications[0].title, "Authentication failed");
+  EXPECT_EQ(view.notifications[0].text,
+            "Could not connect to home.\nThe network rejected the password. Check what you entered and connect again.");
+  EXPECT_EQ(view.notifications[0].icon, NotificationIcon::kWarning);
+
+  activation.ApplyAdapterConfiguration(false);  // the user activates again
+  refusedPoll(1);
+  EXPECT_EQ(view.notifications.size(), 2u) << "a new activation hears its own refusal";
+}
+
+// Nothing is told with the user's switch off, nor of what another program's
+// activation does; the rule still follows the link meanwhile.
+TEST_F(TrayControllerTest, NoNotificationsWhenSwitchedOffOrForAnotherProgramsActivation) {
+  struct Case {
+    const char* name;
+    std::function<void(TrayRig&)> arrange;
+  };
+  const Case cases[] = {
+      {"switched off", [](TrayRig& t) { ASSERT_TRUE(SetNotificationsEnabled(*t.registry, false)); }},
+      {"another program's activation",
+       [](TrayRig& t) {
+         t.registry->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, "cli-1");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrayRig t;
+    t.Start();
+    t.Polls(2);
+    c.arrange(t);
+    t.LinkUp(-50);
+    t.Polls(1);
+    t.card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);
+    t.state.supplicantInUse = true;
+    t.supplicant.pollAnswer.verdict = dot1x::AuthenticationVerdict::kPasswordRejected;
+    t.Polls(1);
+    EXPECT_TRUE(t.view.notifications.empty()) << t.view.notifications.front().text;
+    t.tray.reset();
+  }
+}
+
+// The tray menu's switch turns the notifications over, and the poll follows
+// it at once.
+TEST_F(TrayControllerTest, TheMenuSwitchTurnsNotificationsOffAndOnAgain) {
+  Start();
+  Polls(1);
+  ASSERT_TRUE(tray->NotificationsShown()) << "on by default";
+  tray->OnMenuCommand(resources::kCommandShowNotifications);
+  EXPECT_FALSE(tray->NotificationsShown());
+  EXPECT_EQ(registry->GetDword(RegRoot::CurrentUser, kUserSettingsKey, kShowNotificationsValue), 0u);
+  LinkUp(-50);
+  Polls(1);
+  EXPECT_TRUE(view.notifications.empty());
+
+  tray->OnMenuCommand(resources::kCommandShowNotifications);
+  EXPECT_TRUE(tray->NotificationsShown());
+  card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);
+  Polls(1);
+  ASSERT_EQ(view.notifications.size(), 1u);
+  EXPECT_EQ(view.notifications[0].title, "Disconnected");
 }
 
 TEST_F(TrayControllerTest, WepErrorCheckFlagsUnansweredTrafficAndStandsDownWhenFramesReturn) {

@@ -58,7 +58,7 @@ class FakeContexts final : public SupplicantContexts {
   void ReleaseAdapter() override { calls.push_back("release-adapter"), adapter = false; }
   bool HasAdapterContext() const override { return adapter; }
   bool IsAvailable() const override { return adapter; }
-  void PollSupplicant() override {}
+  dot1x::PollOutcome PollSupplicant() override { return {}; }
   bool global = false;
   bool adapter = false;
   std::vector<std::string> calls;

@@ -74,7 +74,7 @@ struct SurveyPageHarness {
   void Open() {
     page = std::make_unique<CSiteSurvPage>(SurveyPageServices{
         controls, list, channel, card, *registry, clock, commands, prompts, dialog, profilePage,
-        [this] { return supplicant; }, [this] { ++profileActivatedCleared; }, resources::Language::English});
+        [this] { return supplicant; }, [this] { ++profileActivatedCleared; }, language, [this] { return report; }});
     page->OnInitPage();
   }
 
@@ -108,6 +108,9 @@ struct SurveyPageHarness {
   tessaly::testing::FakeProfilePage profilePage;
   bool supplicant = true;
   int profileActivatedCleared = 0;
+  resources::Language language = resources::Language::English;
+  // What the tray's poll last heard from the supplicant.
+  dot1x::AuthenticationReport report;
   std::unique_ptr<CSiteSurvPage> page;
 };
 
@@ -356,6 +359,114 @@ TEST_F(SurveyPageTest, AConnectThatNeverLinksEndsAsDisconnected) {
   Tick();
   EXPECT_EQ(Status(), "Disconnected");
   EXPECT_FALSE(page->Connecting());
+}
+
+// What the supplicant says after Connect decides what the page shows: a
+// refusal of the credentials ends the connect with its reason on the status
+// line and in a warning, once; anything else, or a verdict on an
+// authentication that began before Connect, leaves the wait as it was.
+TEST_F(SurveyPageTest, TheNetworksAnswerToAConnectShowsWhereTheUserPressedConnect) {
+  using dot1x::AuthenticationVerdict;
+  struct Case {
+    const char* name;
+    std::uint64_t authentication;  // of the verdict; the Connect comes after authentication 1
+    AuthenticationVerdict verdict;
+    resources::Language language;
+    std::string status;
+    std::vector<std::string> warnings;
+  };
+  const std::string englishRejection =
+      "Could not connect to Lobby.\nThe network rejected the password. Check what you entered and connect again.";
+  const Case cases[] = {
+      {"password refused",
+       2,
+       AuthenticationVerdict::kPasswordRejected,
+       resources::Language::English,
+       "Disconnected -- Password rejected",
+       {englishRejection}},
+      {"user name refused",
+       2,
+       AuthenticationVerdict::kIdentityRejected,
+       resources::Language::English,
+       "Disconnected -- User name rejected",
+       {"Could not connect to Lobby.\nThe network rejected the user name. Check what you entered and connect again."}},
+      {"certificate refused",
+       2,
+       AuthenticationVerdict::kCertificateRejected,
+       resources::Language::English,
+       "Disconnected -- Certificate rejected",
+       {"Could not connect to Lobby.\nThe network rejected the client certificate. Check what you entered and "
+        "connect again."}},
+      {"password refused, in Chinese",
+       2,
+       AuthenticationVerdict::kPasswordRejected,
+       resources::Language::TraditionalChinese,
+       "已中斷連線 -- 密碼遭拒",
+       {"無法連線到 Lobby。\n網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"}},
+      {"accepted", 2, AuthenticationVerdict::kAccepted, resources::Language::English, "Connecting", {}},
+      {"no word yet", 2, AuthenticationVerdict::kNone, resources::Language::English, "Connecting", {}},
+      {"an earlier authentication's refusal",
+       1,
+       AuthenticationVerdict::kPasswordRejected,
+       resources::Language::English,
+       "Connecting",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SurveyPageHarness t;
+    t.language = c.language;
+    t.report = {1, AuthenticationVerdict::kNone};
+    t.Open();
+    t.Tick();
+    t.ConnectRow(1);
+    ASSERT_EQ(t.commands.log, std::vector<std::string>{"activate"});
+    t.report = {c.authentication, c.verdict};
+    t.clock.Advance(CSiteSurvPage::kConnectWatchPeriod);  // the watch hears it before the next tick
+    EXPECT_EQ(t.Status(), c.status);
+    EXPECT_EQ(t.prompts.warnings, c.warnings);
+    EXPECT_EQ(t.page->Connecting(), c.warnings.empty());
+    // The next tick, link still down, keeps the line and warns no more.
+    t.Tick();
+    EXPECT_EQ(t.Status(), c.status);
+    EXPECT_EQ(t.prompts.warnings, c.warnings);
+  }
+}
+
+// The reason stays on the line while the link is down, also when the tray
+// re-sends the configuration and the network refuses it again (no second
+// warning), and goes once the link comes up or a new Connect starts.
+TEST_F(SurveyPageTest, ARefusedPasswordStaysOnTheLineUntilTheLinkComesUpOrANewConnect) {
+  using dot1x::AuthenticationVerdict;
+  Open();
+  Tick();
+  ConnectRow(1);
+  report = {1, AuthenticationVerdict::kPasswordRejected};
+  Tick();
+  EXPECT_EQ(Status(), "Disconnected -- Password rejected");
+  ASSERT_EQ(prompts.warnings.size(), 1u);
+  EXPECT_EQ(page->rejection(), AuthenticationVerdict::kPasswordRejected);
+  for (int tick = 0; tick < CSiteSurvPage::kRejoinEveryTicks + 1; ++tick) {
+    report = {report.authentication + 1, AuthenticationVerdict::kPasswordRejected};
+    Tick();
+    EXPECT_EQ(Status(), "Disconnected -- Password rejected") << "tick " << tick;
+  }
+  EXPECT_EQ(prompts.warnings.size(), 1u);
+
+  ConnectRow(0);
+  EXPECT_EQ(Status(), "Connecting");
+  EXPECT_FALSE(page->rejection());
+  report = {report.authentication + 1, AuthenticationVerdict::kPasswordRejected};
+  Tick();
+  EXPECT_EQ(prompts.warnings.size(), 2u) << "a new Connect hears its own answer";
+
+  Link(true, kApA, "Lobby");
+  Tick();
+  EXPECT_EQ(Status(), "Connected <--> Lobby");
+  Link(false);
+  Tick();
+  EXPECT_EQ(Status(), "Disconnected") << "a later drop of the link is no refusal";
+  EXPECT_EQ(prompts.warnings.size(), 2u);
 }
 
 TEST_F(SurveyPageTest, CancelledDialogsQueueNothingAndKeepTheTargets) {

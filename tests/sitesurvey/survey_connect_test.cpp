@@ -84,9 +84,20 @@ struct ConnectHarness {
 
   void Open(const std::vector<TestBssEntry>& entries) {
     card.bssListBuffer = testing::BuildBssList(entries);
-    page = std::make_unique<CSiteSurvPage>(
-        SurveyPageServices{controls, list, channel, card, *registry, timers, commands, prompts, dialog, profilePage,
-                           [this] { return auth.available; }, [] {}, resources::Language::English});
+    page = std::make_unique<CSiteSurvPage>(SurveyPageServices{controls,
+                                                              list,
+                                                              channel,
+                                                              card,
+                                                              *registry,
+                                                              timers,
+                                                              commands,
+                                                              prompts,
+                                                              dialog,
+                                                              profilePage,
+                                                              [this] { return auth.available; },
+                                                              [] {},
+                                                              resources::Language::English,
+                                                              {}});
     page->OnInitPage();
     timers.Advance(2000ms);
     sim.card.ClearTrace();

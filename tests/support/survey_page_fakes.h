@@ -77,12 +77,14 @@ class RecordingCommands final : public sitesurvey::SurveyCommands {
 class FakePrompts final : public sitesurvey::SurveyPrompts {
  public:
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   std::optional<std::string> AskHiddenSsid() override {
     ++hiddenAsked;
     return hiddenAnswer;
   }
 
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
   std::optional<std::string> hiddenAnswer;
   int hiddenAsked = 0;
 };

@@ -20,6 +20,7 @@ using driver::RightsProbe;
 using driver::TokenGroupsAnswer;
 using shell::CardFinder;
 using shell::MessageIcon;
+using shell::NotificationIcon;
 using shell::SupplicantContexts;
 using shell::TrayView;
 
@@ -29,6 +30,12 @@ inline constexpr const char* kFakeInstanceId = "{6B2F1C0A-0000-0000-0000-0000000
 struct Message {
   std::string text;
   MessageIcon icon;
+};
+
+struct Notification {
+  std::string title;
+  std::string text;
+  NotificationIcon icon;
 };
 
 class RecordingView final : public TrayView {
@@ -52,6 +59,9 @@ class RecordingView final : public TrayView {
     messages.push_back({text, icon});
     if (duringMessage) duringMessage();
   }
+  void ShowNotification(const std::string& title, const std::string& text, NotificationIcon icon) override {
+    notifications.push_back({title, text, icon});
+  }
   bool MainSheetWindowExists() const override { return sheetOpen; }
   void CreateMainSheet() override {
     ++sheetsCreated;
@@ -72,6 +82,7 @@ class RecordingView final : public TrayView {
   std::vector<int> menus;
   std::vector<Message> messages;
   std::function<void()> duringMessage;
+  std::vector<Notification> notifications;
   bool sheetOpen = false;
   int sheetsCreated = 0;
   int raises = 0;
@@ -120,8 +131,13 @@ class FakeSupplicant final : public SupplicantContexts {
   void ReleaseAdapter() override { calls.push_back("release-adapter"), adapter = false; }
   bool HasAdapterContext() const override { return adapter; }
   bool IsAvailable() const override { return adapter; }
-  void PollSupplicant() override { calls.push_back("poll"); }
+  dot1x::PollOutcome PollSupplicant() override {
+    calls.push_back("poll");
+    return pollAnswer;
+  }
 
+  // What every poll sees.
+  dot1x::PollOutcome pollAnswer;
   bool global = false;
   bool adapter = false;
   std::vector<std::string> calls;

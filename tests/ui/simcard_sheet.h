@@ -63,9 +63,8 @@ class SimcardSheetTest : public ::testing::Test {
   }
 
   void MakeSheet(PageFactories pages) {
-    sheet_ =
-        std::make_unique<CZvPropSheet>(SheetServices{core_->channel(), core_->card(), timers_, interfaces_, help_,
-                                                     prompts_, "", resources::Language::English, std::move(pages)});
+    sheet_ = std::make_unique<CZvPropSheet>(SheetServices{core_->channel(), core_->card(), timers_, interfaces_, help_,
+                                                          prompts_, "", language_, std::move(pages)});
     sheet_->show();
   }
 
@@ -79,7 +78,7 @@ class SimcardSheetTest : public ::testing::Test {
                                          timers_,
                                          core_->activation(),
                                          [this] { return core_->supplicant().IsAvailable(); },
-                                         resources::Language::English,
+                                         language_,
                                          {}};
     return std::make_unique<ProfilePageWidget>(
         ProfilePageWiring{std::move(services), prompts_, runner_, std::move(securityPage)});
@@ -104,6 +103,8 @@ class SimcardSheetTest : public ::testing::Test {
   }
 
   tessaly::testing::TestRoot root_;
+  // The language of the sheet and its pages.
+  resources::Language language_ = resources::Language::English;
   std::unique_ptr<tessaly::testing::Process> simcard_;
   platform::QtTimerService timers_;
   NoOneTimePassword otp_;

@@ -7,18 +7,24 @@
 // refilled.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <chrono>
+#include <cstdlib>
 
 #include "advanced/ui/advance_page_widget.h"
 #include "driver/card_queries.h"
 #include "editor/security_form.h"
 #include "editor/ui/auth_secu_dlg.h"
 #include "editor/ui/profile_page_widget.h"
+#include "platform/ui/prompt_service.h"
 #include "profiles/sys_config.h"
+#include "resources/ui/ui_texts.h"
 #include "shell/survey_queue.h"
 #include "shell/ui/sheet_links.h"
 #include "ui/simcard_sheet.h"
@@ -38,19 +44,26 @@ class SiteSurveySimcardTest : public testing::SimcardSheetTest {
     SimcardSheetTest::SetUp();
     if (HasFatalFailure()) return;
     commands_ = std::make_unique<shell::QueueSurveyCommands>(core_->queue());
+    MakeSurveySheet();
+  }
+
+  // The sheet with the Profile, Site Survey and Advanced pages, in language_.
+  void MakeSurveySheet() {
+    survey_ = nullptr;
+    sheet_.reset();
     PageFactories pages;
     pages.profile = [this] { return MakeProfilePage({}); };
     pages.siteSurvey = [this](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
       return std::make_unique<SiteSurveyPageWidget>(
           SiteSurveyPageParts{core_->channel(), core_->card(), core_->registry(), timers_, *commands_, prompts_,
-                              runner_, resources::Language::English},
+                              runner_, language_},
           SiteSurveyHooks(*core_, sheet));
     };
     pages.advanced = [this](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
       return std::make_unique<AdvancePageWidget>(
           AdvancePageWidget::Services{{core_->registry(), core_->channel(), core_->card()},
                                       prompts_,
-                                      resources::Language::English,
+                                      language_,
                                       [this] { core_->activation().ApplyAdapterConfiguration(true); },
                                       RadioSwitchScan(*core_, sheet)});
     };
@@ -115,6 +128,70 @@ TEST_F(SiteSurveySimcardTest, ConnectOnOfficeWpa2WithTheKeyTypedInTheSecurityDia
   EXPECT_FALSE(core_->card().radioOn);
   EXPECT_TRUE(survey_->Logic().rescanPending());
   EXPECT_FALSE(Control<QPushButton>(*survey_, ids::kRescan)->isEnabled());
+}
+
+// The sheet as the user sees it with the message box on top, centred, as
+// the window manager would place it (the offscreen platform draws neither).
+QPixmap SheetWithMessage(QWidget& sheet, const std::string& text, resources::Language language) {
+  QPixmap picture = sheet.grab();
+  QMessageBox box(&sheet);
+  FillMessageBox(box, Str(CZvPropSheet::kCaptionString, language), text, PromptIcon::kWarning);
+  // A message box sizes its text when it is shown.
+  box.show();
+  QApplication::processEvents();
+  const QPixmap message = box.grab();
+  box.hide();
+  QPainter painter(&picture);
+  const QPoint corner((picture.width() - message.width()) / 2, (picture.height() - message.height()) / 2);
+  painter.setPen(QPen(Qt::darkGray, 1));
+  painter.drawRect(QRect(corner, message.size()).adjusted(-1, -1, 0, 0));
+  painter.drawPixmap(corner, message);
+  return picture;
+}
+
+// A wrong pre-shared key typed for OfficeWPA2: the simulated network refuses
+// it, and the page says so on its status line and in a warning, in both
+// languages, instead of a bare "Disconnected". With TESSALY_SCREENSHOT_DIR
+// set, the pictures for docs/screenshots are written there.
+TEST_F(SiteSurveySimcardTest, AWrongKeyForOfficeWpa2IsToldOnTheStatusLineAndInAWarning) {
+  struct Case {
+    resources::Language language;
+    const char* tag;
+    const char* status;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {resources::Language::English, "en", "Disconnected -- Password rejected",
+       "Could not connect to OfficeWPA2.\nThe network rejected the password. Check what you entered and connect "
+       "again."},
+      {resources::Language::TraditionalChinese, "zh_TW", "已中斷連線 -- 密碼遭拒",
+       "無法連線到 OfficeWPA2。\n網路拒絕了密碼。請檢查輸入的內容，然後再連線一次。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    language_ = c.language;
+    MakeSurveySheet();
+    ASSERT_NE(survey_, nullptr);
+    prompts_.messages.clear();
+    prompts_.icons.clear();
+    SelectScanned("OfficeWPA2");
+    script_ = [](QDialog& dialog) {
+      Control<QLineEdit>(dialog, secu::kPsk)->setText("not-the-office-key");
+      Control<QPushButton>(dialog, secu::kOk)->click();
+    };
+    Control<QPushButton>(*survey_, ids::kConnect)->click();
+    auto* status = Control<QLineEdit>(*survey_, ids::kStatus);
+    ASSERT_TRUE(RunUntil([&] { return !prompts_.messages.empty(); }, 20s)) << status->text().toStdString();
+    EXPECT_EQ(prompts_.messages, std::vector<std::string>{c.warning});
+    EXPECT_EQ(prompts_.icons, std::vector<PromptIcon>{PromptIcon::kWarning});
+    EXPECT_EQ(status->text().toStdString(), c.status);
+    EXPECT_FALSE(driver::CardQueries(core_->channel()).Connected().value_or(true));
+    if (const char* folder = std::getenv("TESSALY_SCREENSHOT_DIR")) {
+      const QString file = QString::fromLocal8Bit(folder) + "/rejected-password-" + c.tag + ".png";
+      EXPECT_TRUE(SheetWithMessage(*sheet_, prompts_.messages.front(), c.language).save(file, "PNG"))
+          << file.toStdString();
+    }
+  }
 }
 
 TEST_F(SiteSurveySimcardTest, AddToProfileOpensTheEditorOnTheRowAndShowsTheProfilePageAfterOk) {

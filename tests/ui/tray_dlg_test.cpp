@@ -123,7 +123,7 @@ struct ControllerRig {
     void ReleaseAdapter() override {}
     bool HasAdapterContext() const override { return false; }
     bool IsAvailable() const override { return false; }
-    void PollSupplicant() override {}
+    dot1x::PollOutcome PollSupplicant() override { return {}; }
   };
   class NoStarter final : public shell::ProcessStarter {
    public:
@@ -192,6 +192,36 @@ TEST_F(TrayDlgTest, WithoutATrayHostTheSheetOpensOrTheUtilityEnds) {
   EXPECT_EQ(prompts.messages, std::vector<std::string>{"NIC or driver not ready"});
   EXPECT_TRUE(tray.Ended());
   EXPECT_FALSE(rig.controller->PollTimerRunning());
+}
+
+// With a controller behind it, every menu carries the notifications'
+// switch before Exit, checked as the user left it; choosing it turns it over.
+TEST_F(TrayDlgTest, MenusCarryTheNotificationsSwitchBeforeExit) {
+  ControllerRig rig;
+  CTrayDlg tray(Factory(), prompts, noHost, resources::Language::English);
+  rig.Make(tray);
+  const auto menuAction = [&tray](const QString& name) -> QAction* {
+    for (QAction* action : tray.TrayMenu().actions())
+      if (action->objectName() == name) return action;
+    return nullptr;
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ASSERT_TRUE(shell::SetNotificationsEnabled(*rig.registry, on));
+    tray.ShowTrayMenu(224);
+    QStringList commands;
+    for (QAction* action : tray.TrayMenu().actions()) commands << action->objectName();
+    EXPECT_EQ(commands, (QStringList{"32774", "32780", "32790", "", "32776"}));
+    QAction* notifications = menuAction("32790");
+    ASSERT_NE(notifications, nullptr);
+    EXPECT_EQ(notifications->text(), "Show notifications");
+    EXPECT_TRUE(notifications->isCheckable());
+    EXPECT_EQ(notifications->isChecked(), on);
+    notifications->trigger();
+    tray.TrayMenu().hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell::NotificationsEnabled(*rig.registry), !on);
+  }
 }
 
 TEST(TrayMouseEvents, MessagesAndActivationsBecomeEvents) {

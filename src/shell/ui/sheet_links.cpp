@@ -9,6 +9,7 @@ SiteSurveyPageHooks SiteSurveyHooks(shell::CoreServices& core, CZvPropSheet& she
   hooks.supplicantAvailable = [&core] { return core.supplicant().IsAvailable(); };
   hooks.clearProfileActivated = [&core] { core.activation().SetProfileActivated(false); };
   hooks.currentProfileName = [&core] { return core.Store().ReadCurrentProfile(); };
+  hooks.authenticationReport = [&core] { return core.supplicant().LastReport(); };
   hooks.profileAdder = [&sheet]() -> editor::ProfileAdder* {
     auto* page = dynamic_cast<ProfilePageWidget*>(sheet.ProfilePage());
     return page ? &page->Adder() : nullptr;

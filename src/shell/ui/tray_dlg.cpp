@@ -13,6 +13,11 @@
 
 namespace tessaly::ui {
 
+namespace {
+// How long a notification stays, where the desktop lets the sender choose.
+constexpr int kNotificationMilliseconds = 5000;
+}  // namespace
+
 std::optional<shell::TrayMouseEvent> TrayMouseEventOfMessage(int mouseMessage) {
   switch (mouseMessage) {
     case kMouseLeftDoubleClick:
@@ -121,15 +126,26 @@ void CTrayDlg::OnMenuAboutToShow() {
 
 void CTrayDlg::ShowTrayMenu(int menuId) {
   menu_.clear();
-  for (const resources::MenuItem& item : resources::TrayMenu(menuId)) {
-    QAction* action = menu_.addAction(QString::fromStdString(item.Text(language_)));
-    action->setObjectName(QString::number(item.command));
-    const int command = item.command;
+  const auto addCommand = [this](const QString& text, int command) {
+    QAction* action = menu_.addAction(text);
+    action->setObjectName(QString::number(command));
     connect(action, &QAction::triggered, this, [this, command] {
       Later([this, command] {
         if (controller_) controller_->OnMenuCommand(command);
       });
     });
+    return action;
+  };
+  for (const resources::MenuItem& item : resources::TrayMenu(menuId)) {
+    // The notifications' switch, checked while they are on, sits before Exit.
+    if (item.command == resources::kCommandExit && controller_) {
+      QAction* notifications =
+          addCommand(Str(resources::str::kShowNotifications, language_), resources::kCommandShowNotifications);
+      notifications->setCheckable(true);
+      notifications->setChecked(controller_->NotificationsShown());
+      menu_.addSeparator();
+    }
+    addCommand(QString::fromStdString(item.Text(language_)), item.command);
   }
   // Called from the menu's own opening: it is being filled, not shown.
   if (!fillingMenu_) {
@@ -141,6 +157,14 @@ void CTrayDlg::ShowTrayMenu(int menuId) {
 
 void CTrayDlg::ShowMessage(const std::string& text, shell::MessageIcon icon) {
   prompts_.ShowMessage(nullptr, text, icon == shell::MessageIcon::kError ? PromptIcon::kError : PromptIcon::kNone);
+}
+
+void CTrayDlg::ShowNotification(const std::string& title, const std::string& text, shell::NotificationIcon icon) {
+  // Without a tray host there is no icon to speak from.
+  if (!icon_.isVisible()) return;
+  icon_.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                    icon == shell::NotificationIcon::kWarning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
+                    kNotificationMilliseconds);
 }
 
 bool CTrayDlg::MainSheetWindowExists() const {

@@ -68,6 +68,7 @@ class CTrayDlg final : public QWidget, public shell::TrayView {
   bool RemoveTrayIcon() override;
   void ShowTrayMenu(int menuId) override;
   void ShowMessage(const std::string& text, shell::MessageIcon icon) override;
+  void ShowNotification(const std::string& title, const std::string& text, shell::NotificationIcon icon) override;
   bool MainSheetWindowExists() const override;
   void CreateMainSheet() override;
   void RaiseMainSheet() override;

@@ -55,9 +55,10 @@ SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurvey
                           },
                           [this] { return editor::ReadCcx2Control(parts_.registry, parts_.card.adapterKeyPath); }}) {
   BuildControls();
-  logic_ = std::make_unique<sitesurvey::CSiteSurvPage>(sitesurvey::SurveyPageServices{
-      view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers, parts_.commands, *this,
-      securityDialog_, *this, hooks_.supplicantAvailable, hooks_.clearProfileActivated, parts_.language});
+  logic_ = std::make_unique<sitesurvey::CSiteSurvPage>(
+      sitesurvey::SurveyPageServices{view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers,
+                                     parts_.commands, *this, securityDialog_, *this, hooks_.supplicantAvailable,
+                                     hooks_.clearProfileActivated, parts_.language, hooks_.authenticationReport});
   logic_->OnInitPage();
 }
 
@@ -179,6 +180,10 @@ std::optional<std::size_t> SiteSurveyPageWidget::FocusedRow() const {
 
 void SiteSurveyPageWidget::ShowMessage(const std::string& text) {
   parts_.prompts.ShowMessage(this, text, PromptIcon::kNone);
+}
+
+void SiteSurveyPageWidget::ShowWarning(const std::string& text) {
+  parts_.prompts.ShowMessage(this, text, PromptIcon::kWarning);
 }
 
 std::optional<std::string> SiteSurveyPageWidget::AskHiddenSsid() {

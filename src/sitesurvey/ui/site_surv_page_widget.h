@@ -46,6 +46,9 @@ struct SiteSurveyPageHooks {
   std::function<void()> showProfilePage;
   // The profile in force ("CurProfile"); empty when none.
   std::function<std::string()> currentProfileName;
+  // The supplicant's latest word on the latest authentication, so that a
+  // refused password shows where the user pressed Connect.
+  std::function<dot1x::AuthenticationReport()> authenticationReport;
 };
 
 class SiteSurveyPageWidget final : public SheetPage,
@@ -76,6 +79,7 @@ class SiteSurveyPageWidget final : public SheetPage,
   std::optional<std::size_t> FocusedRow() const override;
   // SurveyPrompts
   void ShowMessage(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
   std::optional<std::string> AskHiddenSsid() override;
   // ProfilePageLink
   editor::ProfileAdder* Adder() override;
