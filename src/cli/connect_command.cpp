@@ -16,6 +16,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "driver/card_queries.h"
+#include "driver/ccx2_control.h"
 #include "editor/key_options.h"
 #include "profiles/profile_rules.h"
 #include "security/key_rules.h"
@@ -30,8 +31,6 @@ namespace {
 using sitesurvey::SurveyNetwork;
 
 constexpr std::chrono::milliseconds kLinkLimit{10000};
-constexpr std::uint32_t kCcxEnabledBit = 0x1u;
-constexpr std::uint32_t kCckmBit = 0x2u;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -162,8 +161,9 @@ std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const Co
   answer.networkType = start.networkType;
   answer.authPosition = start.authPosition;
   answer.encryptionPosition = start.encryptionPosition;
-  answer.ccx = (ccx2Control & kCcxEnabledBit) != 0;
-  answer.cckm = (ccx2Control & kCckmBit) != 0;
+  const driver::CcxSettings ccx = driver::UnpackCcx2Control(ccx2Control);
+  answer.ccx = ccx.ccx;
+  answer.cckm = ccx.cckm;
   profiles::StationProfile& v = answer.values;
   const bool pskKind = start.authPosition == kAuthWpaPsk || start.authPosition == kAuthWpa2Psk ||
                        (!infrastructure && start.authPosition == kAuthLeapOrWpaNone);
@@ -275,9 +275,7 @@ int RunConnectCommand(const Args& args) {
   std::optional<editor::SecurityDialogResult> answer;
   if (sitesurvey::NeedsSecurityDialog(network)) {
     const std::uint32_t ccx2Control =
-        session->registry()
-            .GetDword(platform::RegRoot::LocalMachine, session->card().adapterKeyPath, "CCX2Control")
-            .value_or(0);
+        driver::ReadCcx2Control(session->registry(), session->card().adapterKeyPath).value_or(0);
     answer.emplace();
     if (auto problem = SecurityAnswer(network, options, session->card(), ccx2Control, *answer)) return Refuse(*problem);
   } else if (options.HasSecurity()) {

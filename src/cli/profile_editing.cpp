@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli_text.h"
+#include "driver/ccx2_control.h"
 #include "driver/channel_plan.h"
 
 namespace tessaly::cli {
@@ -34,11 +35,8 @@ editor::OptionContext OptionContextOf(CliSession& session) {
                                                     static_cast<std::uint32_t>(card.currentWirelessMode));
   context.security.supplicantAvailable = session.SupplicantAvailable();  // notes a missing library once
   context.security.osVersionCode = card.osVersionCode;
-  const std::uint32_t ccx2Control =
-      session.registry()
-          .GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, profiles::kCcx2ControlValue)
-          .value_or(0);
-  context.security.ccxEnabled = (ccx2Control & 0x1u) != 0;
+  const std::uint32_t ccx2Control = driver::ReadCcx2Control(session.registry(), card.adapterKeyPath).value_or(0);
+  context.security.ccxEnabled = driver::UnpackCcx2Control(ccx2Control).ccx;
   return context;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/card_state.h"
+#include "driver/ccx2_control.h"
 #include "platform/utf8_text.h"
 #include "profiles/connect_request.h"
 
@@ -102,7 +103,8 @@ bool IsHexKeyCharacter(char32_t character) {
 
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {
   if (!ccx2Control) return {};
-  return {(*ccx2Control & 0x1u) != 0, (*ccx2Control & 0x2u) != 0};
+  const driver::CcxSettings settings = driver::UnpackCcx2Control(*ccx2Control);
+  return {settings.ccx, settings.cckm};
 }
 
 CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control) {
@@ -132,11 +134,6 @@ std::uint32_t EncryptionOfPosition(std::uint32_t authenType, int position) {
   if (IsWpaKind(authenType))
     return CodeValue(position == kEncSecond ? EncryptionStatus::AesEnabled : EncryptionStatus::TkipEnabled);
   return CodeValue(position == kEncSecond ? EncryptionStatus::WepEnabled : EncryptionStatus::Disabled);
-}
-
-std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath) {
-  if (adapterKeyPath.empty()) return std::nullopt;
-  return registry.GetDword(platform::RegRoot::LocalMachine, adapterKeyPath, profiles::kCcx2ControlValue);
 }
 
 SecurityForm::SecurityForm(SecurityVariant variant, SecurityEnvironment environment)

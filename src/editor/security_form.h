@@ -101,8 +101,8 @@ bool IsAsciiKeyCharacter(char32_t character);
 // case.
 bool IsHexKeyCharacter(char32_t character);
 
-// The adapter's "CCX2Control": bit 0 CCX, bit 1 CCKM; a missing value leaves
-// both off.
+// The CCX and CCKM bits of the adapter's packed CCX word
+// (driver::UnpackCcx2Control); a missing word leaves both off.
 struct CcxFlags {
   bool ccx = false;
   bool cckm = false;
@@ -111,8 +111,6 @@ CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control);
 // The same as the profile editor reads it when it loads a profile: CCKM
 // counts only while CCX is on.
 CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control);
-// The adapter key's "CCX2Control", or none when it is missing or unreadable.
-std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath);
 
 // -- The page's load and store conversions.
 // "AuthenType" as saved for the network type: in ad hoc WPA-PSK becomes

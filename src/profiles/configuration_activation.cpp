@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/card_queries.h"
+#include "driver/ccx2_control.h"
 #include "driver/channel_plan.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
@@ -153,7 +154,7 @@ std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool apply
   request->useBssid = 0;
   if (auto ssid = key.Text(ProfileValue::Ssid)) request->ssid = driver::SsidFromText(*ssid);
   if (auto type = key.Number(ProfileValue::NetworkType)) request->networkType = NetworkType{*type};
-  if (auto ccx = key.Dword(kCcx2ControlValue)) request->ccx2Control = *ccx;
+  if (auto ccx = key.Dword(driver::kCcx2ControlValue)) request->ccx2Control = *ccx;
 
   if (applyAdapterSettings) ReadAdapterSettings(key, *request);
 

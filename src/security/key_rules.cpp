@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "driver/ccx2_control.h"
 #include "platform/byte_order.h"
 
 namespace tessaly::security {
@@ -196,7 +197,7 @@ LeapConfigBlock MakeLeapConfigBlock(bool leapEnabled, std::uint32_t ccx2Control,
   LeapConfigBlock block;
   block.enabled = leapEnabled;
   if (leapEnabled) {
-    block.cckm = CckmFromCcx2Control(ccx2Control);
+    block.cckm = driver::UnpackCcx2Control(ccx2Control).cckm;
     block.userName = std::string(userName);
     block.password = std::string(password);
   }

@@ -95,11 +95,6 @@ struct LeapConfigBlock {
   std::string password;
 };
 
-// Bit 1 of CCX2Control selects CCKM.
-inline bool CckmFromCcx2Control(std::uint32_t ccx2Control) {
-  return (ccx2Control & 0x2u) != 0;
-}
-
 // The block of one activation: CCKM follows bit 1 of CCX2Control, and the
 // user name and password are carried only when LEAP is enabled.
 LeapConfigBlock MakeLeapConfigBlock(bool leapEnabled, std::uint32_t ccx2Control, std::string_view userName,

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "driver/ccx2_control.h"
 #include "editor/security_form.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/ui_texts.h"
@@ -99,7 +100,7 @@ void CProfileSheet::StartEdit(const std::string& name) {
     profile_.name = name;
     values = profiles::SysConfigOf(profile_);
     const editor::CcxFlags flags =
-        editor::EditorCcxFromControl(editor::ReadCcx2Control(services_.registry, services_.card.adapterKeyPath));
+        editor::EditorCcxFromControl(driver::ReadCcx2Control(services_.registry, services_.card.adapterKeyPath));
     security_->LoadProfile(profile_, flags.ccx, flags.cckm);
   }
   security_->SetNetworkType(values.networkType);
