@@ -1,7 +1,6 @@
 // tessalyctl profile list | show | delete | activate (add lives in its own
 // file): the stored profiles below the card's adapter key.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -81,12 +80,12 @@ std::optional<std::int64_t> StoredNumber(std::string_view name, std::string_view
 // Row texts as the profile list shows them when it fills from the store: the
 // 802.1X mark only while the supplicant is available.
 std::string AuthenticationText(const profiles::StationProfile& p, bool supplicantAvailable) {
-  // By authentication mode 0-7; any other counts as Open.
-  static constexpr std::array<resources::StringId, 8> kTexts = {
-      str::kOpen, str::kShared, str::kBlank, str::kWpa, str::kWpaPsk, str::kWpaNone, str::kWpa2, str::kWpa2Psk};
-  const std::uint32_t auth = p.authenType < kTexts.size() ? p.authenType : 0;
-  std::string text = MessageText(auth == 0 && p.leapEnabled != 0 ? str::kLeap : kTexts[auth]);
-  if (auth <= 1 && p.use8021x != 0 && supplicantAvailable) text += " " + MessageText(str::kUse8021x);
+  constexpr auto kEnglish = resources::Language::English;
+  std::string text = editor::AuthenticationKindText(p.authenType, p.leapEnabled != 0, kEnglish);
+  const bool marked = p.use8021x != 0 && supplicantAvailable;
+  const std::string mark =
+      editor::Dot1xMarkText(p.authenType, marked ? editor::Dot1xMark::StringText : editor::Dot1xMark::None, kEnglish);
+  if (!mark.empty()) text += " " + mark;
   return text;
 }
 

@@ -188,6 +188,14 @@ class SecurityForm {
   const dot1x::Dot1xSettings& Dot1x() const { return dot1x_; }
   std::uint32_t AuthenType() const { return authenType_; }
 
+  // -- What the chosen positions ask for.
+  // WPA-PSK, WPA2-PSK, or WPA-None in ad hoc: the pre-shared key.
+  bool TakesPreSharedKey() const;
+  // Shared, or Open with WEP, unless 802.1X brings the keys: the typed keys.
+  bool TakesWepKeys() const;
+  // WPA or WPA2 in infrastructure: 802.1X settings.
+  bool IsWpaEnterprise() const;
+
  private:
   void ReadValues();
   void ShowValues();
@@ -196,8 +204,9 @@ class SecurityForm {
   void SetWepControlsEnabled(bool enabled);
   void AfterDot1xChange();
   bool KeysFrom8021x() const;
-  bool IsOpenOrShared() const { return controls_.authPosition == 0 || controls_.authPosition == 1; }
-  bool IsLeapPosition() const { return Infrastructure() && controls_.authPosition == 2; }
+  bool IsOpenOrShared() const { return controls_.authPosition == kAuthOpen || controls_.authPosition == kAuthShared; }
+  bool IsLeapPosition() const { return Infrastructure() && controls_.authPosition == kAuthLeapOrWpaNone; }
+  bool IsWepChoice() const;
   bool SupportsWpa2() const;
   int PositionOfAuthenType() const;
   std::uint32_t AuthenTypeOfPosition() const;
