@@ -57,7 +57,4 @@ std::string SecretLineProblem(SecretLine line);
 // order; a usage error text when standard input ends first.
 std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys);
 
-// "AA-BB-CC-DD-EE-FF".
-std::string MacText(const unsigned char* bytes);
-
 }  // namespace tessaly::cli

@@ -19,6 +19,7 @@
 #include "driver/card_queries.h"
 #include "driver/ccx2_control.h"
 #include "editor/key_options.h"
+#include "platform/hex_text.h"
 #include "shell/survey_queue.h"
 #include "sitesurvey/hidden_ssid.h"
 #include "sitesurvey/survey_connect.h"
@@ -84,27 +85,10 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
   return std::nullopt;
 }
 
-std::optional<sitesurvey::Bssid> ParseBssid(const std::string& text) {
-  sitesurvey::Bssid bssid{};
-  if (text.size() != 17) return std::nullopt;
-  for (std::size_t i = 0; i < bssid.size(); ++i) {
-    const std::size_t at = i * 3;
-    if (i > 0 && text[at - 1] != '-' && text[at - 1] != ':') return std::nullopt;
-    unsigned value = 0;
-    if (std::sscanf(text.substr(at, 2).c_str(), "%2x", &value) != 1 ||
-        !std::isxdigit(static_cast<unsigned char>(text[at])) ||
-        !std::isxdigit(static_cast<unsigned char>(text[at + 1]))) {
-      return std::nullopt;
-    }
-    bssid[i] = static_cast<std::uint8_t>(value);
-  }
-  return bssid;
-}
-
 // The row the user means: by BSSID; else the strongest of that SSID; else,
 // with --ssid, the strongest hidden network.
 std::optional<Bytes> FindEntry(const std::vector<Bytes>& entries, const ConnectOptions& options) {
-  const std::optional<sitesurvey::Bssid> bssid = ParseBssid(options.target);
+  const std::optional<platform::MacAddress> bssid = platform::ParseMacText(options.target);
   std::optional<Bytes> best;
   std::int32_t bestRssi = 0;
   const auto consider = [&](Bytes entry) {
@@ -211,7 +195,7 @@ int RunConnectCommand(const Args& args) {
   }
   const std::string joined = driver::SsidText(connection.targetSsid);
   std::printf("connected %s %s\n", PrintableText(joined).c_str(),
-              MacText(queries.Bssid().value_or(network.bssid).data()).c_str());
+              platform::MacText(queries.Bssid().value_or(network.bssid)).c_str());
   return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/cli_text.h"
 #include "dot1x/dot1x_settings.h"
+#include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
 namespace tessaly::cli {
@@ -59,7 +60,7 @@ bool ConnectOptions::HasWepKeys() const {
 }
 
 std::string NetworkName(const sitesurvey::SurveyNetwork& network) {
-  return network.ssidText.empty() ? MacText(network.bssid.data()) : "'" + PrintableText(network.ssidText) + "'";
+  return network.ssidText.empty() ? platform::MacText(network.bssid) : "'" + PrintableText(network.ssidText) + "'";
 }
 
 std::optional<std::string> AnswerSecurityDialog(const sitesurvey::SurveyNetwork& network, const ConnectOptions& o,

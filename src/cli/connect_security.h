@@ -31,8 +31,7 @@ std::string NetworkName(const sitesurvey::SurveyNetwork& network);
 
 // The security dialog's answer for `network` from the options, or the text of
 // why they do not fit it. `ccx2Control`: the adapter's packed CCX word.
-std::optional<std::string> AnswerSecurityDialog(const sitesurvey::SurveyNetwork& network,
-                                                const ConnectOptions& options,
+std::optional<std::string> AnswerSecurityDialog(const sitesurvey::SurveyNetwork& network, const ConnectOptions& options,
                                                 const editor::SecurityEnvironment& environment,
                                                 std::optional<std::uint32_t> ccx2Control,
                                                 editor::SecurityDialogResult& answer);

@@ -50,16 +50,10 @@ void PrintUsage() {
 constexpr Column kListColumns[] = {{"name"},       {"ssid"},         {"channel"}, {"authentication"},
                                    {"encryption"}, {"network-type"}, {"active"}};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The stored spelling of a profile name given in any letter case.
 std::optional<std::string> StoredName(const profiles::ProfileStore& store, std::string_view name) {
   for (const std::string& stored : store.ListProfiles()) {
-    if (EqualsIgnoringCase(stored, name)) return stored;
+    if (editor::SameProfileName(stored, name)) return stored;
   }
   return std::nullopt;
 }
@@ -98,7 +92,7 @@ int List(CliSession& session, Table& table) {
     const bool automatic = profile.networkType == 1;
     const Cell channel =
         automatic ? Cell(MessageText(str::kAuto), nullptr) : Cell(std::to_string(profile.channel), profile.channel);
-    const bool active = EqualsIgnoringCase(name, current);
+    const bool active = editor::SameProfileName(name, current);
     table.AddRow({name, profile.ssid, channel, AuthenticationText(profile, session.supplicant().IsAvailable()),
                   editor::EncryptionText(profile.encryption, kEnglish),
                   editor::NetworkTypeText(profile.networkType, kEnglish), Cell(active ? "active" : "", active)});

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
 namespace tessaly::editor {
@@ -52,7 +53,7 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
   key.text = spec.substr(second + 1);
   if (form == "hex") {
     if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), security::IsHexDigit);
+    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), platform::IsHexDigit);
     if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
     std::transform(key.text.begin(), key.text.end(), key.text.begin(),

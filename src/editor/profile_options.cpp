@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/security_form.h"
+#include "platform/hex_text.h"
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 
@@ -45,7 +46,7 @@ std::optional<ThresholdOption> Threshold(const std::string& value, std::uint32_t
 // Hexadecimal bytes of a thumbprint, two digits each.
 std::optional<std::vector<std::uint8_t>> Thumbprint(const std::string& text) {
   if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > profiles::kMaxThumbprintBytes) return std::nullopt;
-  if (!security::IsHexText(text)) return std::nullopt;
+  if (!platform::IsHexText(text)) return std::nullopt;
   return security::DecodeHexBytes(text, text.size() / 2);
 }
 

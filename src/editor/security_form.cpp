@@ -4,6 +4,7 @@
 
 #include "driver/card_state.h"
 #include "driver/ccx2_control.h"
+#include "platform/hex_text.h"
 #include "platform/utf8_text.h"
 #include "profiles/connect_request.h"
 
@@ -85,7 +86,7 @@ bool IsAsciiKeyCharacter(char32_t character) {
 }
 
 bool IsHexKeyCharacter(char32_t character) {
-  return character < 0x80 && security::IsHexDigit(static_cast<char>(character));
+  return character < 0x80 && platform::IsHexDigit(static_cast<char>(character));
 }
 
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {

@@ -8,6 +8,7 @@
 #include "driver/ccx2_control.h"
 #include "driver/channel_plan.h"
 #include "platform/byte_order.h"
+#include "platform/hex_text.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
@@ -268,7 +269,7 @@ void ConfigurationActivation::ReadDot1x(const KeyReader& key, ConnectRequest& re
                         std::array<std::uint8_t, kThumbprintFieldSize>& data) {
     const std::uint32_t stored = key.Number(lengthValue).value_or(0);
     std::string hex = key.Text(dataValue).value_or(std::string());
-    if (!security::IsHexText(hex)) hex.clear();
+    if (!platform::IsHexText(hex)) hex.clear();
     const std::size_t count = std::min<std::size_t>({stored, hex.size() / 2, data.size()});
     const auto bytes = security::DecodeHexBytes(hex, count);
     std::copy_n(bytes.begin(), std::min(bytes.size(), count), data.begin());

@@ -92,12 +92,10 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
        editor::kEncryptionFirst, [](const auto& a) { EXPECT_EQ(a.values.wpaPsk, "passphrase"); }},
       {"WPA2-PSK where the system offers WPA2", kWpa2PskAes, [](ConnectOptions& o) { o.psk = "passphrase"; }, "",
        editor::kAuthWpa2Psk, editor::kEncryptionSecond},
-      {"WPA2-PSK where the system does not: WPA-PSK", kWpa2PskAes,
-       [](ConnectOptions& o) { o.psk = "passphrase"; }, "", editor::kAuthWpaPsk, editor::kEncryptionSecond,
-       [](const auto&) {}, true, driver::kOsLaterNt},
-      {"WPA-None in ad hoc", kWpaNone, [](ConnectOptions& o) { o.psk = "passphrase"; }, "",
-       editor::kAuthLeapOrWpaNone, editor::kEncryptionFirst,
-       [](const auto& a) { EXPECT_EQ(a.networkType, 0u); }},
+      {"WPA2-PSK where the system does not: WPA-PSK", kWpa2PskAes, [](ConnectOptions& o) { o.psk = "passphrase"; }, "",
+       editor::kAuthWpaPsk, editor::kEncryptionSecond, [](const auto&) {}, true, driver::kOsLaterNt},
+      {"WPA-None in ad hoc", kWpaNone, [](ConnectOptions& o) { o.psk = "passphrase"; }, "", editor::kAuthLeapOrWpaNone,
+       editor::kEncryptionFirst, [](const auto& a) { EXPECT_EQ(a.networkType, 0u); }},
       {"LEAP", kWep,
        [](ConnectOptions& o) {
          o.leapUser = "user";
@@ -110,9 +108,7 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
          EXPECT_TRUE(a.ccx);
          EXPECT_TRUE(a.cckm);
        }},
-      {"PEAP over WPA keeps TKIP", kWpaTkip,
-       Peap,
-       "", editor::kAuthWpa, editor::kEncryptionFirst,
+      {"PEAP over WPA keeps TKIP", kWpaTkip, Peap, "", editor::kAuthWpa, editor::kEncryptionFirst,
        [](const auto& a) {
          EXPECT_EQ(a.values.use8021x, 1u);
          EXPECT_EQ(a.values.identity, "me");
@@ -138,9 +134,7 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
          EXPECT_EQ(a.values.use8021x, 1u);
          EXPECT_EQ(a.keyBytes[0].size(), 5u);
        }},
-      {"PEAP over WEP brings its own keys", kWep,
-       Peap,
-       "", editor::kAuthOpen, editor::kEncryptionSecond,
+      {"PEAP over WEP brings its own keys", kWep, Peap, "", editor::kAuthOpen, editor::kEncryptionSecond,
        [](const auto& a) {
          EXPECT_EQ(a.values.use8021x, 1u);
          EXPECT_TRUE(a.keyBytes[0].empty());
@@ -153,9 +147,7 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
       {"LEAP without a password", kWep, [](ConnectOptions& o) { o.leapUser = "user"; },
        MessageText(resources::str::kLeapIdAndPasswordRequired)},
       {"no pre-shared key", kWpaPskTkip, [](ConnectOptions&) {}, "needs a pre-shared key"},
-      {"MD5 over WEP needs a typed key", kWep,
-       Md5,
-       "needs a WEP key"},
+      {"MD5 over WEP needs a typed key", kWep, Md5, "needs a WEP key"},
       // Keys the dialog would not take are refused rather than dropped.
       {"a WEP key with PEAP over WEP", kWep,
        [](ConnectOptions& o) {
@@ -181,8 +173,7 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
     ConnectOptions options;
     c.options(options);
     editor::SecurityDialogResult answer;
-    const auto refusal =
-        AnswerSecurityDialog(c.network, options, {c.supplicant, c.osVersionCode}, 0x00FA4603u, answer);
+    const auto refusal = AnswerSecurityDialog(c.network, options, {c.supplicant, c.osVersionCode}, 0x00FA4603u, answer);
     if (!c.refusal.empty()) {
       ASSERT_TRUE(refusal);
       EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
