@@ -68,7 +68,7 @@ std::string SecretLineProblem(SecretLine line) {
   return "a secret given as '-' needs a line on standard input";
 }
 
-std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys) {
+std::optional<std::string> ReadKeySecrets(KeyOptions& keys) {
   for (std::string* secret : keys.SecretsFromInput()) {
     if (const SecretLine line = ReadSecretLine(*secret); line != SecretLine::kRead) return SecretLineProblem(line);
   }

@@ -16,9 +16,9 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/connect_security.h"
+#include "cli/key_options.h"
 #include "driver/card_queries.h"
 #include "driver/ccx2_control.h"
-#include "editor/key_options.h"
 #include "platform/hex_text.h"
 #include "shell/survey_queue.h"
 #include "sitesurvey/hidden_ssid.h"
@@ -44,7 +44,7 @@ void PrintUsage(std::FILE* out) {
                "%s%s"
                "Exit status: 0 the card reports the link, 1 not joined (the reason on stderr) or no\n"
                "card, 2 bad arguments.\n",
-               editor::kKeyOptionsHelp, editor::kSecretsFromInputHelp);
+               kKeyOptionsHelp, kSecretsFromInputHelp);
 }
 
 int UsageError(const std::string& what) {
@@ -66,14 +66,14 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
-    const editor::KeyOptionResult key = editor::TakeKeyOption(option, value, options);
+    const KeyOptionResult key = TakeKeyOption(option, value, options);
     if (key.error) return key.error;
     if (key.taken) continue;
     if (option != "--ssid") return "unknown option '" + option + "'";
     options.ssid = value;
   }
   if (auto error = ReadKeySecrets(options)) return error;
-  if (auto error = editor::CheckKeyOptionLengths(options)) return error;
+  if (auto error = CheckKeyOptionLengths(options)) return error;
   if (options.ssid) {
     if (auto problem = sitesurvey::HiddenSsidProblem(*options.ssid, resources::Language::English)) {
       return "--ssid: " + *problem;

@@ -17,7 +17,7 @@ using enum editor::EncryptionPosition;
 // as a new profile has them.
 dot1x::Dot1xSettings Dot1xOf(const ConnectOptions& o) {
   profiles::StationProfile p;
-  p.authenProtocol = profiles::CodeValue(editor::Dot1xMethodOf(o.eap));
+  p.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
   p.identity = o.identity.value_or("");
   p.password = o.password.value_or("");
   p.tunnelIdentity = o.tunnelIdentity.value_or("");

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 #include "editor/security_dialog.h"
 #include "editor/security_form.h"
 #include "sitesurvey/survey_connect.h"
 
 namespace tessaly::cli {
 
-struct ConnectOptions : editor::KeyOptions {
+struct ConnectOptions : KeyOptions {
   std::string target;
   std::optional<std::string> ssid;
   bool shared = false;

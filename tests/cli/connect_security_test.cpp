@@ -36,7 +36,7 @@ const SurveyNetwork kWpaNone = Network(BssSecurityClass::WpaNone, true, "TKIP", 
 const SurveyNetwork kWpaTkip = Network(BssSecurityClass::Wpa, true, "TKIP");
 const SurveyNetwork kWpa2Aes = Network(BssSecurityClass::Wpa2, true, "AES");
 
-editor::WepKeyOption Hex(std::string digits) {
+WepKeyOption Hex(std::string digits) {
   return {security::kWepFormHex, std::move(digits)};
 }
 
@@ -80,7 +80,7 @@ TEST(ConnectSecurity, TheOptionsMoveTheDialogsForm) {
       {"shared ASCII key in slot 3 sends with slot 3", kWep,
        [](ConnectOptions& o) {
          o.shared = true;
-         o.wepKeys[2] = editor::WepKeyOption{security::kWepFormAscii, "abcde"};
+         o.wepKeys[2] = WepKeyOption{security::kWepFormAscii, "abcde"};
          o.txKey = 3;
        },
        "", editor::kAuthShared, editor::kEncryptionSecond,

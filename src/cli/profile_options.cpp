@@ -1,4 +1,4 @@
-#include "editor/profile_options.h"
+#include "cli/profile_options.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 
 namespace {
 
@@ -285,7 +285,7 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   if (o.auth || o.encryption || o.eap || typeChanged) {
     if (auto problem = ApplyChoice(o, security, adhoc, p)) return problem;
   }
-  p.authenType = AuthenticationForNetworkType(p.authenType, p.networkType);
+  p.authenType = editor::AuthenticationForNetworkType(p.authenType, p.networkType);
 
   if (o.eap) {
     p.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
@@ -331,4 +331,4 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   return std::nullopt;
 }
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

@@ -1,4 +1,4 @@
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 namespace {
 
 constexpr std::size_t kMaxHexKey = 26;
@@ -137,4 +137,4 @@ profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap) {
   return profiles::Dot1xMethod::Peap;
 }
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli
