@@ -10,7 +10,7 @@
 #include "cli/profile_options.h"
 #include "driver/oid_channel.h"
 #include "editor/profile_commit.h"
-#include "editor/profile_list.h"
+#include "editor/profile_page.h"
 #include "platform/data_protection.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
