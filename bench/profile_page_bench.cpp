@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/profile_options.h"
 #include "driver/oid_channel.h"
 #include "editor/profile_commit.h"
-#include "editor/profile_list.h"
-#include "editor/profile_options.h"
+#include "editor/profile_page.h"
 #include "platform/data_protection.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
@@ -123,7 +123,7 @@ void BM_ProfileEditRoundTrip(benchmark::State& state) {
     state.SkipWithError("no registry");
     return;
   }
-  editor::OptionContext context;
+  cli::OptionContext context;
   context.allowedChannels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   context.security.supplicantAvailable = true;
   context.security.osVersionCode = 8;
@@ -131,10 +131,10 @@ void BM_ProfileEditRoundTrip(benchmark::State& state) {
   const std::vector<std::string> args = {"--power",    "psm", "--rts", "1500",
                                          "--tx-power", "50",  "--psk", "another passphrase"};
   for (auto _ : state) {
-    editor::ProfileOptions options;
+    cli::ProfileOptions options;
     profiles::StationProfile profile;
-    if (editor::ParseProfileOptions(args, options) || !f.store.LoadProfile("PROF51", profile) ||
-        editor::ApplyProfileOptions(options, context, profile)) {
+    if (cli::ParseProfileOptions(args, options) || !f.store.LoadProfile("PROF51", profile) ||
+        cli::ApplyProfileOptions(options, context, profile)) {
       state.SkipWithError("edit refused");
       break;
     }

@@ -10,10 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "advanced/ccx2_control.h"
+#include "driver/ccx2_control.h"
 #include "resources/string_table.h"
 
 namespace tessaly::advanced {
+
+// The CCX options are the card's packed word; the page and tessalyctl edit
+// them under these names.
+using driver::CcxSettings;
+using driver::kDefaultLimitMs;
+using driver::kDefaultRoamDbm;
+using driver::kMaxLimitMs;
+using driver::kMaxRoamDbm;
+using driver::kMinLimitMs;
+using driver::kMinRoamDbm;
 
 // Item positions of the lists.
 enum WirelessModeItem : std::int32_t { kBgMixed = 0, kBOnly = 1, kAOnly = 2, kAbgMixed = 3 };

@@ -6,6 +6,7 @@
 
 #include "driver/adapter_discovery.h"
 #include "driver/card_queries.h"
+#include "driver/ccx2_control.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
@@ -45,7 +46,7 @@ void StoreValues(const AdvancedValues& values, std::uint32_t ccxWord, CardAccess
   if (access.card.regionSettable) StoreNumber(registry, key, profiles::kCountryRegionValue, values.region);
   StoreNumber(registry, key, profiles::kAdhocOfdmValue, values.adhocMode);
   StoreNumber(registry, key, profiles::kTransRateValue, values.txRate);
-  registry.SetDword(RegRoot::LocalMachine, key, profiles::kCcx2ControlValue, ccxWord);
+  registry.SetDword(RegRoot::LocalMachine, key, driver::kCcx2ControlValue, ccxWord);
 }
 
 void SendValues(const AdvancedValues& values, std::uint32_t ccxWord, CardAccess access) {
@@ -89,9 +90,7 @@ AdvancedValues ReadStoredValues(platform::Registry& registry, const driver::Card
     }
     if (auto adhoc = StoredNumber(registry, key, profiles::kAdhocOfdmValue)) values.adhocMode = *adhoc;
     if (auto rate = StoredNumber(registry, key, profiles::kTransRateValue)) values.txRate = *rate;
-    if (auto word = registry.GetDword(RegRoot::LocalMachine, key, profiles::kCcx2ControlValue)) {
-      values.ccx = UnpackCcx2Control(*word);
-    }
+    if (auto word = driver::ReadCcx2Control(registry, key)) values.ccx = driver::UnpackCcx2Control(*word);
   }
   if (!card.regionSettable) values.region = card.regionCode;
   values.wirelessMode = Offered(values.wirelessMode, WirelessModeItems(card.supports11a).size());
@@ -110,7 +109,7 @@ AdvancedValues ValuesAtOpening(platform::Registry& registry, const driver::CardS
 AdvancedValues ApplyAdvancedValues(AdvancedValues values, CardAccess access) {
   SettleForApply(values, access.card.supports11a);
   access.card.currentWirelessMode = values.wirelessMode;
-  const std::uint32_t ccxWord = PackCcx2Control(values.ccx);
+  const std::uint32_t ccxWord = driver::PackCcx2Control(values.ccx);
   StoreValues(values, ccxWord, access);
   SendValues(values, ccxWord, access);
   return values;

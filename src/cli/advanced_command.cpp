@@ -12,6 +12,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/output_format.h"
+#include "driver/ccx2_control.h"
 #include "platform/stored_number.h"
 #include "shell/command_queue.h"
 
@@ -143,7 +144,7 @@ Record ValuesRecord(const AdvancedValues& v, const driver::CardState& card, Outp
   record.Add("region-settable", Cell(card.regionSettable ? "yes" : "no", card.regionSettable));
   onOff("radio", card.radioOn);
   char word[16];
-  std::snprintf(word, sizeof word, "0x%08X", advanced::PackCcx2Control(v.ccx));
+  std::snprintf(word, sizeof word, "0x%08X", driver::PackCcx2Control(v.ccx));
   record.Add("ccx2control", std::string(word));
   return record;
 }

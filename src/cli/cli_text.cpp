@@ -68,18 +68,11 @@ std::string SecretLineProblem(SecretLine line) {
   return "a secret given as '-' needs a line on standard input";
 }
 
-std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys) {
+std::optional<std::string> ReadKeySecrets(KeyOptions& keys) {
   for (std::string* secret : keys.SecretsFromInput()) {
     if (const SecretLine line = ReadSecretLine(*secret); line != SecretLine::kRead) return SecretLineProblem(line);
   }
   return std::nullopt;
-}
-
-std::string MacText(const unsigned char* bytes) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
-                bytes[5]);
-  return text;
 }
 
 }  // namespace tessaly::cli

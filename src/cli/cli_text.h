@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 #include "profiles/profile_fields.h"
 #include "resources/string_table.h"
 #include "survey/survey_rows.h"
@@ -55,9 +55,6 @@ std::string SecretLineProblem(SecretLine line);
 
 // Reads the key options' secrets given as "-", one line each in their
 // order; a usage error text when standard input ends first.
-std::optional<std::string> ReadKeySecrets(editor::KeyOptions& keys);
-
-// "AA-BB-CC-DD-EE-FF".
-std::string MacText(const unsigned char* bytes);
+std::optional<std::string> ReadKeySecrets(KeyOptions& keys);
 
 }  // namespace tessaly::cli

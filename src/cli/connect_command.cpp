@@ -1,9 +1,9 @@
 // tessalyctl connect: the Site Survey page's Connect from the command line.
 // A scan, the network found in it by SSID or BSSID, the options in place of
-// the hidden SSID and security dialogs (checked as those dialogs check their
-// fields), the same request, then a wait for the card to report the link.
+// the hidden SSID and security dialogs (the security dialog's own form takes
+// them: cli/connect_security.h), the same request, then a wait for the card
+// to report the link.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -15,10 +15,11 @@
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/connect_security.h"
+#include "cli/key_options.h"
 #include "driver/card_queries.h"
-#include "editor/key_options.h"
-#include "profiles/profile_rules.h"
-#include "security/key_rules.h"
+#include "driver/ccx2_control.h"
+#include "platform/hex_text.h"
 #include "shell/survey_queue.h"
 #include "sitesurvey/hidden_ssid.h"
 #include "sitesurvey/survey_connect.h"
@@ -30,8 +31,6 @@ namespace {
 using sitesurvey::SurveyNetwork;
 
 constexpr std::chrono::milliseconds kLinkLimit{10000};
-constexpr std::uint32_t kCcxEnabledBit = 0x1u;
-constexpr std::uint32_t kCckmBit = 0x2u;
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -45,7 +44,7 @@ void PrintUsage(std::FILE* out) {
                "%s%s"
                "Exit status: 0 the card reports the link, 1 not joined (the reason on stderr) or no\n"
                "card, 2 bad arguments.\n",
-               editor::kKeyOptionsHelp, editor::kSecretsFromInputHelp);
+               kKeyOptionsHelp, kSecretsFromInputHelp);
 }
 
 int UsageError(const std::string& what) {
@@ -57,19 +56,6 @@ int Refuse(const std::string& message) {
   return kExitFailed;
 }
 
-struct ConnectOptions : editor::KeyOptions {
-  std::string target;
-  std::optional<std::string> ssid;
-  bool shared = false;
-
-  bool HasPsk() const { return psk && !psk->empty(); }
-  bool HasLeap() const { return leapUser && !leapUser->empty(); }
-  bool HasWepKeys() const {
-    return std::any_of(wepKeys.begin(), wepKeys.end(), [](const auto& key) { return key.has_value(); });
-  }
-  bool HasSecurity() const { return HasPsk() || HasWepKeys() || shared || HasLeap() || eap; }
-};
-
 std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& options) {
   options.target = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -80,14 +66,14 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
     }
     if (i + 1 >= args.size()) return option + " needs a value";
     const std::string& value = args[++i];
-    const editor::KeyOptionResult key = editor::TakeKeyOption(option, value, options);
+    const KeyOptionResult key = TakeKeyOption(option, value, options);
     if (key.error) return key.error;
     if (key.taken) continue;
     if (option != "--ssid") return "unknown option '" + option + "'";
     options.ssid = value;
   }
   if (auto error = ReadKeySecrets(options)) return error;
-  if (auto error = editor::CheckKeyOptionLengths(options)) return error;
+  if (auto error = CheckKeyOptionLengths(options)) return error;
   if (options.ssid) {
     if (auto problem = sitesurvey::HiddenSsidProblem(*options.ssid, resources::Language::English)) {
       return "--ssid: " + *problem;
@@ -99,27 +85,10 @@ std::optional<std::string> ParseOptions(const Args& args, ConnectOptions& option
   return std::nullopt;
 }
 
-std::optional<sitesurvey::Bssid> ParseBssid(const std::string& text) {
-  sitesurvey::Bssid bssid{};
-  if (text.size() != 17) return std::nullopt;
-  for (std::size_t i = 0; i < bssid.size(); ++i) {
-    const std::size_t at = i * 3;
-    if (i > 0 && text[at - 1] != '-' && text[at - 1] != ':') return std::nullopt;
-    unsigned value = 0;
-    if (std::sscanf(text.substr(at, 2).c_str(), "%2x", &value) != 1 ||
-        !std::isxdigit(static_cast<unsigned char>(text[at])) ||
-        !std::isxdigit(static_cast<unsigned char>(text[at + 1]))) {
-      return std::nullopt;
-    }
-    bssid[i] = static_cast<std::uint8_t>(value);
-  }
-  return bssid;
-}
-
 // The row the user means: by BSSID; else the strongest of that SSID; else,
 // with --ssid, the strongest hidden network.
 std::optional<Bytes> FindEntry(const std::vector<Bytes>& entries, const ConnectOptions& options) {
-  const std::optional<sitesurvey::Bssid> bssid = ParseBssid(options.target);
+  const std::optional<platform::MacAddress> bssid = platform::ParseMacText(options.target);
   std::optional<Bytes> best;
   std::int32_t bestRssi = 0;
   const auto consider = [&](Bytes entry) {
@@ -143,88 +112,6 @@ std::optional<Bytes> FindEntry(const std::vector<Bytes>& entries, const ConnectO
     }
   }
   return best;
-}
-
-std::string NetworkName(const SurveyNetwork& network) {
-  return network.ssidText.empty() ? MacText(network.bssid.data()) : "'" + PrintableText(network.ssidText) + "'";
-}
-
-// The security dialog's answer from the options: starting where the dialog
-// starts for this network, moved as the options say, then checked as its OK
-// checks. An error text when the options do not fit the network.
-std::optional<std::string> SecurityAnswer(const SurveyNetwork& network, const ConnectOptions& o,
-                                          const driver::CardState& card, std::uint32_t ccx2Control,
-                                          editor::SecurityDialogResult& answer) {
-  using namespace sitesurvey;
-  const editor::SecurityDialogStart start = SecurityDialogStartFor(network, card.osVersionCode);
-  const bool infrastructure = network.infrastructureMode != driver::kNetworkAdHoc;
-  const std::string name = NetworkName(network);
-  answer.networkType = start.networkType;
-  answer.authPosition = start.authPosition;
-  answer.encryptionPosition = start.encryptionPosition;
-  answer.ccx = (ccx2Control & kCcxEnabledBit) != 0;
-  answer.cckm = (ccx2Control & kCckmBit) != 0;
-  profiles::StationProfile& v = answer.values;
-  const bool pskKind = start.authPosition == kAuthWpaPsk || start.authPosition == kAuthWpa2Psk ||
-                       (!infrastructure && start.authPosition == kAuthLeapOrWpaNone);
-  const bool wpaEnterprise = infrastructure && (start.authPosition == kAuthWpa || start.authPosition == kAuthWpa2);
-
-  if (o.HasLeap()) {
-    if (!infrastructure || NeedsSupplicant(network))
-      return "LEAP joins WEP infrastructure networks; " + name + " is not one";
-    answer.authPosition = kAuthLeapOrWpaNone;
-    v.leapUserName = o.leapUser.value_or("");
-    v.leapPassword = o.leapPassword.value_or("");
-    if (profiles::TrimBlanks(v.leapUserName).empty() || v.leapPassword.empty()) {
-      return MessageText(resources::str::kLeapIdAndPasswordRequired);
-    }
-    return std::nullopt;
-  }
-  if (pskKind) {
-    if (!o.HasPsk()) return name + " needs a pre-shared key: give --psk";
-    v.wpaPsk = *o.psk;
-    if (const auto problem = security::ValidatePreSharedKey(v.wpaPsk)) return MessageText(*problem);
-    return std::nullopt;
-  }
-  if (o.HasPsk()) return name + " takes no pre-shared key";
-  if (o.eap) {
-    if (!wpaEnterprise && NeedsSupplicant(network)) return name + " takes no 802.1X settings";
-    if (!infrastructure) return "802.1X needs an infrastructure network";
-    v.use8021x = 1;
-    v.authenProtocol = profiles::CodeValue(editor::Dot1xMethodOf(o.eap));
-    v.identity = o.identity.value_or("");
-    v.password = o.password.value_or("");
-    v.tunnelIdentity = o.tunnelIdentity.value_or("");
-    v.tunnelPassword = o.tunnelPassword.value_or("");
-    if (!wpaEnterprise) answer.authPosition = o.shared ? kAuthShared : kAuthOpen;
-    const profiles::CheckResult check = profiles::CheckDot1xSettings(v);
-    if (!check.ok()) return check.fixedText.empty() ? MessageText(check.messageId) : std::string(check.fixedText);
-    if (!o.HasWepKeys()) return std::nullopt;
-  } else if (wpaEnterprise) {
-    return name + " authenticates with 802.1X: give --eap and --identity";
-  }
-  if (!network.privacy && (o.HasWepKeys() || o.shared)) return name + " is an open network; it takes no WEP key";
-  if (network.privacy && !o.HasWepKeys() && !o.eap) return name + " needs a WEP key: give --wep-key";
-  if (!o.eap) answer.authPosition = o.shared ? kAuthShared : kAuthOpen;
-  answer.encryptionPosition = kEncryptionSecond;
-  const int txKey = o.txKey.value_or(1);
-  v.wepKeyUse = static_cast<std::uint32_t>(txKey);
-  std::array<security::WepKeySlot, security::kWepSlotCount> slots{};
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    if (!o.wepKeys[slot]) continue;
-    const editor::WepKeyOption& key = *o.wepKeys[slot];
-    slots[slot].form = key.form;
-    (key.form == security::kWepFormAscii ? slots[slot].asciiText : slots[slot].hexText) = key.text;
-  }
-  if (const auto problem = security::ValidateWepKeys(slots, txKey - 1)) return MessageText(*problem);
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    if (!o.wepKeys[slot]) continue;
-    const editor::WepKeyOption& key = *o.wepKeys[slot];
-    answer.keyBytes[slot] = key.form == security::kWepFormAscii
-                                ? std::vector<std::uint8_t>(key.text.begin(), key.text.end())
-                                : security::DecodeHexBytes(key.text, key.text.size() / 2);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -274,12 +161,13 @@ int RunConnectCommand(const Args& args) {
   }
   std::optional<editor::SecurityDialogResult> answer;
   if (sitesurvey::NeedsSecurityDialog(network)) {
-    const std::uint32_t ccx2Control =
-        session->registry()
-            .GetDword(platform::RegRoot::LocalMachine, session->card().adapterKeyPath, "CCX2Control")
-            .value_or(0);
+    const editor::SecurityEnvironment environment{supplicant, session->card().osVersionCode};
     answer.emplace();
-    if (auto problem = SecurityAnswer(network, options, session->card(), ccx2Control, *answer)) return Refuse(*problem);
+    if (auto problem = AnswerSecurityDialog(
+            network, options, environment, driver::ReadCcx2Control(session->registry(), session->card().adapterKeyPath),
+            *answer)) {
+      return Refuse(*problem);
+    }
   } else if (options.HasSecurity()) {
     return Refuse(NetworkName(network) + " is an open network; it takes no key");
   }
@@ -307,7 +195,7 @@ int RunConnectCommand(const Args& args) {
   }
   const std::string joined = driver::SsidText(connection.targetSsid);
   std::printf("connected %s %s\n", PrintableText(joined).c_str(),
-              MacText(queries.Bssid().value_or(network.bssid).data()).c_str());
+              platform::MacText(queries.Bssid().value_or(network.bssid)).c_str());
   return kExitOk;
 }
 

@@ -14,6 +14,7 @@
 #include "driver/oid_channel.h"
 #include "platform/device_tree.h"
 #include "platform/event_loop.h"
+#include "platform/hex_text.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
@@ -41,13 +42,6 @@ int UsageError(const char* what) {
   return ReportUsageError("oid", what);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::uint32_t> ParseOid(const std::string& text) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
@@ -56,9 +50,9 @@ std::optional<std::uint32_t> ParseOid(const std::string& text) {
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : digits) {
-    const int d = HexDigit(c);
-    if (d < 0) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint32_t>(d);
+    const auto d = platform::HexDigitValue(c);
+    if (!d) return std::nullopt;
+    value = (value << 4) | *d;
   }
   return value;
 }
@@ -76,27 +70,8 @@ std::optional<long> ParseCount(const std::string& text, long min, long max) {
 
 std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text) {
   if (text == "-") return std::vector<std::uint8_t>{};
-  if (text.size() % 2 != 0 || text.size() / 2 > platform::kMaxFramePayload) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexDigit(text[i]);
-    const int low = HexDigit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>((high << 4) | low));
-  }
-  return bytes;
-}
-
-std::string ToHex(const std::vector<std::uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
+  if (text.size() / 2 > platform::kMaxFramePayload) return std::nullopt;
+  return platform::ParseHexBytes(text);
 }
 
 // The card as the utility finds it: a supported, openable network device
@@ -129,7 +104,7 @@ int RunQuery(std::uint32_t oid, std::size_t length, const std::string& devicePat
   } else {
     std::printf("failed\n");
   }
-  std::printf("%s\n", ToHex(buffer).c_str());
+  std::printf("%s\n", platform::LowerHex(buffer).c_str());
   return ok ? kExitOk : kExitFailed;
 }
 

@@ -30,7 +30,7 @@ constexpr ProfileCommand kAdd{kCommand, &PrintUsage};
 }  // namespace
 
 int RunProfileAddCommand(const Args& args) {
-  editor::ProfileOptions options;
+  ProfileOptions options;
   if (auto done = ParseProfileCommand(kAdd, args, options)) return *done;
   if (options.channel && options.networkType.value_or(1) != 0) {
     return kAdd.UsageError("--channel applies to ad hoc profiles (--adhoc) only");
@@ -46,8 +46,7 @@ int RunProfileAddCommand(const Args& args) {
   if (!IsPlainProfileName(profiles::TrimBlanks(profile.name))) {
     return kAdd.Refuse("a profile name may not hold a backslash or control characters");
   }
-  if (auto problem = editor::ApplyProfileOptions(options, OptionContextOf(*session), profile))
-    return kAdd.Refuse(*problem);
+  if (auto problem = ApplyProfileOptions(options, OptionContextOf(*session), profile)) return kAdd.Refuse(*problem);
   return StoreProfile(*session, profile, {profiles::TrimBlanks(profile.name), true}, kCommand, "added");
 }
 

@@ -1,7 +1,6 @@
 // tessalyctl profile list | show | delete | activate (add lives in its own
 // file): the stored profiles below the card's adapter key.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -51,16 +50,10 @@ void PrintUsage() {
 constexpr Column kListColumns[] = {{"name"},       {"ssid"},         {"channel"}, {"authentication"},
                                    {"encryption"}, {"network-type"}, {"active"}};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The stored spelling of a profile name given in any letter case.
 std::optional<std::string> StoredName(const profiles::ProfileStore& store, std::string_view name) {
   for (const std::string& stored : store.ListProfiles()) {
-    if (EqualsIgnoringCase(stored, name)) return stored;
+    if (editor::SameProfileName(stored, name)) return stored;
   }
   return std::nullopt;
 }
@@ -81,12 +74,12 @@ std::optional<std::int64_t> StoredNumber(std::string_view name, std::string_view
 // Row texts as the profile list shows them when it fills from the store: the
 // 802.1X mark only while the supplicant is available.
 std::string AuthenticationText(const profiles::StationProfile& p, bool supplicantAvailable) {
-  // By authentication mode 0-7; any other counts as Open.
-  static constexpr std::array<resources::StringId, 8> kTexts = {
-      str::kOpen, str::kShared, str::kBlank, str::kWpa, str::kWpaPsk, str::kWpaNone, str::kWpa2, str::kWpa2Psk};
-  const std::uint32_t auth = p.authenType < kTexts.size() ? p.authenType : 0;
-  std::string text = MessageText(auth == 0 && p.leapEnabled != 0 ? str::kLeap : kTexts[auth]);
-  if (auth <= 1 && p.use8021x != 0 && supplicantAvailable) text += " " + MessageText(str::kUse8021x);
+  constexpr auto kEnglish = resources::Language::English;
+  std::string text = editor::AuthenticationKindText(p.authenType, p.leapEnabled != 0, kEnglish);
+  const bool marked = p.use8021x != 0 && supplicantAvailable;
+  const std::string mark =
+      editor::Dot1xMarkText(p.authenType, marked ? editor::Dot1xMark::StringText : editor::Dot1xMark::None, kEnglish);
+  if (!mark.empty()) text += " " + mark;
   return text;
 }
 
@@ -99,7 +92,7 @@ int List(CliSession& session, Table& table) {
     const bool automatic = profile.networkType == 1;
     const Cell channel =
         automatic ? Cell(MessageText(str::kAuto), nullptr) : Cell(std::to_string(profile.channel), profile.channel);
-    const bool active = EqualsIgnoringCase(name, current);
+    const bool active = editor::SameProfileName(name, current);
     table.AddRow({name, profile.ssid, channel, AuthenticationText(profile, session.supplicant().IsAvailable()),
                   editor::EncryptionText(profile.encryption, kEnglish),
                   editor::NetworkTypeText(profile.networkType, kEnglish), Cell(active ? "active" : "", active)});

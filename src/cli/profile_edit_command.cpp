@@ -71,7 +71,7 @@ int RefuseUnreadableSecrets(const CliSession& session, const std::string& name,
 }  // namespace
 
 int RunProfileEditCommand(const Args& args) {
-  editor::ProfileOptions options;
+  ProfileOptions options;
   if (auto done = ParseProfileCommand(kEdit, args, options)) return *done;
 
   std::string error;
@@ -79,7 +79,7 @@ int RunProfileEditCommand(const Args& args) {
   if (!session) return kEdit.Refuse(error);
   if (!session->BringUpCard(kCommand)) return kExitFailed;
   const profiles::ProfileStore store = session->Store();
-  std::optional<editor::OptionContext> context;  // asked once, when a profile is there to change
+  std::optional<OptionContext> context;  // asked once, when a profile is there to change
 
   // Load, change and store as one: the store takes the profile only while
   // it still holds what was loaded, checked in the transaction that writes
@@ -97,7 +97,7 @@ int RunProfileEditCommand(const Args& args) {
     if (!loaded.unrevealableSecrets.empty())
       return RefuseUnreadableSecrets(*session, stored, loaded.unrevealableSecrets);
     if (!context) context = OptionContextOf(*session);
-    if (auto problem = editor::ApplyProfileOptions(options, *context, profile)) return kEdit.Refuse(*problem);
+    if (auto problem = ApplyProfileOptions(options, *context, profile)) return kEdit.Refuse(*problem);
 
     editor::CommitMode mode{stored, false};
     mode.loadedValues = std::move(loaded.values);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli_text.h"
+#include "driver/ccx2_control.h"
 #include "driver/channel_plan.h"
 
 namespace tessaly::cli {
@@ -14,7 +15,7 @@ const std::string kProfileOptionsUsage =
         "  --channel N              ad hoc channel (default: the first allowed one)\n"
         "  --auth A                 open | shared | leap | wpa | wpa-psk | wpa-none | wpa2 | wpa2-psk\n"
         "  --encryption E           none | wep (open, shared, leap), tkip | aes (WPA kinds)\n") +
-    editor::kKeyOptionsHelp +
+    kKeyOptionsHelp +
     "  --client-cert HEX|off    client certificate by its SHA-1 thumbprint\n"
     "  --server-cert HEX|any|off   validate the server against this authority (any: any trusted one)\n"
     "  --server-name NAME --name-rule exact|domain --intermediate on|off\n"
@@ -25,20 +26,17 @@ const std::string kProfileOptionsUsage =
     "  --tx-power auto|100|75|50|25|10|lowest   transmit power\n"
     "  --rts N|off              RTS threshold 0-2347\n"
     "  --frag N|off             fragmentation threshold 256-2346\n" +
-    editor::kSecretsFromInputHelp;
+    kSecretsFromInputHelp;
 
-editor::OptionContext OptionContextOf(CliSession& session) {
+OptionContext OptionContextOf(CliSession& session) {
   const driver::CardState& card = session.card();
-  editor::OptionContext context;
+  OptionContext context;
   context.allowedChannels = driver::AllowedChannels(static_cast<std::uint32_t>(card.regionCode),
                                                     static_cast<std::uint32_t>(card.currentWirelessMode));
   context.security.supplicantAvailable = session.SupplicantAvailable();  // notes a missing library once
   context.security.osVersionCode = card.osVersionCode;
-  const std::uint32_t ccx2Control =
-      session.registry()
-          .GetDword(platform::RegRoot::LocalMachine, card.adapterKeyPath, profiles::kCcx2ControlValue)
-          .value_or(0);
-  context.security.ccxEnabled = (ccx2Control & 0x1u) != 0;
+  const std::uint32_t ccx2Control = driver::ReadCcx2Control(session.registry(), card.adapterKeyPath).value_or(0);
+  context.security.ccxEnabled = driver::UnpackCcx2Control(ccx2Control).ccx;
   return context;
 }
 
@@ -51,14 +49,13 @@ int ProfileCommand::Refuse(const std::string& message) const {
   return kExitFailed;
 }
 
-std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args,
-                                       editor::ProfileOptions& options) {
+std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args, ProfileOptions& options) {
   if (WantsHelp(args)) {
     command.printUsage(stdout);
     return kExitOk;
   }
   if (args.empty()) return command.UsageError("missing profile NAME");
-  if (auto error = editor::ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) {
+  if (auto error = ParseProfileOptions(Args(args.begin() + 1, args.end()), options)) {
     return command.UsageError(*error);
   }
   if (auto error = ReadKeySecrets(options)) return command.UsageError(*error);

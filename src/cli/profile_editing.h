@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/cli_session.h"
+#include "cli/profile_options.h"
 #include "editor/profile_commit.h"
-#include "editor/profile_options.h"
 
 namespace tessaly::cli {
 
@@ -29,11 +29,10 @@ struct ProfileCommand {
 // Handles --help, NAME and the options (secrets given as "-" read from
 // standard input): an exit code when the command ends here, nothing when
 // it goes on.
-std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args,
-                                       editor::ProfileOptions& options);
+std::optional<int> ParseProfileCommand(const ProfileCommand& command, const Args& args, ProfileOptions& options);
 
 // The card's channel plan and what the security lists offer on it.
-editor::OptionContext OptionContextOf(CliSession& session);
+OptionContext OptionContextOf(CliSession& session);
 
 // A name the store can hold: no backslash, no control characters.
 bool IsPlainProfileName(const std::string& name);

@@ -9,6 +9,7 @@
 #include "cli/output_format.h"
 #include "driver/card_queries.h"
 #include "driver/channel_plan.h"
+#include "platform/hex_text.h"
 #include "resources/string_table.h"
 #include "status/link_status_page.h"
 #include "survey/signal.h"
@@ -29,7 +30,7 @@ void PrintUsage() {
 void AddConnected(driver::CardQueries& queries, Record& record) {
   record.Add("status", std::string("Connected"));
   record.Add("ssid", queries.Ssid().value_or(std::string()));
-  record.Add("bssid", MacText(queries.Bssid().value_or(driver::MacAddress{}).data()));
+  record.Add("bssid", platform::MacText(queries.Bssid().value_or(driver::MacAddress{})));
   const auto channelNumber = driver::ChannelOfFrequency(queries.ChannelFrequencyKhz().value_or(0));
   record.Add("channel", channelNumber ? Cell(std::to_string(*channelNumber), *channelNumber) : Cell("", nullptr));
   const int signal = survey::SignalPercent(queries.RssiDbm().value_or(0));

@@ -16,6 +16,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/ascii_case.h"
+#include "platform/hex_text.h"
 #include "platform/system_root.h"
 #include "platform/utf8_text.h"
 
@@ -199,16 +201,6 @@ std::string BioText(BIO* bio) {
   return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
 
-int CompareWithoutCase(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const int left = std::tolower(static_cast<unsigned char>(a[i]));
-    const int right = std::tolower(static_cast<unsigned char>(b[i]));
-    if (left != right) return left < right ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool OptionalMatches(const std::optional<std::string>& current, const std::optional<std::string>& candidate) {
   return !current || current == candidate;
 }
@@ -317,21 +309,15 @@ std::vector<IssuerEntry> IssuerList(const std::vector<CertDescription>& roots) {
   for (const auto& root : roots) {
     entries.push_back({root.issuerName ? *root.issuerName : FriendlyNameDisplay(root), root});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const IssuerEntry& a, const IssuerEntry& b) { return CompareWithoutCase(a.text, b.text) < 0; });
+  std::stable_sort(entries.begin(), entries.end(), [](const IssuerEntry& a, const IssuerEntry& b) {
+    return platform::CompareIgnoringCase(a.text, b.text) < 0;
+  });
   entries.insert(entries.begin(), IssuerEntry{std::string(kAnyTrustedCaText), std::nullopt});
   return entries;
 }
 
 std::string ThumbprintHex(std::span<const std::uint8_t> thumbprint) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(thumbprint.size() * 2);
-  for (const std::uint8_t byte : thumbprint) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0x0F]);
-  }
-  return hex;
+  return platform::LowerHex(thumbprint);
 }
 
 }  // namespace tessaly::dot1x

@@ -26,6 +26,11 @@ enum OsVersion : std::int32_t {
   kOsLaterNt = 10,
 };
 
+// WPA2 is offered on Windows 2000 and XP only.
+inline bool OffersWpa2(std::int32_t osVersionCode) {
+  return osVersionCode == kOsWin2000 || osVersionCode == kOsWinXp;
+}
+
 enum ZeroConfigState : std::int32_t {
   kZeroConfigAbsent = 0,       // no Zero Configuration service
   kZeroConfigLeavesCard = 1,   // it runs but leaves the card to us

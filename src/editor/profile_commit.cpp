@@ -1,7 +1,7 @@
 #include "editor/profile_commit.h"
 
 #include "editor/profile_rows.h"
-#include "profiles/sys_config.h"
+#include "editor/sys_config.h"
 #include "resources/dialog_texts.h"
 
 namespace tessaly::editor {
@@ -97,13 +97,13 @@ CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const 
                 UnreadableSecretsText(mode.startName, mode.unreadableSecrets, language_), MessageIcon::Error);
   }
   // What the fields take at all: the name counts characters, the SSID bytes.
-  if (profiles::Utf8Characters(profile.name) > profiles::kMaxNameCharacters) {
+  if (editor::Utf8Characters(profile.name) > editor::kMaxNameCharacters) {
     return Fail(CommitResult::kTooLong, EditorPage::SystemConfiguration,
-                TooManyCharactersText(profiles::kMaxNameCharacters, language_), MessageIcon::Plain);
+                TooManyCharactersText(editor::kMaxNameCharacters, language_), MessageIcon::Plain);
   }
-  if (profile.ssid.size() > profiles::kMaxSsidBytes) {
+  if (profile.ssid.size() > editor::kMaxSsidBytes) {
     return Fail(CommitResult::kTooLong, EditorPage::SystemConfiguration,
-                TooManyBytesText(profiles::kMaxSsidBytes, language_), MessageIcon::Plain);
+                TooManyBytesText(editor::kMaxSsidBytes, language_), MessageIcon::Plain);
   }
   profile.name = profiles::TrimBlanks(profile.name);
   if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {

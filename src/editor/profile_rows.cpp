@@ -16,8 +16,17 @@ namespace str = resources::str;
 constexpr std::string_view kFixedDot1xMark = "- Use 802.1X";
 constexpr std::size_t kDefaultPrefixLength = 4;
 
-constexpr std::uint32_t kAuthOpen = 0;
-constexpr std::uint32_t kAuthShared = 1;
+constexpr std::uint32_t kAuthenTypeOpen = 0;
+constexpr std::uint32_t kAuthenTypeShared = 1;
+
+// The list's text of each authentication mode 0-7.
+constexpr std::array<resources::StringId, 8> kAuthenticationTexts = {
+    str::kOpen, str::kShared, str::kBlank, str::kWpa, str::kWpaPsk, str::kWpaNone, str::kWpa2, str::kWpa2Psk};
+
+// Any other mode is listed as Open.
+std::uint32_t ListedMode(std::uint32_t authenType) {
+  return authenType < kAuthenticationTexts.size() ? authenType : kAuthenTypeOpen;
+}
 
 std::string Text(resources::StringId id, resources::Language language) {
   return resources::LoadString(id, language);
@@ -59,17 +68,20 @@ bool SameProfileName(std::string_view a, std::string_view b) {
   return profiles::SameRegistryName(a, b);
 }
 
+std::string AuthenticationKindText(std::uint32_t authenType, bool leap, resources::Language language) {
+  const std::uint32_t auth = ListedMode(authenType);
+  return Text(auth == kAuthenTypeOpen && leap ? str::kLeap : kAuthenticationTexts[auth], language);
+}
+
+std::string Dot1xMarkText(std::uint32_t authenType, Dot1xMark mark, resources::Language language) {
+  if (ListedMode(authenType) > kAuthenTypeShared) return {};
+  if (mark == Dot1xMark::FixedText) return std::string(kFixedDot1xMark);
+  if (mark == Dot1xMark::StringText) return Text(str::kUse8021x, language);
+  return {};
+}
+
 std::string AuthenticationText(std::uint32_t authenType, bool leap, Dot1xMark mark, resources::Language language) {
-  static constexpr std::array<resources::StringId, 8> kTexts = {
-      str::kOpen, str::kShared, str::kBlank, str::kWpa, str::kWpaPsk, str::kWpaNone, str::kWpa2, str::kWpa2Psk};
-  const std::uint32_t auth = authenType < kTexts.size() ? authenType : kAuthOpen;
-  const std::string kind = Text(auth == kAuthOpen && leap ? str::kLeap : kTexts[auth], language);
-  std::string suffix;
-  if (auth <= kAuthShared) {
-    if (mark == Dot1xMark::FixedText) suffix = kFixedDot1xMark;
-    if (mark == Dot1xMark::StringText) suffix = Text(str::kUse8021x, language);
-  }
-  return kind + " " + suffix;
+  return AuthenticationKindText(authenType, leap, language) + " " + Dot1xMarkText(authenType, mark, language);
 }
 
 std::string EncryptionText(std::uint32_t encryption, resources::Language language) {
@@ -116,7 +128,7 @@ ProfileRow RowAfterEditor(const StoredRowValues& s, resources::Language language
   ProfileRow row;
   row.name = s.name;
   row.ssid = s.ssid;
-  const bool marked = s.authenType <= kAuthShared && s.use8021x != 0;
+  const bool marked = s.authenType <= kAuthenTypeShared && s.use8021x != 0;
   row.authentication =
       AuthenticationText(s.authenType, s.leapEnabled != 0, marked ? Dot1xMark::StringText : Dot1xMark::None, language);
   row.encryption = EncryptionText(s.encryption, language);
@@ -133,11 +145,11 @@ ProfileRow RowFromStoredValues(std::string_view name, const std::vector<platform
   row.name = std::string(name);
   row.ssid = ReadText(values, ProfileValue::Ssid).value_or(std::string());
   if (const auto auth = ReadNumber(values, ProfileValue::AuthenType)) {
-    const std::uint32_t authenType = *auth <= 7 ? *auth : kAuthOpen;
+    const std::uint32_t authenType = ListedMode(*auth);
     bool dot1x = false;
-    if (supplicantAvailable && authenType <= kAuthShared)
+    if (supplicantAvailable && authenType <= kAuthenTypeShared)
       dot1x = ReadNumber(values, ProfileValue::Use8021x).value_or(0) != 0;
-    const bool leap = authenType == kAuthOpen && ReadNumber(values, ProfileValue::LeapEnabled).value_or(0) != 0;
+    const bool leap = authenType == kAuthenTypeOpen && ReadNumber(values, ProfileValue::LeapEnabled).value_or(0) != 0;
     row.authentication = AuthenticationText(authenType, leap, dot1x ? Dot1xMark::FixedText : Dot1xMark::None, language);
   }
   if (const auto encryption = ReadNumber(values, ProfileValue::Encryption))

@@ -34,8 +34,12 @@ struct ProfileRow {
 // fixed English text, the rows written after Add or Edit the string's.
 enum class Dot1xMark : std::uint8_t { None, FixedText, StringText };
 
-// "Open", "Shared", ... by authentication mode (LEAP for a LEAP profile),
-// a blank, and the 802.1X mark or nothing.
+// "Open", "Shared", ... by authentication mode 0-7 (any other counts as
+// Open; LEAP for a LEAP profile).
+std::string AuthenticationKindText(std::uint32_t authenType, bool leap, resources::Language language);
+// The 802.1X mark as written for the mode: only Open and Shared carry one.
+std::string Dot1xMarkText(std::uint32_t authenType, Dot1xMark mark, resources::Language language);
+// The kind, a blank, and the 802.1X mark or nothing.
 std::string AuthenticationText(std::uint32_t authenType, bool leap, Dot1xMark mark, resources::Language language);
 std::string EncryptionText(std::uint32_t encryption, resources::Language language);
 std::string NetworkTypeText(std::uint32_t networkType, resources::Language language);

@@ -14,6 +14,22 @@
 
 namespace tessaly::editor {
 
+// Positions in the security form's authentication list.
+enum AuthPosition : int {
+  kAuthOpen = 0,
+  kAuthShared = 1,
+  kAuthLeapOrWpaNone = 2,  // LEAP in infrastructure, WPA-None in ad hoc
+  kAuthWpa = 3,
+  kAuthWpaPsk = 4,
+  kAuthWpa2 = 5,
+  kAuthWpa2Psk = 6,
+};
+// Positions in its encryption list.
+enum EncryptionPosition : int {
+  kEncryptionFirst = 0,   // None, or TKIP for the WPA kinds
+  kEncryptionSecond = 1,  // WEP, or AES for the WPA kinds
+};
+
 struct SecurityDialogStart {
   std::uint32_t networkType = 1;  // 0 ad hoc, 1 infrastructure
   int authPosition = 0;           // index in the authentication list

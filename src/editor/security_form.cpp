@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "driver/card_state.h"
+#include "driver/ccx2_control.h"
+#include "platform/hex_text.h"
 #include "platform/utf8_text.h"
 #include "profiles/connect_request.h"
 
@@ -16,19 +18,6 @@ using profiles::AuthChoice;
 using profiles::AuthenticationMode;
 using profiles::CipherChoice;
 using profiles::CodeValue;
-
-// Positions in the authentication list.
-constexpr int kPosOpen = 0;
-constexpr int kPosShared = 1;
-constexpr int kPosLeapOrWpaNone = 2;
-constexpr int kPosWpa = 3;
-constexpr int kPosWpaPsk = 4;
-constexpr int kPosWpa2 = 5;
-constexpr int kPosWpa2Psk = 6;
-
-// Encryption positions.
-constexpr int kEncFirst = 0;   // None, or TKIP for the WPA kinds
-constexpr int kEncSecond = 1;  // WEP, or AES
 
 constexpr std::uint32_t Code(AuthenticationMode mode) {
   return static_cast<std::uint32_t>(CodeValue(mode));
@@ -61,7 +50,7 @@ AuthList AuthenticationChoices(bool infrastructure, const SecurityEnvironment& e
   const profiles::SecurityContext context{infrastructure, environment.supplicantAvailable, environment.osVersionCode,
                                           false};
   AuthList list;
-  for (int position = 0; position <= kPosWpa2Psk; ++position) {
+  for (int position = 0; position <= kAuthWpa2Psk; ++position) {
     const AuthChoice choice = AuthAtPosition(position, infrastructure);
     if (!profiles::IsAuthOffered(choice, context)) break;
     list.push_back(choice);
@@ -71,17 +60,17 @@ AuthList AuthenticationChoices(bool infrastructure, const SecurityEnvironment& e
 
 AuthChoice AuthAtPosition(int position, bool infrastructure) {
   switch (position) {
-    case kPosShared:
+    case kAuthShared:
       return AuthChoice::Shared;
-    case kPosLeapOrWpaNone:
+    case kAuthLeapOrWpaNone:
       return infrastructure ? AuthChoice::Leap : AuthChoice::WpaNone;
-    case kPosWpa:
+    case kAuthWpa:
       return AuthChoice::Wpa;
-    case kPosWpaPsk:
+    case kAuthWpaPsk:
       return AuthChoice::WpaPsk;
-    case kPosWpa2:
+    case kAuthWpa2:
       return AuthChoice::Wpa2;
-    case kPosWpa2Psk:
+    case kAuthWpa2Psk:
       return AuthChoice::Wpa2Psk;
     default:
       return AuthChoice::Open;
@@ -97,12 +86,13 @@ bool IsAsciiKeyCharacter(char32_t character) {
 }
 
 bool IsHexKeyCharacter(char32_t character) {
-  return character < 0x80 && security::IsHexDigit(static_cast<char>(character));
+  return character < 0x80 && platform::IsHexDigit(static_cast<char>(character));
 }
 
 CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control) {
   if (!ccx2Control) return {};
-  return {(*ccx2Control & 0x1u) != 0, (*ccx2Control & 0x2u) != 0};
+  const driver::CcxSettings settings = driver::UnpackCcx2Control(*ccx2Control);
+  return {settings.ccx, settings.cckm};
 }
 
 CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control) {
@@ -123,20 +113,15 @@ std::uint32_t AuthenticationForNetworkType(std::uint32_t authenType, std::uint32
 int EncryptionPositionForAdd(std::uint32_t encryptionStatus) {
   return encryptionStatus == CodeValue(profiles::EncryptionStatus::WepEnabled) ||
                  encryptionStatus == CodeValue(profiles::EncryptionStatus::AesEnabled)
-             ? kEncSecond
-             : kEncFirst;
+             ? kEncryptionSecond
+             : kEncryptionFirst;
 }
 
 std::uint32_t EncryptionOfPosition(std::uint32_t authenType, int position) {
   using profiles::EncryptionStatus;
   if (IsWpaKind(authenType))
-    return CodeValue(position == kEncSecond ? EncryptionStatus::AesEnabled : EncryptionStatus::TkipEnabled);
-  return CodeValue(position == kEncSecond ? EncryptionStatus::WepEnabled : EncryptionStatus::Disabled);
-}
-
-std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath) {
-  if (adapterKeyPath.empty()) return std::nullopt;
-  return registry.GetDword(platform::RegRoot::LocalMachine, adapterKeyPath, profiles::kCcx2ControlValue);
+    return CodeValue(position == kEncryptionSecond ? EncryptionStatus::AesEnabled : EncryptionStatus::TkipEnabled);
+  return CodeValue(position == kEncryptionSecond ? EncryptionStatus::WepEnabled : EncryptionStatus::Disabled);
 }
 
 SecurityForm::SecurityForm(SecurityVariant variant, SecurityEnvironment environment)
@@ -165,7 +150,7 @@ void SecurityForm::LoadProfile(const profiles::StationProfile& p, CcxFlags flags
   dot1x_ = dot1x::Dot1xFromProfile(p);
   const bool noneOrTkip = p.encryption == CodeValue(profiles::EncryptionStatus::Disabled) ||
                           p.encryption == CodeValue(profiles::EncryptionStatus::TkipEnabled);
-  controls_.encryptionPosition = noneOrTkip ? kEncFirst : kEncSecond;
+  controls_.encryptionPosition = noneOrTkip ? kEncryptionFirst : kEncryptionSecond;
   if (leap_) {
     controls_.leapCipher =
         p.encryption == CodeValue(profiles::EncryptionStatus::TkipEnabled) ? kLeapCipherTkip : kLeapCipherWep;
@@ -201,11 +186,30 @@ void SecurityForm::StartDialog(const SecurityDialogStart& start, CcxFlags flags)
 }
 
 bool SecurityForm::SupportsWpa2() const {
-  return environment_.osVersionCode == driver::kOsWin2000 || environment_.osVersionCode == driver::kOsWinXp;
+  return driver::OffersWpa2(environment_.osVersionCode);
 }
 
 bool SecurityForm::KeysFrom8021x() const {
   return use8021x_ && !IsMd5(dot1x_);
+}
+
+bool SecurityForm::IsWepChoice() const {
+  const int position = controls_.authPosition;
+  return position == kAuthShared || (position == kAuthOpen && controls_.encryptionPosition == kEncryptionSecond);
+}
+
+bool SecurityForm::TakesPreSharedKey() const {
+  const int position = controls_.authPosition;
+  return position == kAuthWpaPsk || position == kAuthWpa2Psk || (!Infrastructure() && position == kAuthLeapOrWpaNone);
+}
+
+bool SecurityForm::TakesWepKeys() const {
+  return IsWepChoice() && !KeysFrom8021x();
+}
+
+bool SecurityForm::IsWpaEnterprise() const {
+  const int position = controls_.authPosition;
+  return Infrastructure() && (position == kAuthWpa || position == kAuthWpa2);
 }
 
 bool SecurityForm::Visible(int controlId) const {
@@ -244,7 +248,7 @@ void SecurityForm::RefillAuthentications() {
 void SecurityForm::FillEncryptions() {
   encryptionList_.clear();
   const int position = controls_.authPosition;
-  if (position == kPosOpen || position == kPosShared) {
+  if (position == kAuthOpen || position == kAuthShared) {
     encryptionList_ = {CipherChoice::None, CipherChoice::Wep};
   } else if (IsLeapPosition()) {
     encryptionList_ = {CipherChoice::Wep, CipherChoice::Tkip};
@@ -256,37 +260,37 @@ void SecurityForm::FillEncryptions() {
 int SecurityForm::PositionOfAuthenType() const {
   switch (static_cast<AuthenticationMode>(authenType_)) {
     case AuthenticationMode::Open:
-      return leap_ ? kPosLeapOrWpaNone : kPosOpen;
+      return leap_ ? kAuthLeapOrWpaNone : kAuthOpen;
     case AuthenticationMode::Shared:
-      return kPosShared;
+      return kAuthShared;
     case AuthenticationMode::WpaNone:
-      return kPosLeapOrWpaNone;
+      return kAuthLeapOrWpaNone;
     case AuthenticationMode::Wpa:
-      return kPosWpa;
+      return kAuthWpa;
     case AuthenticationMode::WpaPsk:
-      return kPosWpaPsk;
+      return kAuthWpaPsk;
     case AuthenticationMode::Wpa2:
-      return SupportsWpa2() ? kPosWpa2 : kPosWpa;
+      return SupportsWpa2() ? kAuthWpa2 : kAuthWpa;
     case AuthenticationMode::Wpa2Psk:
-      return SupportsWpa2() ? kPosWpa2Psk : kPosWpaPsk;
+      return SupportsWpa2() ? kAuthWpa2Psk : kAuthWpaPsk;
     default:
-      return kPosOpen;
+      return kAuthOpen;
   }
 }
 
 std::uint32_t SecurityForm::AuthenTypeOfPosition() const {
   switch (controls_.authPosition) {
-    case kPosShared:
+    case kAuthShared:
       return Code(AuthenticationMode::Shared);
-    case kPosLeapOrWpaNone:
+    case kAuthLeapOrWpaNone:
       return Infrastructure() ? Code(AuthenticationMode::Open) : Code(AuthenticationMode::WpaNone);
-    case kPosWpa:
+    case kAuthWpa:
       return Code(AuthenticationMode::Wpa);
-    case kPosWpaPsk:
+    case kAuthWpaPsk:
       return Code(AuthenticationMode::WpaPsk);
-    case kPosWpa2:
+    case kAuthWpa2:
       return SupportsWpa2() ? Code(AuthenticationMode::Wpa2) : Code(AuthenticationMode::Wpa);
-    case kPosWpa2Psk:
+    case kAuthWpa2Psk:
       return Code(AuthenticationMode::Wpa2Psk);
     default:
       return Code(AuthenticationMode::Open);
@@ -300,7 +304,7 @@ void SecurityForm::ReadValues() {
     if (IsLeapPosition()) {
       leap_ = true;
       use8021x_ = false;
-      controls_.encryptionPosition = kEncFirst;
+      controls_.encryptionPosition = kEncryptionFirst;
     }
   }
 
@@ -369,8 +373,8 @@ void SecurityForm::AuthenticationChanged() {
   if (IsLeapPosition()) {
     leap_ = true;
     use8021x_ = false;
-  } else if (position != kPosOpen && position != kPosShared) {
-    use8021x_ = Infrastructure() && (position == kPosWpa || position == kPosWpa2);
+  } else if (position != kAuthOpen && position != kAuthShared) {
+    use8021x_ = IsWpaEnterprise();
   }
   FillEncryptions();
   Show(ids::kToggle8021x, environment_.supplicantAvailable && Infrastructure() && IsOpenOrShared());
@@ -382,13 +386,13 @@ void SecurityForm::EncryptionChanged() {
   ReadValues();
   const int position = controls_.authPosition;
   if (IsLeapPosition()) return;
-  if (position == kPosOpen && controls_.encryptionPosition == kEncFirst) {
+  if (position == kAuthOpen && controls_.encryptionPosition == kEncryptionFirst) {
     Enable(ids::kPsk, false);
     SetWepControlsEnabled(false);
   } else if (IsOpenOrShared()) {
     Enable(ids::kPsk, false);
     SetWepControlsEnabled(!KeysFrom8021x());
-  } else if (position == kPosWpaPsk || position == kPosWpa2Psk || position == kPosLeapOrWpaNone) {
+  } else if (TakesPreSharedKey()) {
     Enable(ids::kPsk, true);
     SetWepControlsEnabled(false);
   } else {
@@ -413,7 +417,7 @@ void SecurityForm::SetWepControlsEnabled(bool enabled) {
 void SecurityForm::AfterDot1xChange() {
   if (KeysFrom8021x()) {
     SetWepControlsEnabled(false);
-  } else if (controls_.authPosition == kPosShared || controls_.encryptionPosition == kEncSecond) {
+  } else if (controls_.authPosition == kAuthShared || controls_.encryptionPosition == kEncryptionSecond) {
     SetWepControlsEnabled(true);
   }
 }
@@ -427,8 +431,7 @@ void SecurityForm::Toggle8021x() {
 
 std::optional<dot1x::SheetMode> SecurityForm::Dot1xSheetMode() {
   ReadValues();
-  const int position = controls_.authPosition;
-  if (Infrastructure() && (position == kPosWpa || position == kPosWpa2)) return dot1x::SheetMode::Wpa;
+  if (IsWpaEnterprise()) return dot1x::SheetMode::Wpa;
   if (Infrastructure() && IsOpenOrShared()) return dot1x::SheetMode::OpenOrShared;
   Enable(ids::kDot1xSetting, false);
   return std::nullopt;
@@ -472,20 +475,16 @@ profiles::CheckResult SecurityForm::CheckPage() {
 }
 
 profiles::CheckResult SecurityForm::CheckDialog() const {
-  const int position = controls_.authPosition;
-  const bool wep = position == kPosShared || (position == kPosOpen && controls_.encryptionPosition == kEncSecond);
-  if (!KeysFrom8021x()) {
-    if (position == kPosWpaPsk || position == kPosWpa2Psk || (!Infrastructure() && position == kPosLeapOrWpaNone)) {
-      if (controls_.psk.size() > kPskMaxBytes || security::ValidatePreSharedKey(controls_.psk)) {
-        return Fail(profiles::ProfileCheck::PreSharedKey, str::kInvalidPreSharedKey);
-      }
-    } else if (wep) {
-      if (const auto id = security::ValidateWepKeys(controls_.keys, controls_.defaultKey)) {
-        return Fail(profiles::ProfileCheck::WepKeys, *id);
-      }
+  if (TakesPreSharedKey() && !KeysFrom8021x()) {
+    if (controls_.psk.size() > kPskMaxBytes || security::ValidatePreSharedKey(controls_.psk)) {
+      return Fail(profiles::ProfileCheck::PreSharedKey, str::kInvalidPreSharedKey);
+    }
+  } else if (TakesWepKeys()) {
+    if (const auto id = security::ValidateWepKeys(controls_.keys, controls_.defaultKey)) {
+      return Fail(profiles::ProfileCheck::WepKeys, *id);
     }
   }
-  if ((IsOpenOrShared() && use8021x_) || (Infrastructure() && (position == kPosWpa || position == kPosWpa2))) {
+  if ((IsOpenOrShared() && use8021x_) || IsWpaEnterprise()) {
     profiles::StationProfile p;
     dot1x::Dot1xIntoProfile(dot1x_, p);
     if (auto result = profiles::CheckDot1xSettings(p); !result.ok()) return result;
@@ -533,9 +532,7 @@ SecurityDialogResult SecurityForm::DialogResult() const {
   v.leapUserName = controls_.leapUserName;
   v.leapPassword = controls_.leapPassword;
   v.wepKeyUse = static_cast<std::uint32_t>(controls_.defaultKey + 1);
-  const int position = controls_.authPosition;
-  const bool wep = position == kPosShared || (position == kPosOpen && controls_.encryptionPosition == kEncSecond);
-  if (!KeysFrom8021x() && wep) {
+  if (TakesWepKeys()) {
     for (std::size_t i = 0; i < security::kWepSlotCount; ++i) result.keyBytes[i] = KeyBytes(controls_.keys[i]);
   }
   return result;

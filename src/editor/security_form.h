@@ -101,8 +101,8 @@ bool IsAsciiKeyCharacter(char32_t character);
 // case.
 bool IsHexKeyCharacter(char32_t character);
 
-// The adapter's "CCX2Control": bit 0 CCX, bit 1 CCKM; a missing value leaves
-// both off.
+// The CCX and CCKM bits of the adapter's packed CCX word
+// (driver::UnpackCcx2Control); a missing word leaves both off.
 struct CcxFlags {
   bool ccx = false;
   bool cckm = false;
@@ -111,8 +111,6 @@ CcxFlags CcxFromControl(std::optional<std::uint32_t> ccx2Control);
 // The same as the profile editor reads it when it loads a profile: CCKM
 // counts only while CCX is on.
 CcxFlags EditorCcxFromControl(std::optional<std::uint32_t> ccx2Control);
-// The adapter key's "CCX2Control", or none when it is missing or unreadable.
-std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath);
 
 // -- The page's load and store conversions.
 // "AuthenType" as saved for the network type: in ad hoc WPA-PSK becomes
@@ -190,6 +188,14 @@ class SecurityForm {
   const dot1x::Dot1xSettings& Dot1x() const { return dot1x_; }
   std::uint32_t AuthenType() const { return authenType_; }
 
+  // -- What the chosen positions ask for.
+  // WPA-PSK, WPA2-PSK, or WPA-None in ad hoc: the pre-shared key.
+  bool TakesPreSharedKey() const;
+  // Shared, or Open with WEP, unless 802.1X brings the keys: the typed keys.
+  bool TakesWepKeys() const;
+  // WPA or WPA2 in infrastructure: 802.1X settings.
+  bool IsWpaEnterprise() const;
+
  private:
   void ReadValues();
   void ShowValues();
@@ -198,8 +204,9 @@ class SecurityForm {
   void SetWepControlsEnabled(bool enabled);
   void AfterDot1xChange();
   bool KeysFrom8021x() const;
-  bool IsOpenOrShared() const { return controls_.authPosition == 0 || controls_.authPosition == 1; }
-  bool IsLeapPosition() const { return Infrastructure() && controls_.authPosition == 2; }
+  bool IsOpenOrShared() const { return controls_.authPosition == kAuthOpen || controls_.authPosition == kAuthShared; }
+  bool IsLeapPosition() const { return Infrastructure() && controls_.authPosition == kAuthLeapOrWpaNone; }
+  bool IsWepChoice() const;
   bool SupportsWpa2() const;
   int PositionOfAuthenType() const;
   std::uint32_t AuthenTypeOfPosition() const;

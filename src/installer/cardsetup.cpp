@@ -8,6 +8,7 @@
 
 #include "installer/device_helpers.h"
 #include "installer/text_util.h"
+#include "platform/ascii_case.h"
 
 namespace tessaly::installer {
 namespace {
@@ -60,9 +61,9 @@ std::vector<std::string> SplitArguments(std::string_view parameters) {
 // Programs here carry no ".exe"; the settings name them as the platform does.
 bool SameProgram(std::string_view executable, std::string_view wanted) {
   const std::string_view name = LastPathPart(executable);
-  if (EqualNoCase(name, wanted)) return true;
-  return wanted.size() > 4 && EqualNoCase(wanted.substr(wanted.size() - 4), ".exe") &&
-         EqualNoCase(name, wanted.substr(0, wanted.size() - 4));
+  if (platform::EqualsIgnoringCase(name, wanted)) return true;
+  return wanted.size() > 4 && platform::EqualsIgnoringCase(wanted.substr(wanted.size() - 4), ".exe") &&
+         platform::EqualsIgnoringCase(name, wanted.substr(0, wanted.size() - 4));
 }
 
 bool FitsPath(std::string_view path) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "installer/text_util.h"
+#include "platform/ascii_case.h"
 
 namespace tessaly::installer {
 
@@ -105,7 +106,8 @@ void PurgeOemInfs(DeviceSetup& devices, const std::filesystem::path& windowsFold
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (name.size() < 4 || !EqualNoCase(std::string_view(name).substr(name.size() - 4), ".inf")) continue;
+    if (name.size() < 4 || !platform::EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".inf"))
+      continue;
     if (name.find("oem") == std::string::npos) continue;  // the system names its copies in lower case
     // A link is no copy the system made; what it points to is not ours.
     if (folder.Kind(name) != EntryKind::kFile) continue;
@@ -122,7 +124,7 @@ void PurgeOemInfs(DeviceSetup& devices, const std::filesystem::path& windowsFold
     // The precompiled twin, found without regard to case as the system finds names.
     const std::string twin = name.substr(0, name.size() - 3) + "pnf";
     for (const std::string& other : names) {
-      if (EqualNoCase(other, twin)) DeleteFileForced(folder, other);
+      if (platform::EqualsIgnoringCase(other, twin)) DeleteFileForced(folder, other);
     }
   }
 }

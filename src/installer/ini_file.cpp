@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "installer/text_util.h"
+#include "platform/ascii_case.h"
 
 namespace tessaly::installer {
 namespace {
@@ -67,7 +68,7 @@ IniFile IniFile::Parse(std::string_view text) {
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
   for (const Section& section : sections_) {
-    if (EqualNoCase(section.name, name)) return &section;
+    if (platform::EqualsIgnoringCase(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -76,7 +77,7 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
   const Section* found = FindSection(section);
   if (!found) return std::nullopt;
   for (const Entry& entry : found->entries) {
-    if (EqualNoCase(entry.key, key)) return entry.value.substr(0, room);
+    if (platform::EqualsIgnoringCase(entry.key, key)) return entry.value.substr(0, room);
   }
   return std::nullopt;
 }

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-namespace tessaly::installer {
+#include "platform/ascii_case.h"
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+namespace tessaly::installer {
 
 std::string ToLower(std::string_view text) {
   std::string out(text);
@@ -45,7 +41,7 @@ std::filesystem::path ResolvePath(std::string_view path) {
     if (!std::filesystem::exists(next, ec) && part != "." && part != "..") {
       std::filesystem::directory_iterator it(resolved.empty() ? "." : resolved, ec);
       for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
-        if (EqualNoCase(it->path().filename().string(), part.string())) {
+        if (platform::EqualsIgnoringCase(it->path().filename().string(), part.string())) {
           next = resolved / it->path().filename();
           break;
         }

@@ -10,7 +10,6 @@ namespace tessaly::installer {
 // The platform's longest path: a longer one is skipped, never cut.
 inline constexpr std::size_t kMaxPathChars = 259;
 
-bool EqualNoCase(std::string_view a, std::string_view b);
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 

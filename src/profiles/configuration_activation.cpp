@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "driver/card_queries.h"
+#include "driver/ccx2_control.h"
 #include "driver/channel_plan.h"
 #include "platform/byte_order.h"
+#include "platform/hex_text.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_store.h"
@@ -153,7 +155,7 @@ std::unique_ptr<ConnectRequest> ConfigurationActivation::BuildRequest(bool apply
   request->useBssid = 0;
   if (auto ssid = key.Text(ProfileValue::Ssid)) request->ssid = driver::SsidFromText(*ssid);
   if (auto type = key.Number(ProfileValue::NetworkType)) request->networkType = NetworkType{*type};
-  if (auto ccx = key.Dword(kCcx2ControlValue)) request->ccx2Control = *ccx;
+  if (auto ccx = key.Dword(driver::kCcx2ControlValue)) request->ccx2Control = *ccx;
 
   if (applyAdapterSettings) ReadAdapterSettings(key, *request);
 
@@ -267,7 +269,7 @@ void ConfigurationActivation::ReadDot1x(const KeyReader& key, ConnectRequest& re
                         std::array<std::uint8_t, kThumbprintFieldSize>& data) {
     const std::uint32_t stored = key.Number(lengthValue).value_or(0);
     std::string hex = key.Text(dataValue).value_or(std::string());
-    if (!security::IsHexText(hex)) hex.clear();
+    if (!platform::IsHexText(hex)) hex.clear();
     const std::size_t count = std::min<std::size_t>({stored, hex.size() / 2, data.size()});
     const auto bytes = security::DecodeHexBytes(hex, count);
     std::copy_n(bytes.begin(), std::min(bytes.size(), count), data.begin());

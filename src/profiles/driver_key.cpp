@@ -1,5 +1,6 @@
 #include "profiles/driver_key.h"
 
+#include "driver/ccx2_control.h"
 #include "profiles/profile_fields.h"
 
 namespace tessaly::profiles {
@@ -18,7 +19,7 @@ std::vector<RegValue> FreshDriverKeyValues(const std::string& instanceId, const 
        {kTxBurstValue, kTurboRateValue, kBgProtectionValue, kShortSlotValue, kAdhocOfdmValue, kTransRateValue}) {
     values.push_back(RegValue::Text(std::string(name), "0"));
   }
-  values.push_back(RegValue::Dword(std::string(kCcx2ControlValue), 0));
+  values.push_back(RegValue::Dword(std::string(driver::kCcx2ControlValue), 0));
   return values;
 }
 

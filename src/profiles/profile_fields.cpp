@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii_case.h"
+#include "platform/hex_text.h"
 #include "platform/stored_number.h"
 #include "security/key_rules.h"
 
@@ -20,17 +22,6 @@ constexpr std::uint32_t kNoMax = UINT32_MAX;
 // start with one is no value, so the field keeps what it had.
 std::optional<std::uint32_t> StoredNumber(std::string_view text) {
   return platform::ReadNumberOrAbsent(text);
-}
-
-std::string LowerHex(const std::vector<std::uint8_t>& bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(count * 2);
-  for (std::size_t i = 0; i < count && i < bytes.size(); ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return text;
 }
 
 template <Number M>
@@ -93,12 +84,14 @@ void DecodeWepKey(const ProfileField&, StationProfile& p, std::string_view text)
 // is no thumbprint.
 template <Number Length, Bytes M>
 std::string EncodeThumbprint(const StationProfile& p) {
-  return LowerHex(p.*M, std::min<std::size_t>(p.*Length, kMaxThumbprintBytes));
+  const std::vector<std::uint8_t>& bytes = p.*M;
+  return platform::LowerHex(
+      std::span(bytes).first(std::min<std::size_t>({p.*Length, kMaxThumbprintBytes, bytes.size()})));
 }
 template <Number Length, Bytes M>
 void DecodeThumbprint(const ProfileField&, StationProfile& p, std::string_view text) {
   const std::size_t count =
-      security::IsHexText(text) ? std::min<std::size_t>({p.*Length, text.size() / 2, kMaxThumbprintBytes}) : 0;
+      platform::IsHexText(text) ? std::min<std::size_t>({p.*Length, text.size() / 2, kMaxThumbprintBytes}) : 0;
   p.*M = security::DecodeHexBytes(text, count);
 }
 
@@ -198,15 +191,10 @@ constexpr bool RowsFollowTheEnum() {
 }
 static_assert(RowsFollowTheEnum(), "profile field rows must be in ProfileValue order");
 
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool SameRegistryName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+  return platform::EqualsIgnoringCase(a, b);
 }
 
 std::span<const ProfileField> ProfileFields() {

@@ -182,7 +182,8 @@ std::vector<platform::RegValue> FreshProfileValues(std::uint32_t firstChannel);
 // without (enough) data is cut to the bytes there are.
 void LimitThumbprintLengths(StationProfile& profile);
 
-// Adapter-wide values of the driver key that belong to no profile.
+// Adapter-wide values of the driver key that belong to no profile (the CCX
+// word is driver::kCcx2ControlValue).
 inline constexpr std::string_view kWirelessModeValue = "WirelessMode";
 inline constexpr std::string_view kCountryRegionValue = "CountryRegion";
 inline constexpr std::string_view kTxBurstValue = "TXBurst";
@@ -191,6 +192,5 @@ inline constexpr std::string_view kBgProtectionValue = "BGProtection";
 inline constexpr std::string_view kShortSlotValue = "ShortSlot";
 inline constexpr std::string_view kAdhocOfdmValue = "AdhocOfdm";
 inline constexpr std::string_view kTransRateValue = "TransRate";
-inline constexpr std::string_view kCcx2ControlValue = "CCX2Control";
 
 }  // namespace tessaly::profiles

@@ -19,10 +19,6 @@ bool IsWpaKind(AuthChoice auth) {
   return auth != AuthChoice::Open && auth != AuthChoice::Shared && auth != AuthChoice::Leap;
 }
 
-bool SupportsWpa2(std::int32_t osVersionCode) {
-  return osVersionCode == driver::kOsWin2000 || osVersionCode == driver::kOsWinXp;
-}
-
 // "AuthenType" as the form saves it: the pre-shared kind follows the
 // network type, and WPA does not exist in ad hoc.
 AuthenticationMode StoredAuthentication(AuthChoice auth, bool infrastructure) {
@@ -91,7 +87,7 @@ bool IsAuthOffered(AuthChoice auth, const SecurityContext& context) {
       return context.infrastructure && context.supplicantAvailable;
     case AuthChoice::Wpa2:
     case AuthChoice::Wpa2Psk:
-      return context.infrastructure && context.supplicantAvailable && SupportsWpa2(context.osVersionCode);
+      return context.infrastructure && context.supplicantAvailable && driver::OffersWpa2(context.osVersionCode);
   }
   return false;
 }

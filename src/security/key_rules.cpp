@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <span>
 
+#include "driver/ccx2_control.h"
 #include "platform/byte_order.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::security {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 namespace str = resources::str;
 
 bool ValidWepText(const WepKeySlot& slot) {
-  return slot.form != kWepFormHex || IsHexText(slot.hexText);
+  return slot.form != kWepFormHex || platform::IsHexText(slot.hexText);
 }
 
 bool ValidWepLength(int form, std::size_t length) {
@@ -28,14 +30,6 @@ resources::StringId MessageForForm(int form) {
 
 const std::string& TextOfForm(const WepKeySlot& slot) {
   return slot.form == kWepFormAscii ? slot.asciiText : slot.hexText;
-}
-
-// Non-digits count as 255.
-unsigned HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return 255;
 }
 
 bool ValidSlotIndex(int slotIndex) {
@@ -75,14 +69,6 @@ std::string ReadLeapText(Bytes block, std::size_t textOffset, std::size_t length
 
 }  // namespace
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool IsHexText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsHexDigit);
-}
-
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
                                                    int defaultIndex) {
   if (ValidSlotIndex(defaultIndex)) {
@@ -101,30 +87,25 @@ std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, 
 std::optional<resources::StringId> ValidatePreSharedKey(std::string_view keyText) {
   const std::size_t length = keyText.size();
   if (length < 8 || length > 64) return str::kInvalidPreSharedKey;
-  if (length == 64 && !IsHexText(keyText)) return str::kInvalidPreSharedKey;
+  if (length == 64 && !platform::IsHexText(keyText)) return str::kInvalidPreSharedKey;
   return std::nullopt;
 }
 
 std::string AsciiKeyToStoredHex(std::string_view asciiKey) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(asciiKey.size() * 2);
-  for (char c : asciiKey) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0x0F]);
-  }
-  return hex;
+  return platform::LowerHex({reinterpret_cast<const std::uint8_t*>(asciiKey.data()), asciiKey.size()});
 }
 
 std::optional<std::string> StoredHexToAsciiKey(std::string_view storedHex) {
-  if ((storedHex.size() != 10 && storedHex.size() != 26) || !IsHexText(storedHex)) return std::nullopt;
+  if ((storedHex.size() != 10 && storedHex.size() != 26) || !platform::IsHexText(storedHex)) return std::nullopt;
   const std::vector<std::uint8_t> bytes = DecodeHexBytes(storedHex, storedHex.size() / 2);
   return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t byteCount) {
-  auto digitAt = [&](std::size_t i) { return i < hexText.size() ? HexDigitValue(hexText[i]) : 255u; };
+  // Non-digits and characters past the end count as 255.
+  auto digitAt = [&](std::size_t i) {
+    return i < hexText.size() ? platform::HexDigitValue(hexText[i]).value_or(255u) : 255u;
+  };
   std::vector<std::uint8_t> bytes(byteCount);
   for (std::size_t i = 0; i < byteCount; ++i) {
     bytes[i] = static_cast<std::uint8_t>((16u * digitAt(2 * i) + digitAt(2 * i + 1)) % 256u);
@@ -133,7 +114,7 @@ std::vector<std::uint8_t> DecodeHexBytes(std::string_view hexText, std::size_t b
 }
 
 std::optional<std::vector<std::uint8_t>> BuildWepKeyRecord(int slotIndex, std::string_view storedHex, bool isDefault) {
-  if (storedHex.empty() || !IsHexText(storedHex) || !ValidSlotIndex(slotIndex)) return std::nullopt;
+  if (storedHex.empty() || !platform::IsHexText(storedHex) || !ValidSlotIndex(slotIndex)) return std::nullopt;
   const std::size_t keyLength = storedHex.size() == 10 ? 5 : 13;
   return BuildKeyRecordFromBytes(slotIndex, DecodeHexBytes(storedHex, keyLength), isDefault);
 }
@@ -178,7 +159,7 @@ std::optional<std::array<std::uint8_t, kWpaNoneKeyRecordSize>> BuildWpaNoneKeyRe
                                                                                      std::string_view ssid) {
   std::array<std::uint8_t, kPassphraseKeySize> key{};
   if (keyText.size() == 64) {
-    if (!IsHexText(keyText)) return std::nullopt;
+    if (!platform::IsHexText(keyText)) return std::nullopt;
     const std::vector<std::uint8_t> decoded = DecodeHexBytes(keyText, kPassphraseKeySize);
     std::copy(decoded.begin(), decoded.end(), key.begin());
   } else {
@@ -196,7 +177,7 @@ LeapConfigBlock MakeLeapConfigBlock(bool leapEnabled, std::uint32_t ccx2Control,
   LeapConfigBlock block;
   block.enabled = leapEnabled;
   if (leapEnabled) {
-    block.cckm = CckmFromCcx2Control(ccx2Control);
+    block.cckm = driver::UnpackCcx2Control(ccx2Control).cckm;
     block.userName = std::string(userName);
     block.password = std::string(password);
   }

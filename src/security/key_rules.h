@@ -36,11 +36,6 @@ struct WepKeySlot {
   std::string asciiText;  // at most 13 characters
 };
 
-// Hexadecimal means 0-9, a-f and A-F, nothing else, wherever a key or a
-// thumbprint is read as hex text.
-bool IsHexDigit(char c);
-bool IsHexText(std::string_view text);
-
 // Default slot first, then slots 1..4; nullopt when valid, else the message
 // of the first failing rule (the ASCII length, or the hex length and digits).
 std::optional<resources::StringId> ValidateWepKeys(const std::array<WepKeySlot, kWepSlotCount>& slots,
@@ -94,11 +89,6 @@ struct LeapConfigBlock {
   std::string userName;
   std::string password;
 };
-
-// Bit 1 of CCX2Control selects CCKM.
-inline bool CckmFromCcx2Control(std::uint32_t ccx2Control) {
-  return (ccx2Control & 0x2u) != 0;
-}
 
 // The block of one activation: CCKM follows bit 1 of CCX2Control, and the
 // user name and password are carried only when LEAP is enabled.

@@ -4,11 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/window_mailbox.h"
 #include "shell/posted_commands.h"
 
@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::string_view kHelpExtension = ".HLP";
 constexpr std::string_view kDocumentExtension = ".html";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string_view LanguageSuffix(resources::Language language) {
   return language == resources::Language::TraditionalChinese ? "CHN" : "ENG";
@@ -93,7 +83,7 @@ std::string CommandLineText(std::span<const std::string> arguments) {
 }
 
 bool OpensSheetAfterStartup(std::string_view commandLineText) {
-  return !EqualsIgnoringCase(commandLineText, "-S");
+  return !platform::EqualsIgnoringCase(commandLineText, "-S");
 }
 
 std::string LocalizedHelpPath(std::string_view hlpPath, resources::Language language) {

@@ -156,15 +156,11 @@ bool NeedsSecurityDialog(const SurveyNetwork& network) {
   return network.privacy || NeedsSupplicant(network);
 }
 
-bool OffersWpa2(std::int32_t osVersionCode) {
-  return osVersionCode == driver::kOsWin2000 || osVersionCode == driver::kOsWinXp;
-}
-
 editor::SecurityDialogStart SecurityDialogStartFor(const SurveyNetwork& network, std::int32_t osVersionCode) {
   editor::SecurityDialogStart start;
   start.networkType = network.infrastructureMode;
   start.networkName = network.ssidText;
-  const bool wpa2 = OffersWpa2(osVersionCode);
+  const bool wpa2 = driver::OffersWpa2(osVersionCode);
   switch (network.securityClass) {
     case BssSecurityClass::None:
       start.authPosition = kAuthOpen;
@@ -235,7 +231,7 @@ editor::AddProfileStart ProfileStartFor(const SurveyNetwork& network, std::int32
   start.channel = driver::ChannelOfFrequency(network.frequencyKhz).value_or(driver::ChannelTable().front().channel);
   start.encryption = profiles::CodeValue(network.privacy ? EncryptionStatus::WepEnabled : EncryptionStatus::Disabled);
   start.authentication = profiles::CodeValue(AuthenticationMode::Open);
-  const bool wpa2 = OffersWpa2(osVersionCode);
+  const bool wpa2 = driver::OffersWpa2(osVersionCode);
   AuthenticationMode mode = AuthenticationMode::Open;
   switch (network.securityClass) {
     case BssSecurityClass::None:

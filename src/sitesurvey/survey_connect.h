@@ -36,29 +36,16 @@ struct SurveyNetwork {
 // The network of one entry of a walked list (survey::WalkBssList).
 SurveyNetwork NetworkOfEntry(Bytes entry, resources::Language language);
 
+// The security dialog's list positions, as the connection reads its answer.
+using enum editor::AuthPosition;
+using enum editor::EncryptionPosition;
+
 // An infrastructure network that hides its SSID: the user must name it.
 bool IsHiddenNetwork(const SurveyNetwork& network);
 // The WPA kinds (classes 1-5) need the supplicant.
 bool NeedsSupplicant(const SurveyNetwork& network);
 // Encryption or a WPA kind: the security dialog asks how.
 bool NeedsSecurityDialog(const SurveyNetwork& network);
-
-// Positions in the security dialog's authentication list.
-enum AuthPosition : int {
-  kAuthOpen = 0,
-  kAuthShared = 1,
-  kAuthLeapOrWpaNone = 2,  // LEAP in infrastructure, WPA-None in ad hoc
-  kAuthWpa = 3,
-  kAuthWpaPsk = 4,
-  kAuthWpa2 = 5,
-  kAuthWpa2Psk = 6,
-};
-// Positions in its encryption list.
-inline constexpr int kEncryptionFirst = 0;   // None, or TKIP for the WPA kinds
-inline constexpr int kEncryptionSecond = 1;  // WEP, or AES for the WPA kinds
-
-// WPA2 is offered on Windows 2000 and XP only.
-bool OffersWpa2(std::int32_t osVersionCode);
 
 // What the security dialog starts with for this network.
 editor::SecurityDialogStart SecurityDialogStartFor(const SurveyNetwork& network, std::int32_t osVersionCode);

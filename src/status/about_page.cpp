@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "driver/oid_catalog.h"
+#include "platform/hex_text.h"
 #include "status/file_version.h"
 #include "status/text_format.h"
 
@@ -64,8 +65,7 @@ void CAboutPage::OnInitPage() {
   view_.SetVisible(kEepromLabel, eeprom.has_value());
 
   mac_ = queries_.CurrentAddress().value_or(driver::MacAddress{});
-  view_.SetText(kMacAddress,
-                Format("%02X-%02X-%02X-%02X-%02X-%02X", mac_[0], mac_[1], mac_[2], mac_[3], mac_[4], mac_[5]));
+  view_.SetText(kMacAddress, platform::MacText(mac_));
 
   for (const auto& [control, string] : kLabels) view_.SetText(control, resources::LoadString(string, language_));
 }

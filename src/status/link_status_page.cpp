@@ -6,6 +6,7 @@
 
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
+#include "platform/hex_text.h"
 #include "status/text_format.h"
 #include "survey/signal.h"
 
@@ -53,10 +54,6 @@ StringId NoiseLevelStringOf(std::int64_t percent) {
 // leave a stale bar.
 int BarValue(std::int64_t percent) {
   return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
-}
-
-std::string MacText(const std::array<std::uint8_t, 6>& mac) {
-  return Format("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
 }
 
 }  // namespace
@@ -200,7 +197,7 @@ void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
   const auto apAddress = queries_.ApIpAddress();
   const bool haveAddress =
       apAddress && std::any_of(apAddress->begin(), apAddress->end(), [](std::uint8_t b) { return b != 0; });
-  std::string status = ssid + " <--> " + MacText(bssid);
+  std::string status = ssid + " <--> " + platform::MacText(bssid);
   if (haveAddress) {
     const driver::Ipv4Address& ip = *apAddress;
     status += Format(" [%d.%d.%d.%d]", ip[0], ip[1], ip[2], ip[3]);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/channel_plan.h"
+#include "platform/hex_text.h"
 #include "survey/signal.h"
 
 namespace tessaly::survey {
@@ -23,17 +24,6 @@ void AppendIf(std::string& text, bool present, std::string_view part) {
   if (!present) return;
   if (!text.empty()) text += ';';
   text += part;
-}
-
-// "%02X-%02X-%02X-%02X-%02X-%02X".
-std::string BssidText(const std::array<std::uint8_t, 6>& bssid) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(17, '-');
-  for (std::size_t i = 0; i < bssid.size(); ++i) {
-    text[3 * i] = kDigits[bssid[i] >> 4];
-    text[3 * i + 1] = kDigits[bssid[i] & 0x0F];
-  }
-  return text;
 }
 
 StringId NetworkTypeString(std::uint32_t infrastructureMode) {
@@ -76,7 +66,7 @@ std::string AuthenticationText(const BssSecurity& security, Language language) {
 BssRow DescribeEntry(const BssEntry& entry, Language language) {
   BssRow row;
   row.ssid = entry.ssid;
-  row.bssid = BssidText(entry.bssid);
+  row.bssid = platform::MacText(entry.bssid);
   row.signal = std::to_string(SignalPercent(entry.rssi)) + "%";
   if (const auto channel = driver::ChannelOfFrequency(entry.frequencyKhz)) row.channel = std::to_string(*channel);
   row.encryption = EncryptionText(entry, language);

@@ -204,7 +204,7 @@ TEST_F(AdvancePageTest, ApplyWritesTheRegistryThenTheCardInOrder) {
   EXPECT_EQ(Stored("AdhocOfdm"), "0") << "A only writes AdhocOfdm 0";
   EXPECT_EQ(Stored("TransRate"), "3");
   EXPECT_EQ(Stored("CountryRegion"), "2");
-  EXPECT_EQ(registry->GetDword(RegRoot::LocalMachine, kAdapterKey, "CCX2Control"), kCcx2AllOff);
+  EXPECT_EQ(registry->GetDword(RegRoot::LocalMachine, kAdapterKey, "CCX2Control"), driver::kCcx2AllOff);
   EXPECT_EQ(card.currentWirelessMode, kAOnly);
 
   EXPECT_EQ(SetOids(),
@@ -217,7 +217,7 @@ TEST_F(AdvancePageTest, ApplyWritesTheRegistryThenTheCardInOrder) {
   EXPECT_EQ(sent.txBurst, 1u);
   EXPECT_EQ(sent.hardwareRadio, 1u) << "the driver's fields travel back";
   EXPECT_EQ(transport.LastSet(OID_802_11_DESIRED_RATES)->payload, (std::vector<std::uint8_t>{24, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(ReadU32Le(transport.LastSet(OID_CARD_CCX2_CONTROL)->payload, 0), kCcx2AllOff);
+  EXPECT_EQ(ReadU32Le(transport.LastSet(OID_CARD_CCX2_CONTROL)->payload, 0), driver::kCcx2AllOff);
 }
 
 TEST_F(AdvancePageTest, ApplyWritesModeAndRecordOnlyWhenTheCardDiffers) {

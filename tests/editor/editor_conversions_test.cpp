@@ -8,15 +8,15 @@
 
 #include "card/bss_list_builder.h"
 #include "editor/security_form.h"
-#include "profiles/sys_config.h"
+#include "editor/sys_config.h"
 #include "survey/bss_list.h"
 
 namespace tessaly::editor {
 namespace {
 
-using profiles::PowerChoiceOf;
-using profiles::PreamblePositionOf;
-using profiles::StoredPreambleOf;
+using editor::PowerChoiceOf;
+using editor::PreamblePositionOf;
+using editor::StoredPreambleOf;
 
 TEST(EditorConversions, PreambleBothWays) {
   // Stored 2 (automatic) and 0 (long); a stored 1 (short) and anything else read as Auto.
@@ -37,10 +37,10 @@ TEST(EditorConversions, PowerModeLoadsTwoAsSavingAndAboveAsAwake) {
   EXPECT_EQ(PowerChoiceOf(4000000000u), 0u);
   // The choice is stored as it is.
   profiles::StationProfile p;
-  profiles::SysConfigValues values;
+  editor::SysConfigValues values;
   values.powerMode = 1;
   values.preamblePosition = 1;
-  profiles::StoreSysConfig(values, p);
+  editor::StoreSysConfig(values, p);
   EXPECT_EQ(p.psMode, 1u);
   EXPECT_EQ(p.preambleType, 0u);
 }
@@ -88,7 +88,7 @@ TEST(EditorConversions, LoadedProfileGivesThePageValues) {
   p.psMode = 2;
   p.useRts = 1;
   p.rtsThreshold = 500;
-  const profiles::SysConfigValues v = profiles::SysConfigOf(p);
+  const editor::SysConfigValues v = editor::SysConfigOf(p);
   EXPECT_EQ(v.channelText, "11");
   EXPECT_EQ(v.preamblePosition, 1);
   EXPECT_EQ(v.powerMode, 1u);
@@ -96,7 +96,7 @@ TEST(EditorConversions, LoadedProfileGivesThePageValues) {
   EXPECT_EQ(v.rtsThreshold, 500);
   EXPECT_FALSE(v.useFrag);
   profiles::StationProfile back;
-  profiles::StoreSysConfig(v, back);
+  editor::StoreSysConfig(v, back);
   EXPECT_EQ(back.channel, 11u);
   EXPECT_EQ(back.psMode, 1u);
   EXPECT_EQ(back.rtsThreshold, 500u);
@@ -121,25 +121,25 @@ TEST(EditorConversions, SsidListSkipsNamesThatBeginAnEntry) {
   const auto scan = ScanOf({"Office", "OFFICE", "Off", "Office2", "Lobby"});
   // The current SSID first; "OFFICE" differs in case only, "Off" begins an entry;
   // "Office2" merely starts with one and is added.
-  EXPECT_EQ(profiles::SsidChoices("Office", tessaly::Bytes(scan)),
+  EXPECT_EQ(editor::SsidChoices("Office", tessaly::Bytes(scan)),
             (std::vector<std::string>{"Office", "Office2", "Lobby"}));
-  EXPECT_EQ(profiles::SsidChoices("", tessaly::Bytes(scan)), (std::vector<std::string>{"Office", "Office2", "Lobby"}));
+  EXPECT_EQ(editor::SsidChoices("", tessaly::Bytes(scan)), (std::vector<std::string>{"Office", "Office2", "Lobby"}));
 }
 
 TEST(EditorConversions, ChannelEntryIsTheFirstThatBeginsWithTheText) {
-  const std::vector<std::string> region4 = profiles::ChannelEntries(4, 0);
+  const std::vector<std::string> region4 = editor::ChannelEntries(4, 0);
   EXPECT_EQ(region4, (std::vector<std::string>{"10", "11", "12", "13"}));
-  EXPECT_EQ(profiles::ChannelSelection(region4, "1"), 0u);  // "10"
-  EXPECT_EQ(profiles::ChannelSelection(region4, "12"), 2u);
-  EXPECT_EQ(profiles::ChannelSelection(region4, "-1"), 0u);
-  EXPECT_EQ(profiles::ChannelSelection(profiles::ChannelEntries(0, 0), "7"), 6u);
+  EXPECT_EQ(editor::ChannelSelection(region4, "1"), 0u);  // "10"
+  EXPECT_EQ(editor::ChannelSelection(region4, "12"), 2u);
+  EXPECT_EQ(editor::ChannelSelection(region4, "-1"), 0u);
+  EXPECT_EQ(editor::ChannelSelection(editor::ChannelEntries(0, 0), "7"), 6u);
 }
 
 TEST(EditorConversions, Utf8LimitsCountBytesAndCharacters) {
   const std::string text = "\xe4\xb8\xad\xe6\x96\x87";  // two three-byte characters
-  EXPECT_EQ(profiles::Utf8Characters(text), 2u);
-  EXPECT_EQ(profiles::Utf8Prefix(text, 4), "\xe4\xb8\xad");
-  EXPECT_EQ(profiles::Utf8Prefix(text, 6), text);
+  EXPECT_EQ(editor::Utf8Characters(text), 2u);
+  EXPECT_EQ(editor::Utf8Prefix(text, 4), "\xe4\xb8\xad");
+  EXPECT_EQ(editor::Utf8Prefix(text, 6), text);
 }
 
 }  // namespace

@@ -61,16 +61,8 @@ TEST(ValidateWepKeys, DefaultSlotFirstThenSlotsInOrder) {
   for (const auto& c : cases) EXPECT_EQ(ValidateWepKeys(c.slots, c.defaultIndex), c.expected) << c.name;
 }
 
-// Hex is 0-9, a-f and A-F: a key with any other character is refused, never
-// sent with that character read as some digit.
-TEST(HexText, OnlyTheSixteenDigitsInEitherCase) {
-  EXPECT_TRUE(IsHexText("0123456789abcdefABCDEF"));
-  EXPECT_TRUE(IsHexText(""));
-  for (const char* text : {"01234567x9", "X0", "0g", " 0", "0-", "\xff", "\xc3\xa9"}) {
-    EXPECT_FALSE(IsHexText(text)) << text;
-  }
-}
-
+// Hex is 0-9, a-f and A-F (platform/hex_text): a key with any other
+// character is refused, never sent with that character read as some digit.
 TEST(HexText, EveryKeyRuleRefusesANonDigit) {
   const WepKeySlot emptyHex = HexSlot("");
   EXPECT_EQ(ValidateWepKeys({HexSlot("01234567x9"), emptyHex, emptyHex, emptyHex}, 0), std::optional<int>(320));

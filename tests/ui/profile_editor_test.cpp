@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <tuple>
 
+#include "editor/sys_config.h"
 #include "editor/ui/auth_secu_page.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
-#include "profiles/sys_config.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
 
@@ -29,7 +29,7 @@ namespace {
 using platform::RegRoot;
 using platform::RegValue;
 using testing::Control;
-namespace ids = profiles::sys_config_ids;
+namespace ids = editor::sys_config_ids;
 
 constexpr const char* kAdapter = "System\\CurrentControlSet\\Control\\Class\\{4D36E972}\\0005";
 

@@ -20,10 +20,10 @@
 #include "advanced/ui/advance_page_widget.h"
 #include "driver/card_queries.h"
 #include "editor/security_form.h"
+#include "editor/sys_config.h"
 #include "editor/ui/auth_secu_dlg.h"
 #include "editor/ui/profile_page_widget.h"
 #include "platform/ui/prompt_service.h"
-#include "profiles/sys_config.h"
 #include "resources/ui/ui_texts.h"
 #include "shell/survey_queue.h"
 #include "shell/ui/sheet_links.h"
@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 using testing::Control;
 namespace ids = sitesurvey::survey_ids;
 namespace secu = editor::secu_ids;
-namespace sys = profiles::sys_config_ids;
+namespace sys = editor::sys_config_ids;
 
 class SiteSurveySimcardTest : public testing::SimcardSheetTest {
  protected:

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "editor/profile_list.h"
+#include "editor/profile_page.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/ui/prompt_service.h"
 #include "platform/ui/report_list.h"

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "driver/ccx2_control.h"
 #include "editor/security_form.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/ui_texts.h"
@@ -65,7 +66,7 @@ void CProfileSheet::StartAdd(const std::string& name, const editor::AddProfileSt
   profile_.ssid = start.ssid;
   profile_.networkType = start.networkType;
   profile_.authenType = start.authentication;
-  profiles::SysConfigValues values;
+  editor::SysConfigValues values;
   values.name = name;
   values.ssid = start.ssid;
   values.networkType = start.networkType;
@@ -78,7 +79,7 @@ void CProfileSheet::StartEdit(const std::string& name) {
   mode_ = {name, false};
   profile_ = profiles::StationProfile{};
   profile_.name = name;
-  profiles::SysConfigValues values;
+  editor::SysConfigValues values;
   values.name = name;
   // Nothing is written until OK: a profile that reads badly opens with the
   // initial values where a value could not be read. Secrets that cannot be
@@ -88,9 +89,9 @@ void CProfileSheet::StartEdit(const std::string& name) {
   if (Store().LoadProfile(name, profile_, &loaded)) {
     mode_.unreadableSecrets = std::move(loaded.unrevealableSecrets);
     profile_.name = name;
-    values = profiles::SysConfigOf(profile_);
+    values = editor::SysConfigOf(profile_);
     const editor::CcxFlags flags =
-        editor::EditorCcxFromControl(editor::ReadCcx2Control(services_.registry, services_.card.adapterKeyPath));
+        editor::EditorCcxFromControl(driver::ReadCcx2Control(services_.registry, services_.card.adapterKeyPath));
     security_->LoadProfile(profile_, flags.ccx, flags.cckm);
   }
   security_->SetNetworkType(values.networkType);
@@ -109,7 +110,7 @@ bool CProfileSheet::RunOkRoutine() {
   // profile check once, in the editor's order (name, SSID, 802.1X, key,
   // WEP, LEAP), on the values as they are stored.
   security_->StoreInto(edited);
-  profiles::StoreSysConfig(sysConfig_->TakeValues(), edited);
+  editor::StoreSysConfig(sysConfig_->TakeValues(), edited);
 
   const profiles::ProfileStore store = Store();
   const editor::ProfileCommitter committer(store, services_.language);

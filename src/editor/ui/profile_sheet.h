@@ -13,10 +13,10 @@
 #include "editor/profile_adder.h"
 #include "editor/profile_commit.h"
 #include "editor/ui/security_page.h"
+#include "editor/ui/sys_config_page.h"
 #include "platform/data_protection.h"
 #include "platform/registry.h"
 #include "platform/ui/prompt_service.h"
-#include "profiles/ui/sys_config_page.h"
 
 namespace tessaly::ui {
 

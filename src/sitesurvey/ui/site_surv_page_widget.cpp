@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "driver/ccx2_control.h"
 #include "editor/security_form.h"
 #include "platform/ui/display_text.h"
 #include "platform/ui/widget_builders.h"
@@ -53,7 +54,7 @@ SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurvey
                             const bool supplicant = hooks_.supplicantAvailable && hooks_.supplicantAvailable();
                             return editor::SecurityEnvironment{supplicant, parts_.card.osVersionCode};
                           },
-                          [this] { return editor::ReadCcx2Control(parts_.registry, parts_.card.adapterKeyPath); }}) {
+                          [this] { return driver::ReadCcx2Control(parts_.registry, parts_.card.adapterKeyPath); }}) {
   BuildControls();
   logic_ = std::make_unique<sitesurvey::CSiteSurvPage>(
       sitesurvey::SurveyPageServices{view_, *this, parts_.channel, parts_.card, parts_.registry, parts_.timers,

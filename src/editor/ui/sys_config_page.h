@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "driver/card_state.h"
-#include "profiles/sys_config.h"
+#include "editor/sys_config.h"
 #include "profiles/ui/threshold_controls.h"
 #include "resources/string_table.h"
 
@@ -24,22 +24,22 @@ class CSysConfigPage final : public QWidget {
 
   QString Caption() const;
   // Initialisation with the editor's values: lists, pairs, texts, rules.
-  void Start(const profiles::SysConfigValues& values);
+  void Start(const editor::SysConfigValues& values);
   // The controls' values; an infrastructure profile takes the first channel.
-  profiles::SysConfigValues TakeValues();
+  editor::SysConfigValues TakeValues();
   // Told on every change of the network type (the security page follows it).
   void SetNetworkTypeHandler(std::function<void(std::uint32_t)> handler) { networkTypeHandler_ = std::move(handler); }
 
  private:
   void BuildControls();
-  void ShowValues(const profiles::SysConfigValues& values);
+  void ShowValues(const editor::SysConfigValues& values);
   void ApplyNetworkTypeRule();
   void ApplyThresholdRule(bool inForce, ThresholdSliderBar* slider, NumericEditBox* edit, int offValue);
 
   const driver::CardState& card_;
   resources::Language language_;
   std::function<void(std::uint32_t)> networkTypeHandler_;
-  profiles::SysConfigValues values_;
+  editor::SysConfigValues values_;
 };
 
 }  // namespace tessaly::ui

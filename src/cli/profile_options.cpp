@@ -1,12 +1,13 @@
-#include "editor/profile_options.h"
+#include "cli/profile_options.h"
 
 #include <algorithm>
 
 #include "editor/security_form.h"
+#include "platform/hex_text.h"
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 
 namespace {
 
@@ -45,7 +46,7 @@ std::optional<ThresholdOption> Threshold(const std::string& value, std::uint32_t
 // Hexadecimal bytes of a thumbprint, two digits each.
 std::optional<std::vector<std::uint8_t>> Thumbprint(const std::string& text) {
   if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > profiles::kMaxThumbprintBytes) return std::nullopt;
-  if (!security::IsHexText(text)) return std::nullopt;
+  if (!platform::IsHexText(text)) return std::nullopt;
   return security::DecodeHexBytes(text, text.size() / 2);
 }
 
@@ -284,7 +285,7 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   if (o.auth || o.encryption || o.eap || typeChanged) {
     if (auto problem = ApplyChoice(o, security, adhoc, p)) return problem;
   }
-  p.authenType = AuthenticationForNetworkType(p.authenType, p.networkType);
+  p.authenType = editor::AuthenticationForNetworkType(p.authenType, p.networkType);
 
   if (o.eap) {
     p.authenProtocol = profiles::CodeValue(Dot1xMethodOf(o.eap));
@@ -330,4 +331,4 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& o, const Op
   return std::nullopt;
 }
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

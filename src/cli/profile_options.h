@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 #include "profiles/profile_fields.h"
 #include "profiles/profile_rules.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 
 // A threshold option: off, or in force at a value.
 struct ThresholdOption {
@@ -67,4 +67,4 @@ std::optional<std::string> ApplyProfileOptions(const ProfileOptions& options, co
 profiles::AuthChoice AuthChoiceOfProfile(const profiles::StationProfile& profile);
 std::optional<profiles::CipherChoice> CipherChoiceOfProfile(const profiles::StationProfile& profile);
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

@@ -12,7 +12,7 @@
 #include "platform/byte_order.h"
 #include "profiles/profile_fields.h"
 
-namespace tessaly::profiles {
+namespace tessaly::editor {
 
 namespace sys_config_ids {
 inline constexpr int kNameLabel = 1215;
@@ -55,8 +55,8 @@ struct SysConfigValues {
   std::uint32_t powerMode = 0;    // PowerChoice
   int preamblePosition = 0;       // PreamblePosition
   std::uint32_t networkType = 1;  // list position: 0 ad hoc, 1 infrastructure
-  int rtsThreshold = static_cast<int>(kRtsThresholdMax);
-  int fragThreshold = static_cast<int>(kFragThresholdMax);
+  int rtsThreshold = static_cast<int>(profiles::kRtsThresholdMax);
+  int fragThreshold = static_cast<int>(profiles::kFragThresholdMax);
   bool camOnAcPower = false;
   bool useFrag = false;
   bool useRts = false;
@@ -76,10 +76,10 @@ std::uint32_t StoredPreambleOf(int position);
 std::uint32_t PowerChoiceOf(std::uint32_t storedPsMode);
 
 // The page's values of a loaded profile.
-SysConfigValues SysConfigOf(const StationProfile& profile);
+SysConfigValues SysConfigOf(const profiles::StationProfile& profile);
 // Writes the page's values into the profile; the channel only when the
 // channel text is a number.
-void StoreSysConfig(const SysConfigValues& values, StationProfile& profile);
+void StoreSysConfig(const SysConfigValues& values, profiles::StationProfile& profile);
 
 // The SSID list: the current SSID first (when there is one), then each
 // scanned network's SSID unless an entry already begins with it (letter
@@ -97,4 +97,4 @@ std::size_t Utf8Characters(std::string_view text);
 // cut a UTF-8 character.
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes);
 
-}  // namespace tessaly::profiles
+}  // namespace tessaly::editor

@@ -1,4 +1,4 @@
-#include "profiles/sys_config.h"
+#include "editor/sys_config.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "platform/stored_number.h"
 #include "survey/bss_list.h"
 
-namespace tessaly::profiles {
+namespace tessaly::editor {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::uint32_t PowerChoiceOf(std::uint32_t storedPsMode) {
   return storedPsMode;
 }
 
-SysConfigValues SysConfigOf(const StationProfile& p) {
+SysConfigValues SysConfigOf(const profiles::StationProfile& p) {
   SysConfigValues v;
   v.name = p.name;
   v.ssid = p.ssid;
@@ -56,13 +56,14 @@ SysConfigValues SysConfigOf(const StationProfile& p) {
   v.camOnAcPower = p.acPowerCam != 0;
   v.txPower = p.txPower;
   v.useRts = p.useRts != 0;
-  v.rtsThreshold = static_cast<int>(std::min(p.rtsThreshold, kRtsThresholdMax));
+  v.rtsThreshold = static_cast<int>(std::min(p.rtsThreshold, profiles::kRtsThresholdMax));
   v.useFrag = p.useFrag != 0;
-  v.fragThreshold = static_cast<int>(std::clamp(p.fragThreshold, kFragThresholdMin, kFragThresholdMax));
+  v.fragThreshold =
+      static_cast<int>(std::clamp(p.fragThreshold, profiles::kFragThresholdMin, profiles::kFragThresholdMax));
   return v;
 }
 
-void StoreSysConfig(const SysConfigValues& v, StationProfile& p) {
+void StoreSysConfig(const SysConfigValues& v, profiles::StationProfile& p) {
   p.name = v.name;
   p.ssid = v.ssid;
   if (auto channel = platform::ReadNumberOrAbsent(v.channelText)) p.channel = *channel;
@@ -72,10 +73,10 @@ void StoreSysConfig(const SysConfigValues& v, StationProfile& p) {
   p.acPowerCam = v.camOnAcPower ? 1 : 0;
   p.txPower = v.txPower;
   p.useRts = v.useRts ? 1 : 0;
-  p.rtsThreshold = static_cast<std::uint32_t>(std::clamp<int>(v.rtsThreshold, 0, kRtsThresholdMax));
+  p.rtsThreshold = static_cast<std::uint32_t>(std::clamp<int>(v.rtsThreshold, 0, profiles::kRtsThresholdMax));
   p.useFrag = v.useFrag ? 1 : 0;
-  p.fragThreshold = static_cast<std::uint32_t>(
-      std::clamp<int>(v.fragThreshold, static_cast<int>(kFragThresholdMin), static_cast<int>(kFragThresholdMax)));
+  p.fragThreshold = static_cast<std::uint32_t>(std::clamp<int>(
+      v.fragThreshold, static_cast<int>(profiles::kFragThresholdMin), static_cast<int>(profiles::kFragThresholdMax)));
 }
 
 std::vector<std::string> SsidChoices(std::string_view currentSsid, tessaly::Bytes bssList) {
@@ -116,4 +117,4 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
   return text.substr(0, end);
 }
 
-}  // namespace tessaly::profiles
+}  // namespace tessaly::editor

@@ -1,8 +1,10 @@
-#include "advanced/ccx2_control.h"
+#include "driver/ccx2_control.h"
 
 #include <gtest/gtest.h>
 
-namespace tessaly::advanced {
+#include "support/test_root.h"
+
+namespace tessaly::driver {
 namespace {
 
 CcxSettings AllOn(std::int32_t roamDbm, std::int32_t limitMs) {
@@ -58,5 +60,33 @@ TEST(Ccx2Control, ThresholdBytesOutsideTheRangeReadAsMinus70) {
   }
 }
 
+TEST(Ccx2Control, ReadFromTheAdapterKeyOnlyAsADword) {
+  using platform::RegRoot;
+  constexpr std::string_view kKey = "SYSTEM\\Adapter\\0001";
+  struct Case {
+    const char* name;
+    std::string_view keyPath;
+    std::optional<platform::RegValue> stored;
+    std::optional<std::uint32_t> read;
+  };
+  const Case cases[] = {
+      {"a dword", kKey, platform::RegValue::Dword("CCX2Control", 0x01F44B3F), 0x01F44B3Fu},
+      {"the name in another case", kKey, platform::RegValue::Dword("ccx2control", 3), 3u},
+      {"missing", kKey, std::nullopt, std::nullopt},
+      {"text is no word", kKey, platform::RegValue::Text("CCX2Control", "3"), std::nullopt},
+      {"no adapter key named", "", platform::RegValue::Dword("CCX2Control", 3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::TestRoot root;
+    const auto registry = platform::OpenRegistry(root / "registry.db");
+    ASSERT_TRUE(registry);
+    ASSERT_TRUE(registry->CreateKey(RegRoot::LocalMachine, kKey));
+    if (c.stored) {
+      ASSERT_TRUE(registry->SetValue(RegRoot::LocalMachine, kKey, *c.stored)) << c.name;
+    }
+    EXPECT_EQ(ReadCcx2Control(*registry, c.keyPath), c.read) << c.name;
+  }
+}
+
 }  // namespace
-}  // namespace tessaly::advanced
+}  // namespace tessaly::driver

@@ -1,8 +1,8 @@
-#include "advanced/ccx2_control.h"
+#include "driver/ccx2_control.h"
 
 #include <cstdlib>
 
-namespace tessaly::advanced {
+namespace tessaly::driver {
 namespace {
 
 enum Ccx2Bit : std::uint32_t {
@@ -51,4 +51,9 @@ CcxSettings UnpackCcx2Control(std::uint32_t word) {
   return s;
 }
 
-}  // namespace tessaly::advanced
+std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath) {
+  if (adapterKeyPath.empty()) return std::nullopt;
+  return registry.GetDword(platform::RegRoot::LocalMachine, adapterKeyPath, kCcx2ControlValue);
+}
+
+}  // namespace tessaly::driver

@@ -12,7 +12,7 @@
 #include "profiles/connect_request.h"
 #include "security/key_rules.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 
 struct WepKeyOption {
   int form = security::kWepFormHex;
@@ -75,4 +75,4 @@ std::optional<std::string> CheckKeyOptionLengths(const KeyOptions& keys);
 // The --eap word as the 802.1X method (PEAP when none was given).
 profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap);
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

@@ -3,9 +3,18 @@
 // "CCX2Control" and the payload of OID_CARD_CCX2_CONTROL. Options that only
 // mean something under another (CCKM and the measurements under CCX, the
 // non-serving measurements under radio measurements) are packed only with it.
+// Every reader of the word decodes it here: the Advanced page, the security
+// form and dialog, the LEAP block of an activation and tessalyctl.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
-namespace tessaly::advanced {
+#include "platform/registry.h"
+
+namespace tessaly::driver {
+
+// The adapter key's value that holds the word.
+inline constexpr std::string_view kCcx2ControlValue = "CCX2Control";
 
 inline constexpr std::int32_t kDefaultLimitMs = 250;
 inline constexpr std::int32_t kMinLimitMs = 0;
@@ -33,4 +42,8 @@ std::uint32_t PackCcx2Control(const CcxSettings& settings);
 // Every bit as stored; a threshold outside -90..-60 dBm reads as -70.
 CcxSettings UnpackCcx2Control(std::uint32_t word);
 
-}  // namespace tessaly::advanced
+// The adapter key's word, or none when the key is unnamed or the value is
+// missing or not a DWORD.
+std::optional<std::uint32_t> ReadCcx2Control(platform::Registry& registry, std::string_view adapterKeyPath);
+
+}  // namespace tessaly::driver

@@ -2,7 +2,7 @@
 // card and a real store: filling with the channel correction, the icon
 // timer, Add/Edit/Delete/Activate, and activation that changes nothing
 // unless the copy succeeded.
-#include "editor/profile_list.h"
+#include "editor/profile_page.h"
 
 #include <gtest/gtest.h>
 

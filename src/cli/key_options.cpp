@@ -1,12 +1,13 @@
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 namespace {
 
 constexpr std::size_t kMaxHexKey = 26;
@@ -52,7 +53,7 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
   key.text = spec.substr(second + 1);
   if (form == "hex") {
     if (key.text.size() > kMaxHexKey) return "--wep-key: a hexadecimal key is at most 26 hex digits";
-    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), security::IsHexDigit);
+    const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), platform::IsHexDigit);
     if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
     std::transform(key.text.begin(), key.text.end(), key.text.begin(),
@@ -136,4 +137,4 @@ profiles::Dot1xMethod Dot1xMethodOf(const std::optional<std::string>& eap) {
   return profiles::Dot1xMethod::Peap;
 }
 
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

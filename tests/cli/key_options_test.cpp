@@ -1,7 +1,7 @@
 // The key and credential options as profile add, profile edit and connect
 // all read them: what each value becomes, the usage error for a bad one,
 // and the secrets to be read from standard input, in their order.
-#include "editor/key_options.h"
+#include "cli/key_options.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaly::editor {
+namespace tessaly::cli {
 namespace {
 
 TEST(KeyOptions, WepKeysAreStoredInTheirSlotOrRefusedWithTheReason) {
@@ -95,4 +95,4 @@ TEST(KeyOptions, SecretsFromInputFollowTheDocumentedOrderAndLengthsAreChecked) {
 }
 
 }  // namespace
-}  // namespace tessaly::editor
+}  // namespace tessaly::cli

@@ -1,4 +1,4 @@
-#include "editor/profile_list.h"
+#include "editor/profile_page.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/sys_config_page.h"
+#include "editor/ui/sys_config_page.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,7 +16,7 @@ namespace tessaly::ui {
 
 namespace {
 
-namespace ids = profiles::sys_config_ids;
+namespace ids = editor::sys_config_ids;
 namespace str = resources::str;
 
 constexpr std::uint16_t kNdis51 = 0x0501;
@@ -83,7 +83,7 @@ void CSysConfigPage::BuildControls() {
   int row = 0;
   grid->addWidget(MakeLabel(ids::kNameLabel), row, 0);
   auto* name = Named(new QLineEdit, ids::kName);
-  name->setMaxLength(static_cast<int>(profiles::kMaxNameCharacters));
+  name->setMaxLength(static_cast<int>(editor::kMaxNameCharacters));
   // Letters typed become upper case.
   connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
     const int cursor = name->cursorPosition();
@@ -96,7 +96,7 @@ void CSysConfigPage::BuildControls() {
   auto* ssid = MakeList(ids::kSsid);
   ssid->setEditable(true);
   ssid->setInsertPolicy(QComboBox::NoInsert);
-  ssid->lineEdit()->setValidator(new ByteLimitValidator(static_cast<int>(profiles::kMaxSsidBytes), ssid));
+  ssid->lineEdit()->setValidator(new ByteLimitValidator(static_cast<int>(editor::kMaxSsidBytes), ssid));
   grid->addWidget(ssid, row++, 1, 1, 3);
 
   grid->addWidget(MakeLabel(ids::kNetworkTypeLabel), row, 0);
@@ -151,25 +151,25 @@ void CSysConfigPage::BuildControls() {
   });
 }
 
-void CSysConfigPage::Start(const profiles::SysConfigValues& values) {
+void CSysConfigPage::Start(const editor::SysConfigValues& values) {
   values_ = values;
   auto* ssid = Find<QComboBox>(*this, ids::kSsid);
   ssid->clear();
   const std::vector<std::string> choices =
-      profiles::SsidChoices(values.ssid, tessaly::Bytes(card_.bssListBuffer.data(), card_.bssListBuffer.size()));
+      editor::SsidChoices(values.ssid, tessaly::Bytes(card_.bssListBuffer.data(), card_.bssListBuffer.size()));
   for (const std::string& choice : choices) ssid->addItem(QString::fromStdString(choice));
 
   if (card_.driverVersion < kNdis51) Find<QWidget>(*this, ids::kCamOnAcPower)->hide();
 
   auto* rtsEdit = Find<NumericEditBox>(*this, ids::kRtsEdit);
   rtsEdit->PairWithSlider(*this, ids::kRtsSlider);
-  rtsEdit->Logic().SetRange(0, static_cast<int>(profiles::kRtsThresholdMax), profiles::kThresholdLineStep,
-                            profiles::kThresholdPageStep);
+  rtsEdit->Logic().SetRange(0, static_cast<int>(profiles::kRtsThresholdMax), editor::kThresholdLineStep,
+                            editor::kThresholdPageStep);
   auto* fragEdit = Find<NumericEditBox>(*this, ids::kFragEdit);
   fragEdit->PairWithSlider(*this, ids::kFragSlider);
   fragEdit->Logic().SetRange(static_cast<int>(profiles::kFragThresholdMin),
-                             static_cast<int>(profiles::kFragThresholdMax), profiles::kThresholdLineStep,
-                             profiles::kThresholdPageStep);
+                             static_cast<int>(profiles::kFragThresholdMax), editor::kThresholdLineStep,
+                             editor::kThresholdPageStep);
 
   QtControlView view(*this);
   const auto text = [&](int id, resources::StringId stringId) {
@@ -200,12 +200,12 @@ void CSysConfigPage::Start(const profiles::SysConfigValues& values) {
 
   auto* channel = Find<QComboBox>(*this, ids::kChannel);
   channel->clear();
-  const std::vector<std::string> entries = profiles::ChannelEntries(
+  const std::vector<std::string> entries = editor::ChannelEntries(
       static_cast<std::uint32_t>(card_.regionCode), static_cast<std::uint32_t>(card_.currentWirelessMode));
   for (const std::string& entry : entries) channel->addItem(QString::fromStdString(entry));
   ShowValues(values_);
   if (!entries.empty())
-    channel->setCurrentIndex(static_cast<int>(profiles::ChannelSelection(entries, values.channelText)));
+    channel->setCurrentIndex(static_cast<int>(editor::ChannelSelection(entries, values.channelText)));
 
   ApplyNetworkTypeRule();
   ApplyThresholdRule(values_.useRts, Find<ThresholdSliderBar>(*this, ids::kRtsSlider), rtsEdit,
@@ -214,7 +214,7 @@ void CSysConfigPage::Start(const profiles::SysConfigValues& values) {
                      static_cast<int>(profiles::kFragThresholdMax));
 }
 
-void CSysConfigPage::ShowValues(const profiles::SysConfigValues& v) {
+void CSysConfigPage::ShowValues(const editor::SysConfigValues& v) {
   Find<QLineEdit>(*this, ids::kName)->setText(QString::fromStdString(v.name));
   Find<QComboBox>(*this, ids::kSsid)->setEditText(QString::fromStdString(v.ssid));
   Find<QRadioButton>(*this, v.powerMode != 0 ? ids::kPsm : ids::kCam)->setChecked(true);
@@ -237,8 +237,8 @@ void CSysConfigPage::ShowValues(const profiles::SysConfigValues& v) {
   threshold(ids::kFragSlider, ids::kFragEdit, v.fragThreshold);
 }
 
-profiles::SysConfigValues CSysConfigPage::TakeValues() {
-  profiles::SysConfigValues v = values_;
+editor::SysConfigValues CSysConfigPage::TakeValues() {
+  editor::SysConfigValues v = values_;
   v.name = Find<QLineEdit>(*this, ids::kName)->text().toStdString();
   v.ssid = Find<QComboBox>(*this, ids::kSsid)->currentText().toStdString();
   v.powerMode = Find<QRadioButton>(*this, ids::kPsm)->isChecked() ? 1 : 0;
@@ -263,7 +263,7 @@ void CSysConfigPage::ApplyNetworkTypeRule() {
   for (int id : {ids::kCam, ids::kPsm, ids::kCamOnAcPower}) Find<QWidget>(*this, id)->setEnabled(infrastructure);
   for (int id : {ids::kChannel, ids::kChannelLabel}) Find<QWidget>(*this, id)->setVisible(!infrastructure);
   for (int id : {ids::kPreamble, ids::kPreambleLabel}) Find<QWidget>(*this, id)->setEnabled(!infrastructure);
-  if (infrastructure) values_.preamblePosition = static_cast<int>(profiles::PreamblePosition::Auto);
+  if (infrastructure) values_.preamblePosition = static_cast<int>(editor::PreamblePosition::Auto);
   if (networkTypeHandler_) networkTypeHandler_(infrastructure ? 1 : 0);
   ShowValues(values_);
 }

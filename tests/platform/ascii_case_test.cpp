@@ -1,0 +1,35 @@
+// Names compare as the registry compares them: ASCII letters without regard
+// to case, every other byte as it is.
+#include "platform/ascii_case.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly::platform {
+namespace {
+
+TEST(AsciiCase, OnlyAsciiLettersFold) {
+  struct Case {
+    const char* name;
+    std::string_view a;
+    std::string_view b;
+    int order;  // the sign of CompareIgnoringCase
+  };
+  const Case cases[] = {
+      {"same letters in other cases", "Office-Net", "oFFICE-nET", 0},
+      {"empty", "", "", 0},
+      {"a prefix sorts first", "Office", "office2", -1},
+      {"letters before the signs after Z", "apple", "[apple", 1},
+      {"non-ASCII bytes are not folded", "caf\xc3\xa9", "CAF\xc3\x89", 1},
+      {"the byte after Z is no letter", "@", "`", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.order == 0) << c.name;
+    const int order = CompareIgnoringCase(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.order) << c.name;
+    const int reverse = CompareIgnoringCase(c.b, c.a);
+    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::platform
