@@ -116,6 +116,8 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   if (!session->core_) session->core_ = shell::CoreServices::Open(options, error);
   if (!session->core_) return nullptr;
   session->core_->transport().StopAfterSilence(true);
+  // One connection to the card for the whole command.
+  session->core_->keptConnection().Keep(true);
   const std::string keyFile = session->core_->protection().KeyFile().string();
   session->core_->SetProtectionNotices([keyFile](platform::ProtectionNotice notice) {
     if (notice == platform::ProtectionNotice::kKeyPermissionsTightened) {
