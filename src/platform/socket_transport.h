@@ -65,7 +65,9 @@ class SocketServer {
   // card at all; a refused peer is dropped before anything is read.
   using Admission = std::function<bool(int client)>;
 
-  static constexpr std::chrono::milliseconds kKeptConnectionIdle{1000};
+  // Longer than the tray's 2 s poll, so its connection lasts from tick to
+  // tick; a kept connection costs the others nothing, as it gives way.
+  static constexpr std::chrono::milliseconds kKeptConnectionIdle{5000};
 
   SocketServer() = default;
   ~SocketServer();

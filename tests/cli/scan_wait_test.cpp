@@ -10,8 +10,8 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/event_loop.h"
-#include "survey/bss_list_builder.h"
 #include "support/test_root.h"
+#include "survey/bss_list_builder.h"
 
 namespace tessaly::cli {
 namespace {
@@ -64,8 +64,8 @@ TEST(ScanWait, WaitsWhileTheCardStillGivesTheListFromBeforeTheScan) {
   struct Case {
     const char* name;
     List before;
-    List fetched;                // what the queue's fetch found
-    std::vector<List> answers;   // the card's answers to the fetches after it
+    List fetched;               // what the queue's fetch found
+    std::vector<List> answers;  // the card's answers to the fetches after it
     bool radioOn;
     ScanListState state;
     List result;
