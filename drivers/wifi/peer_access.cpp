@@ -28,17 +28,40 @@ std::optional<PeerIdentity> PeerOf(int socket) {
   if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials)) {
     return std::nullopt;
   }
-  PeerIdentity peer{credentials.uid, credentials.gid, {}};
-  std::ifstream status("/proc/" + std::to_string(credentials.pid) + "/status");
+  return PeerIdentity{credentials.uid, credentials.gid, SupplementaryGroupsOf(credentials.pid)};
+}
+
+std::vector<gid_t> SupplementaryGroupsOf(pid_t pid) {
+  std::vector<gid_t> out;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("Groups:", 0) != 0) continue;
     std::istringstream groups(line.substr(7));
     unsigned long gid = 0;
-    while (groups >> gid) peer.groups.push_back(static_cast<gid_t>(gid));
+    while (groups >> gid) out.push_back(static_cast<gid_t>(gid));
     break;
   }
-  return peer;
+  return out;
+}
+
+std::optional<gid_t> CachedGroup::Get() {
+  const std::lock_guard lock(mutex_);
+  if (!looked_) {
+    gid_ = lookup_ ? lookup_() : std::nullopt;
+    looked_ = true;
+  }
+  return gid_;
+}
+
+bool AdmitPeer(uid_t uid, gid_t gid, pid_t pid, PeerLookups lookups, PeerIdentity& peer) {
+  peer = PeerIdentity{uid, gid, {}};
+  if (uid == 0) return true;
+  const std::optional<gid_t> netdev = lookups.netdevGroup ? lookups.netdevGroup->Get() : std::nullopt;
+  if (!netdev) return false;
+  if (gid == *netdev) return true;
+  if (lookups.supplementaryGroups) peer.groups = lookups.supplementaryGroups(pid);
+  return Admits(peer, netdev);
 }
 
 std::optional<gid_t> NetdevGroup() {
@@ -48,9 +71,15 @@ std::optional<gid_t> NetdevGroup() {
 }
 
 bool AdmitConnection(int socket) {
-  const auto peer = PeerOf(socket);
-  if (peer && Admits(*peer, NetdevGroup())) return true;
-  if (peer) std::fprintf(stderr, "tessaly-wifid: refused a client running as uid %u (not root or netdev)\n", peer->uid);
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials)) {
+    return false;
+  }
+  static CachedGroup netdev(NetdevGroup);
+  PeerIdentity peer;
+  if (AdmitPeer(credentials.uid, credentials.gid, credentials.pid, {SupplementaryGroupsOf, &netdev}, peer)) return true;
+  std::fprintf(stderr, "tessaly-wifid: refused a client running as uid %u (not root or netdev)\n", peer.uid);
   return false;
 }
 

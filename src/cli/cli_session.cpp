@@ -116,6 +116,8 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   if (!session->core_) session->core_ = shell::CoreServices::Open(options, error);
   if (!session->core_) return nullptr;
   session->core_->transport().StopAfterSilence(true);
+  // One connection to the card for the whole command.
+  session->core_->keptConnection().Keep(true);
   const std::string keyFile = session->core_->protection().KeyFile().string();
   session->core_->SetProtectionNotices([keyFile](platform::ProtectionNotice notice) {
     if (notice == platform::ProtectionNotice::kKeyPermissionsTightened) {
@@ -171,6 +173,61 @@ bool CliSession::SupplicantAvailable() {
   return core_->supplicant().IsAvailable();
 }
 
+namespace {
+
+std::string ScanStampFile() {
+  return (platform::RunFolder() / "last-scan").string();
+}
+
+}  // namespace
+
+bool CliSession::ScanForNetworks(const char* command, ScanListState& state) {
+  std::vector<std::uint8_t> before;
+  FetchBssList(channel(), before);  // none: any list that comes is new
+  const auto asked = std::chrono::steady_clock::now();
+  queue().RequestScan();
+  bool idle = WaitForQueue();
+  if (idle && !CardSilent()) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    state = AwaitScanList(channel(), loop_, card().bssListBuffer, before, RadioHears(), elapsed);
+  }
+  if (!idle || CardSilent() || !channel().IsDevicePresent()) {
+    std::fprintf(stderr, "tessalyctl %s: the card %s before the scan result came\n", command,
+                 idle && !CardSilent() ? "went away" : "did not answer");
+    return false;
+  }
+  // Only into a run folder that is there: a command must not make one.
+  std::error_code ignored;
+  if (state == ScanListState::kNew && std::filesystem::is_directory(platform::RunFolder(), ignored)) {
+    RememberScanList(ScanStampFile(), card().bssListBuffer, BootClockNow());
+  }
+  return true;
+}
+
+bool CliSession::RadioHears() {
+  // The switch is asked only when the software radio is on, as status does.
+  return card().radioOn &&
+         driver::CardQueries(channel()).AdvancedConfig().value_or(driver::AdvancedConfigRecord{}).hardwareRadio != 0;
+}
+
+bool CliSession::HasFreshScanList() {
+  return FetchBssList(channel(), card().bssListBuffer) &&
+         IsRecentScanList(ScanStampFile(), card().bssListBuffer, BootClockNow(), kFreshScan);
+}
+
+bool CliSession::PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto next = std::chrono::steady_clock::now();
+  return loop_.RunUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) return false;
+        next = now + kShortPoll;
+        return done();
+      },
+      limit);
+}
+
 bool CliSession::WaitForQueue() {
   return loop_.RunUntil(
       [this] { return queue().Size() == 0 && !card().scanPending && channel().PendingRetries().empty(); }, kQueueLimit);
@@ -179,8 +236,8 @@ bool CliSession::WaitForQueue() {
 AuthenticationOutcome CliSession::WaitForAuthentication() {
   if (!card().supplicantInUse) return AuthenticationOutcome::kNotUsed;
   SupplicantAvailable();  // says why nothing will answer when there is no library
-  for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kPollPeriod) {
-    loop_.RunFor(kPollPeriod);
+  for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kAuthenticationPollStep) {
+    loop_.RunFor(kAuthenticationPollStep);
     if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
     // A real exchange, not just an open: a card that stopped answering must
     // be told before the supplicant is asked, which would wait on it too.

@@ -5,10 +5,12 @@
 // card up, does its work and waits for what it started.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/scan_wait.h"
 #include "dot1x/supplicant_session.h"
 #include "driver/adapter_discovery.h"
 #include "platform/event_loop.h"
@@ -58,9 +60,15 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
 
 class CliSession {
  public:
-  // The tray polls the supplicant every 2 seconds; so do we.
-  static constexpr std::chrono::milliseconds kPollPeriod{2000};
+  // A command waits for one answer with nothing else to do: it asks often
+  // enough that the wait ends soon after what it waits for (the tray's 2 s
+  // poll would add a second on average).
+  static constexpr std::chrono::milliseconds kShortPoll{100};
+  static constexpr std::chrono::milliseconds kAuthenticationPollStep{250};
   static constexpr std::chrono::milliseconds kAuthenticationLimit{10000};
+  // A scan list the command line saw delivered this recently serves a
+  // connect without a new scan.
+  static constexpr std::chrono::milliseconds kFreshScan{5000};
   static constexpr std::chrono::milliseconds kQueueLimit{15000};
   // Another command sends its activation in well under a second.
   static constexpr std::chrono::milliseconds kActivationLockLimit{5000};
@@ -97,12 +105,26 @@ class CliSession {
   // supplicant library could be loaded, says so on stderr (once).
   bool SupplicantAvailable();
 
+  // Scans and waits for the list (at most ScanWaitLimits::kLimit, see
+  // scan_wait.h) into card().bssListBuffer. False, with a message on stderr
+  // naming `command`, when the card went away or stopped answering first.
+  bool ScanForNetworks(const char* command, ScanListState& state);
+  // Fetches the card's list into card().bssListBuffer; true when it is one a
+  // scan of the command line delivered less than kFreshScan ago.
+  bool HasFreshScanList();
+  // Whether the radio is on by software and by its switch.
+  bool RadioHears();
+  // Runs the main loop until `done`, asked every kShortPoll, says so; false
+  // when `limit` passed first.
+  bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
   // Runs the main loop until the queue is idle (scan fetched, activation
   // sent) and every refused set has been written or given up. False when
   // that did not happen within the limit.
   bool WaitForQueue();
   // When the last activation started an authentication, polls the session
-  // every 2 s until the network accepts or rejects it, at most ~10 s.
+  // every kAuthenticationPollStep until the network accepts or rejects it,
+  // at most kAuthenticationLimit.
   AuthenticationOutcome WaitForAuthentication();
   // After an activation was enqueued: both waits, then a report. Prints
   // "authentication: ..." when the supplicant was used; failures go to

@@ -35,7 +35,8 @@ constexpr std::chrono::milliseconds kLinkLimit{10000};
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: tessalyctl connect SSID|BSSID [OPTIONS]\n"
-               "Scans, takes the network of the scan with that SSID (the strongest when several\n"
+               "Scans (a list a scan of tessalyctl delivered under 5 s ago serves without one),\n"
+               "takes the network of the scan with that SSID (the strongest when several\n"
                "access points share it) or BSSID (AA-BB-CC-DD-EE-FF), joins it as the Site Survey\n"
                "page's Connect does (nothing is stored) and waits for the card to report the link.\n"
                "  --ssid NAME              the name of a hidden network (required for one; a hidden\n"
@@ -130,14 +131,20 @@ int RunConnectCommand(const Args& args) {
   if (!session) return Refuse(error);
   if (!session->BringUpCard("connect")) return kExitFailed;
 
-  // The network is one of the scan, as on the page.
-  session->queue().RequestScan();
-  const bool idle = session->WaitForQueue();
-  if (!idle || !session->channel().IsDevicePresent()) {
-    return Refuse(std::string("the card ") + (idle ? "went away" : "did not answer") + " before the scan result came");
+  // The network is one of the scan, as on the page; a list a scan delivered
+  // a moment ago serves when it holds the network.
+  ScanListState state = ScanListState::kNew;
+  if (!session->HasFreshScanList() || !FindEntry(survey::WalkBssList(session->card().bssListBuffer), options)) {
+    if (!session->ScanForNetworks("connect", state)) return kExitFailed;
   }
   const std::vector<Bytes> entries = survey::WalkBssList(session->card().bssListBuffer);
   const std::optional<Bytes> entry = FindEntry(entries, options);
+  if (!entry && (state == ScanListState::kEmpty || state == ScanListState::kRadioOff)) {
+    return Refuse("no network '" + PrintableText(options.target) + "' in the scan: no networks found" +
+                  (state == ScanListState::kRadioOff
+                       ? std::string(" (the radio is off)")
+                       : " within " + std::to_string(ScanWaitLimits::kLimit.count() / 1000) + " s"));
+  }
   if (!entry) {
     const bool hidden = std::any_of(entries.begin(), entries.end(), [](Bytes e) {
       return sitesurvey::IsHiddenNetwork(sitesurvey::NetworkOfEntry(e, resources::Language::English));
@@ -183,7 +190,7 @@ int RunConnectCommand(const Args& args) {
   if (const int result = session->CompleteActivation("connect"); result != kExitOk) return result;
 
   driver::CardQueries queries(session->channel());
-  const bool linked = session->loop().RunUntil([&] { return queries.Connected().value_or(false); }, kLinkLimit);
+  const bool linked = session->PollUntil([&] { return queries.Connected().value_or(false); }, kLinkLimit);
   if (!linked) {
     if (session->CardSilent()) {
       CliSession::ReportSilentCard("connect");

@@ -1,5 +1,6 @@
 // tessalyctl scan: a scan through the command queue, its result fetched
-// 2100 ms later as the tray does, printed as decode-bss prints a list.
+// 2100 ms later as the tray does and again while the scan is still under
+// way (scan_wait.h), printed as decode-bss prints a list.
 #include <cstdio>
 #include <string>
 
@@ -15,12 +16,14 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: tessalyctl scan [--json] [--fields F,...]\n"
-      "Asks the card to scan, waits for the result (about 2 s) and prints it.\n"
+      "Asks the card to scan, waits for the result (about 2 s; while the card still gives\n"
+      "the list from before the scan, up to 10 s) and prints it.\n"
       "%s"
       "  --fields F,...  only these fields, in this order (on a terminal a header row names them)\n"
       "  --json          a JSON array, one object per network with every field (or those of\n"
       "                  --fields); signal, channel and security-class are numbers\n"
-      "Exit status: 0 ok, 1 no card, no system root or the card went away, 2 bad arguments.\n",
+      "Exit status: 0 ok, 1 no networks found, no card, no system root or the card went away,\n"
+      "2 bad arguments.\n",
       kSurveyColumnsHelp);
 }
 
@@ -46,15 +49,25 @@ int RunScanCommand(const Args& args) {
   }
   if (!session->BringUpCard("scan")) return kExitFailed;
 
-  session->queue().RequestScan();
-  const bool idle = session->WaitForQueue();
-  if (!idle || !session->channel().IsDevicePresent()) {
-    std::fprintf(stderr, "tessalyctl scan: the card %s before the scan result came\n",
-                 idle ? "went away" : "did not answer");
-    return kExitFailed;
-  }
+  ScanListState state = ScanListState::kEmpty;
+  if (!session->ScanForNetworks("scan", state)) return kExitFailed;
   AddSurveyRows(session->card().bssListBuffer, table);
   PrintRendered(table.Render(StdoutIsTerminal()));
+  const long long limit = ScanWaitLimits::kLimit.count() / 1000;
+  if (state == ScanListState::kRadioOff) {
+    std::fprintf(stderr, "tessalyctl scan: no networks found: the radio is off\n");
+    return kExitFailed;
+  }
+  if (state == ScanListState::kEmpty) {
+    std::fprintf(stderr, "tessalyctl scan: no networks found within %lld s of the scan\n", limit);
+    return kExitFailed;
+  }
+  if (state == ScanListState::kUnchanged) {
+    std::fprintf(
+        stderr,
+        "tessalyctl scan: warning: no new scan result within %lld s; these are the networks of the card's last scan\n",
+        limit);
+  }
   return kExitOk;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The way to a card's driver: open by device path, one request carrying an OID
+// The way to a card's driver: open by device path, requests carrying an OID
 // and a payload, close. A connection is one "open"; it closes when destroyed.
 #include <chrono>
 #include <cstdint>
@@ -20,6 +20,14 @@ class DeviceConnection {
   // Whether the last request failed because no answer came in time (as
   // opposed to a refusal or a card that went away).
   virtual bool TimedOut() const { return false; }
+  // Whether the last request failed because the card had closed the
+  // connection before answering anything (a card that serves one request per
+  // connection, or one that dropped an idle connection): the request may be
+  // sent again on a new connection.
+  virtual bool ClosedUnanswered() const { return false; }
+  // Whether another request may be sent on this connection. A transport
+  // whose connections carry one request each says no.
+  virtual bool Reusable() const { return false; }
   // Lets the next request take up to `limit` instead of the transport's
   // usual time, for an answer the card needs long to put together; a
   // transport without timeouts ignores it.

@@ -35,6 +35,9 @@ class UnixSocketListener {
   StartResult Start(const std::string& socketPath, ServeConnection serve);
   void Stop();  // wakes and joins the thread, closes the socket, removes its file
   bool Running() const { return thread_.joinable(); }
+  // The listening socket, readable while a client waits to be accepted: a
+  // serve function keeping a connection open gives way to it.
+  int listenFd() const { return listenFd_; }
   const std::string& path() const { return path_; }
 
  private:

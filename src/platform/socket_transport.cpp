@@ -141,6 +141,24 @@ bool ReadRequest(int fd, int wakeFd, RequestFrame& out) {
   return true;
 }
 
+// Whether a client that was answered sends another request before it has
+// been idle for SocketServer::kKeptConnectionIdle. False when it closes, the
+// server stops, or another client waits at `listenFd` (one thread serves
+// every client, so a kept connection must not hold the others up).
+bool NextRequestComes(int client, int stopFd, int listenFd) {
+  const auto deadline = Clock::now() + SocketServer::kKeptConnectionIdle;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fds[3] = {{client, POLLIN, 0}, {stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
+    const int ready = ::poll(fds, listenFd >= 0 ? 3 : 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (fds[1].revents & POLLIN) || (listenFd >= 0 && (fds[2].revents & POLLIN))) return false;
+    // Readable: a request, or the end of the stream, which the read tells.
+    return (fds[0].revents & POLLIN) != 0;
+  }
+}
+
 // A card whose backlog is full makes a non-blocking connect fail at once.
 // Wait for room as a blocking connect does, but no longer than an exchange
 // may take; the socket is non-blocking again afterwards.
@@ -163,16 +181,25 @@ class SocketConnection final : public DeviceConnection {
   explicit SocketConnection(UniqueFd fd) : fd_(std::move(fd)) {}
 
   bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
-    // One connection serves one exchange.
-    if (used_) return false;
-    used_ = true;
+    // After a failure the stream may hold half an answer: it carries nothing more.
+    if (broken_) return false;
+    timedOut_ = false;
+    closedUnanswered_ = false;
     if (payload.size() > kMaxFramePayload) return false;
     const auto deadline = Clock::now() + limit_;
+    answerBytes_ = 0;
     const bool ok = Exchange(oid, payload, bytesReturned, deadline);
-    timedOut_ = !ok && Clock::now() >= deadline;
+    if (!ok) {
+      broken_ = true;
+      timedOut_ = Clock::now() >= deadline;
+      closedUnanswered_ = !timedOut_ && answerBytes_ == 0 && PeerHungUp();
+    }
+    limit_ = kClientTimeout;
     return ok;
   }
   bool TimedOut() const override { return timedOut_; }
+  bool ClosedUnanswered() const override { return closedUnanswered_; }
+  bool Reusable() const override { return !broken_ && !PeerHungUp(); }
   void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
@@ -184,7 +211,7 @@ class SocketConnection final : public DeviceConnection {
     // take the header and the payload the caller expects in one read.
     if (!WaitFor(fd_.get(), POLLIN, deadline, -1)) return false;
     std::vector<std::uint8_t> frame(kAnswerHeaderSize + payload.size());
-    std::size_t got = 0;
+    std::size_t& got = answerBytes_;
     if (!ReadAtLeast(fd_.get(), frame, got, kAnswerHeaderSize, deadline, -1)) return false;
     const std::uint32_t length = ReadU32Le(frame, 8);
     if (length > kMaxFramePayload) return false;
@@ -198,9 +225,18 @@ class SocketConnection final : public DeviceConnection {
     return true;
   }
 
+  // Whether the card has closed its end: it hangs up, or has the end of the
+  // stream (or an unasked-for byte) waiting. Asks without waiting.
+  bool PeerHungUp() const {
+    pollfd fd{fd_.get(), POLLIN, 0};
+    return ::poll(&fd, 1, 0) != 0;
+  }
+
   UniqueFd fd_;
-  bool used_ = false;
+  bool broken_ = false;
   bool timedOut_ = false;
+  bool closedUnanswered_ = false;
+  std::size_t answerBytes_ = 0;
   std::chrono::milliseconds limit_ = kClientTimeout;
 };
 
@@ -276,13 +312,16 @@ void SocketServer::Stop() {
 
 void SocketServer::ServeOne(int client, int stopFd) {
   if (admit_ && !admit_(client)) return;
-  RequestFrame request;
-  // A malformed, oversized, truncated or stalled request is dropped without
-  // reaching the handler.
-  if (!ReadRequest(client, stopFd, request)) return;
-  AnswerFrame answer = handler_(request);
-  if (answer.payload.size() > kMaxFramePayload) answer = AnswerFrame{};  // oversized answer: report failure
-  SendFrame(client, AnswerHeader(answer), answer.payload, Clock::now() + kServerWriteTimeout, stopFd);
+  for (bool first = true;; first = false) {
+    if (!first && !NextRequestComes(client, stopFd, listener_.listenFd())) return;
+    RequestFrame request;
+    // A malformed, oversized, truncated or stalled request is dropped without
+    // reaching the handler.
+    if (!ReadRequest(client, stopFd, request)) return;
+    AnswerFrame answer = handler_(request);
+    if (answer.payload.size() > kMaxFramePayload) answer = AnswerFrame{};  // oversized answer: report failure
+    if (!SendFrame(client, AnswerHeader(answer), answer.payload, Clock::now() + kServerWriteTimeout, stopFd)) return;
+  }
 }
 
 }  // namespace tessaly::platform

@@ -6,6 +6,7 @@
 //   answer:  u32 status (0 success), u32 bytes returned, u32 length, payload[length]
 // No payload may exceed kMaxFramePayload; anything larger or malformed is
 // refused and the connection dropped.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,13 +54,20 @@ class SocketTransport final : public DeviceTransport {
 
 // Serves a device path: accepts connections and answers each request frame
 // with the handler's answer. Runs its own thread; the handler is called on
-// that thread, one request at a time.
+// that thread, one request at a time. A client may send further requests on
+// the same connection; it is served until it closes, stays idle for
+// kKeptConnectionIdle, or another client waits to be accepted (then it is
+// closed between two requests, and the client opens again).
 class SocketServer {
  public:
   using Handler = std::function<AnswerFrame(const RequestFrame&)>;
   // Decides, from the accepted connection, whether its peer may talk to the
   // card at all; a refused peer is dropped before anything is read.
   using Admission = std::function<bool(int client)>;
+
+  // Longer than the tray's 2 s poll, so its connection lasts from tick to
+  // tick; a kept connection costs the others nothing, as it gives way.
+  static constexpr std::chrono::milliseconds kKeptConnectionIdle{5000};
 
   SocketServer() = default;
   ~SocketServer();

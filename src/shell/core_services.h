@@ -19,6 +19,7 @@
 #include "driver/oid_channel.h"
 #include "platform/data_protection.h"
 #include "platform/device_tree.h"
+#include "platform/kept_connection.h"
 #include "platform/registry.h"
 #include "platform/silence_guard.h"
 #include "platform/socket_transport.h"
@@ -81,6 +82,8 @@ class CoreServices {
   // Every exchange with the card goes through it; it tells a card that
   // stopped answering.
   platform::SilenceGuard& transport() { return transport_; }
+  // Off unless a short-lived front end asks to connect to the card once.
+  platform::KeptConnection& keptConnection() { return keptConnection_; }
   platform::TimerService& timers() { return timers_; }
   driver::OidChannel& channel() { return channel_; }
   driver::CardState& card() { return card_; }
@@ -105,7 +108,8 @@ class CoreServices {
   platform::DataProtection protection_;
   const platform::DeviceTree devices_;
   platform::SocketTransport socketTransport_;
-  platform::SilenceGuard transport_{socketTransport_};
+  platform::KeptConnection keptConnection_{socketTransport_};
+  platform::SilenceGuard transport_{keptConnection_};
   platform::TimerService& timers_;
   driver::OidChannel channel_;
   driver::CardState card_;

@@ -422,6 +422,18 @@ TEST_F(CliCommands, ScanListsTheWorldsNetworksHiddenOnesWithoutName) {
   EXPECT_EQ(ssids.count("Attic"), 0u);
 }
 
+// Nothing heard is no success: the list stays empty and the reason is told.
+TEST_F(CliCommands, AScanThatHearsNothingSaysSoAndFails) {
+  ASSERT_EQ(RunSimcardCtl({"hw-radio", "off"}).exitCode, 0);
+  const RunResult scan = RunTessalyctl({"scan"});
+  EXPECT_EQ(scan.exitCode, 1);
+  EXPECT_EQ(scan.out, "");
+  EXPECT_EQ(scan.err, "tessalyctl scan: no networks found: the radio is off\n");
+  const RunResult connect = RunTessalyctl({"connect", "Lobby"});
+  EXPECT_EQ(connect.exitCode, 1);
+  EXPECT_EQ(connect.err, "tessalyctl connect: no network 'Lobby' in the scan: no networks found (the radio is off)\n");
+}
+
 TEST_F(CliCommands, StatusTellsRadioOffFromDisconnected) {
   EXPECT_EQ(SplitLines(RunTessalyctl({"status"}).out), std::vector<std::string>{"status: Disconnected"});
   ASSERT_EQ(RunSimcardCtl({"hw-radio", "off"}).exitCode, 0);

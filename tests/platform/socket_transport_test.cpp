@@ -162,13 +162,35 @@ TEST_F(SocketTransportTest, LongerAnswerFillsOnlyTheCallersBuffer) {
   EXPECT_EQ(buffer, (ByteVec{0xDE, 0xAD}));
 }
 
-TEST_F(SocketTransportTest, OneConnectionServesOneExchange) {
+TEST_F(SocketTransportTest, OneConnectionServesManyExchanges) {
   auto connection = transport_.Open(path_);
   ASSERT_NE(connection, nullptr);
   ByteVec buffer(4, 0);
   std::uint32_t bytesReturned = 0;
   ASSERT_TRUE(connection->Request(0x00001234, buffer, bytesReturned));
-  EXPECT_FALSE(connection->Request(0x00001234, buffer, bytesReturned));
+  EXPECT_TRUE(connection->Reusable());
+  ByteVec set{7, 8};
+  ASSERT_TRUE(connection->Request(0x0DF10118, set, bytesReturned));
+  EXPECT_EQ(bytesReturned, 2u);
+  EXPECT_EQ(card_.calls(), 2);
+}
+
+// One thread serves every client: a connection kept open between requests
+// gives way as soon as another client waits, and its owner learns that the
+// card closed it unanswered, so it may ask again on a new one.
+TEST_F(SocketTransportTest, AKeptConnectionGivesWayToAnotherClient) {
+  auto kept = transport_.Open(path_);
+  ASSERT_NE(kept, nullptr);
+  ByteVec buffer(4, 0);
+  std::uint32_t bytesReturned = 0;
+  ASSERT_TRUE(kept->Request(0x00001234, buffer, bytesReturned));
+
+  ASSERT_TRUE(QueryCard(0x00001234, buffer, bytesReturned));
+  EXPECT_FALSE(kept->Reusable());
+  EXPECT_FALSE(kept->Request(0x00001234, buffer, bytesReturned));
+  EXPECT_TRUE(kept->ClosedUnanswered());
+  EXPECT_FALSE(kept->TimedOut());
+  EXPECT_EQ(card_.calls(), 2);
 }
 
 TEST_F(SocketTransportTest, BadFramesAreDroppedAndTheServerGoesOn) {

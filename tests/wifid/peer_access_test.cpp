@@ -35,6 +35,54 @@ TEST(WifiPeerAccess, RootAndNetdevOnly) {
   }
 }
 
+// Root is admitted from its credentials alone; anyone else costs one group
+// lookup for the bridge's whole life, and a /proc read only when the
+// primary group does not already decide.
+TEST(WifiPeerAccess, RootSkipsTheLookupsAndTheGroupIsLookedUpOnce) {
+  constexpr gid_t kNetdev = 108;
+  struct Case {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> supplementary;
+    bool admitted;
+    int groupReads;
+  };
+  const Case cases[] = {
+      {"root", 0, 0, {}, true, 0},
+      {"netdev as primary group", 1000, kNetdev, {}, true, 0},
+      {"netdev as supplementary group", 1000, 1000, {24, kNetdev}, true, 1},
+      {"neither", 1000, 1000, {24, 27}, false, 1},
+  };
+  for (const Case& c : cases) {
+    int groupLookups = 0;
+    int groupReads = 0;
+    CachedGroup netdev([&] {
+      ++groupLookups;
+      return std::optional<gid_t>(kNetdev);
+    });
+    const PeerLookups lookups{[&](pid_t) {
+                                ++groupReads;
+                                return c.supplementary;
+                              },
+                              &netdev};
+    PeerIdentity judged;
+    for (int connection = 0; connection < 3; ++connection) {
+      EXPECT_EQ(AdmitPeer(c.uid, c.gid, 4242, lookups, judged), c.admitted) << c.name;
+    }
+    EXPECT_EQ(judged.uid, c.uid) << c.name;
+    EXPECT_EQ(groupLookups, c.uid == 0 ? 0 : 1) << c.name;
+    EXPECT_EQ(groupReads, 3 * c.groupReads) << c.name;
+  }
+}
+
+TEST(WifiPeerAccess, NoNetdevGroupAdmitsRootOnly) {
+  CachedGroup none([] { return std::optional<gid_t>(); });
+  PeerIdentity judged;
+  EXPECT_TRUE(AdmitPeer(0, 0, 1, {nullptr, &none}, judged));
+  EXPECT_FALSE(AdmitPeer(1000, 1000, 1, {[](pid_t) { return std::vector<gid_t>{108}; }, &none}, judged));
+}
+
 // A server guarded by the check answers root and drops a client that runs
 // as nobody, before reading anything it sent.
 TEST(WifiPeerAccess, SocketRefusesOtherUsersByPeerCredentials) {

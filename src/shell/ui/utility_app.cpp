@@ -270,6 +270,9 @@ int CUtilityApp::Run() {
     std::cerr << "Tessaly: " << error << '\n';
     return 1;
   }
+  // The poll asks the card a few questions every 2 s: on one connection,
+  // not one each (the card's socket keeps it while the poll goes on).
+  core->keptConnection().Keep(true);
   // The tray's own parts.
   shell::RegistryZeroConfigService zeroConfigService(core->registry());
   shell::PosixProcessStarter processStarter;

@@ -1,0 +1,74 @@
+#include "platform/kept_connection.h"
+
+#include <optional>
+#include <utility>
+
+namespace tessaly::platform {
+
+class KeptConnection::Handle final : public DeviceConnection {
+ public:
+  Handle(KeptConnection& owner, std::string devicePath, std::shared_ptr<DeviceConnection> connection, bool reused)
+      : owner_(owner), devicePath_(std::move(devicePath)), connection_(std::move(connection)), reused_(reused) {}
+
+  bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    if (connection_->Request(oid, payload, bytesReturned)) return Answered();
+    // Only a connection that had served before may have been dropped for
+    // sitting idle; a fresh one closed unanswered is the card's refusal.
+    if (!reused_ || !connection_->ClosedUnanswered()) return false;
+    std::shared_ptr<DeviceConnection> fresh = owner_.inner_.Open(devicePath_);
+    if (!fresh) return false;
+    connection_ = std::move(fresh);
+    reused_ = false;
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    return connection_->Request(oid, payload, bytesReturned) && Answered();
+  }
+  bool TimedOut() const override { return connection_->TimedOut(); }
+  bool ClosedUnanswered() const override { return connection_->ClosedUnanswered(); }
+  bool Reusable() const override { return connection_->Reusable(); }
+  void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
+
+ private:
+  bool Answered() {
+    reused_ = true;
+    limit_.reset();
+    owner_.Remember(devicePath_, connection_);
+    return true;
+  }
+
+  KeptConnection& owner_;
+  std::string devicePath_;
+  std::shared_ptr<DeviceConnection> connection_;
+  bool reused_;
+  std::optional<std::chrono::milliseconds> limit_;
+};
+
+void KeptConnection::Keep(bool keep) {
+  keep_ = keep;
+  if (!keep) {
+    kept_.reset();
+    keptPath_.clear();
+  }
+}
+
+void KeptConnection::Remember(const std::string& devicePath, const std::shared_ptr<DeviceConnection>& connection) {
+  if (!keep_) return;
+  keptPath_ = devicePath;
+  kept_ = connection;
+}
+
+std::unique_ptr<DeviceConnection> KeptConnection::Open(const std::string& devicePath) {
+  if (!keep_) return inner_.Open(devicePath);
+  // A connection the card has hung up on is not handed out: the open then
+  // tells, as it always did, whether the card is still there.
+  if (kept_ && keptPath_ == devicePath && kept_->Reusable()) {
+    return std::make_unique<Handle>(*this, devicePath, kept_, true);
+  }
+  // Kept only once it has carried a request: an open that only asks whether
+  // the card is there closes at once, as before, and holds no one up.
+  std::shared_ptr<DeviceConnection> connection = inner_.Open(devicePath);
+  if (!connection) return nullptr;
+  return std::make_unique<Handle>(*this, devicePath, std::move(connection), false);
+}
+
+}  // namespace tessaly::platform
