@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "platform/device_tree.h"
+#include "platform/machine_state.h"
+#include "platform/network_manager_client.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
 #include "wifi/control_socket.h"
+#include "wifi/dhcp_client.h"
+#include "wifi/interface_owner.h"
 #include "wifi/linux_interface.h"
 #include "wifi/peer_access.h"
 #include "wifi/registration.h"
@@ -98,7 +102,7 @@ int Run(const Options& options) {
     std::fprintf(stderr, "tessaly-wifid: no network interface '%s'\n", options.interface.c_str());
     return kExitFailed;
   }
-  const std::filesystem::path run = platform::RunFolder();
+  const std::filesystem::path run = platform::CardSocketFolder();
   std::error_code ec;
   std::filesystem::create_directories(run, ec);
   if (ec) {
@@ -114,19 +118,27 @@ int Run(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<wifi::SupplicantProcess> supplicant;
+  std::unique_ptr<wifi::DhcpClient> dhcp;
   std::string controlPath = options.wpaControl;
+  // With a supplicant of its own the bridge shares the interface with NetworkManager, one at a time.
+  wifi::InterfaceOwner owner(options.interface,
+                             controlPath.empty() ? platform::NetworkManagerClient::ConnectSystemBus() : nullptr);
+  owner.Poll();
   if (controlPath.empty()) {
     supplicant =
         std::make_unique<wifi::SupplicantProcess>(options.interface, (run / ("wpa-" + options.interface)).string());
-    if (!supplicant->Start()) {
+    dhcp = std::make_unique<wifi::DhcpClient>(options.interface);
+    if (!owner.OthersManage() && !supplicant->Start()) {
       std::fprintf(stderr, "tessaly-wifid: cannot start wpa_supplicant\n");
       return kExitFailed;
     }
     controlPath = supplicant->ControlSocket();
   }
   wifi::WpaControlSocket wpa(controlPath, run.string());
+  wifi::WpaControlSocket systemWpa(wifi::SystemSupplicantSocket(options.interface), run.string());
+  wifi::OwnedWpaControl supplicantOfOwner(wpa, systemWpa, owner);
   // The files the supplicant reads (trusted roots, a client certificate and key) go to a folder only root may enter.
-  wifi::WifiBridge bridge(wpa, system, run / ("wifid-" + options.interface));
+  wifi::WifiBridge bridge(supplicantOfOwner, system, run / ("wifid-" + options.interface));
 
   const std::string id = wifi::DeviceId(options.interface);
   const std::string devicePath = (run / (id + ".sock")).string();
@@ -145,7 +157,9 @@ int Run(const Options& options) {
   const std::string controlSocket = (run / (id + ".ctl")).string();
   const bool served =
       server.Start(
-          devicePath, [&](const platform::RequestFrame& r) { return bridge.Handle(r); }, wifi::AdmitConnection) &&
+          devicePath,
+          [&](const platform::RequestFrame& r) { return owner.Admits(r) ? bridge.Handle(r) : platform::AnswerFrame{}; },
+          wifi::AdmitConnection) &&
       wifi::RestrictSocketFile(devicePath) &&
       control.Start(
           controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
@@ -167,7 +181,15 @@ int Run(const Options& options) {
     std::unique_lock<std::mutex> lock(stopMutex);
     while (!stopping) {
       lock.unlock();
-      if (supplicant) supplicant->KeepRunning();
+      if (supplicant) {
+        owner.Poll();
+        if (owner.OthersManage()) {
+          dhcp->Stop();
+          supplicant->Stop();
+        } else if (supplicant->KeepRunning()) {
+          dhcp->KeepRunning();
+        }
+      }
       bridge.Refresh();
       const wifi::LinkView view = bridge.View();
       if (const auto line = watch.Note(view.reachable, view.unreachableReason, std::chrono::steady_clock::now())) {
@@ -192,6 +214,7 @@ int Run(const Options& options) {
   server.Stop();
   control.Stop();
   platform::DeviceTree::ForSystemRoot().Remove(id);
+  if (dhcp) dhcp->Stop();
   if (supplicant) supplicant->Stop();
   return kExitOk;
 }
