@@ -17,6 +17,11 @@ bool InterfaceOwner::Poll() {
   return othersManage_ != before;
 }
 
+void InterfaceOwner::RestartManagerOnInterface() {
+  if (!manager_ || !othersManage_) return;
+  if (manager_->SetManaged(interface_, false)) manager_->SetManaged(interface_, true);
+}
+
 bool InterfaceOwner::Admits(const platform::RequestFrame& request) const {
   if (!othersManage_ || (request.oid & driver::OID_SET_FLAG) == 0) return true;
   // A scan changes nothing NetworkManager relies on; every other set would.

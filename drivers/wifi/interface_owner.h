@@ -33,6 +33,11 @@ class InterfaceOwner {
   bool Poll();
   // Whether NetworkManager manages the interface, as the last poll found.
   bool OthersManage() const { return othersManage_; }
+  // After a hand-back, once the bridge's supplicant and DHCP client are
+  // stopped: has NetworkManager take the interface afresh (Managed off and
+  // on), since its first attempt met them still there and it would wait
+  // long before trying again.
+  void RestartManagerOnInterface();
   // Whether a request may go to the card now: everything while the bridge
   // manages; queries and the scan while NetworkManager does.
   bool Admits(const platform::RequestFrame& request) const;

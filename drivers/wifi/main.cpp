@@ -4,6 +4,7 @@
 // publishes the device entry and driver key, and answers the utility's OIDs
 // by driving wpa_supplicant (its own, or a running one with --wpa-ctrl).
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, int& e
 }
 
 int Run(const Options& options) {
+  // Nothing it makes (sockets, state files) is for other users.
+  ::umask(S_IRWXO);
   if (::geteuid() != 0) {
     std::fprintf(stderr, "tessaly-wifid: must run as root (it reconfigures the machine's Wi-Fi)\n");
     return kExitFailed;
@@ -182,10 +185,11 @@ int Run(const Options& options) {
     while (!stopping) {
       lock.unlock();
       if (supplicant) {
-        owner.Poll();
+        const bool changed = owner.Poll();
         if (owner.OthersManage()) {
           dhcp->Stop();
           supplicant->Stop();
+          if (changed) owner.RestartManagerOnInterface();
         } else if (supplicant->KeepRunning()) {
           dhcp->KeepRunning();
         }

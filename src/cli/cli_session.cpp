@@ -96,6 +96,11 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
 std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   std::unique_ptr<CliSession> session(new CliSession);
   const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
+  // Installed, a user outside the group hears why, not "no card found".
+  if (std::string problem = platform::MachineStateAccessProblem(); !problem.empty()) {
+    error = std::move(problem);
+    return nullptr;
+  }
   if (use == RootUse::kReadOnly) {
     std::error_code ignored;
     const std::filesystem::path root = platform::MachineStateLocation();

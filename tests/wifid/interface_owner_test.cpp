@@ -19,8 +19,13 @@ class FakeNetworkManager final : public platform::NetworkManager {
     asked.push_back(std::string(interface));
     return managed_;
   }
-  bool SetManaged(std::string_view, bool) override { return false; }
+  bool SetManaged(std::string_view interface, bool value) override {
+    changes.push_back(std::string(interface) + (value ? " on" : " off"));
+    managed_ = value;
+    return true;
+  }
   std::vector<std::string> asked;
+  std::vector<std::string> changes;
 
  private:
   std::optional<bool>& managed_;
@@ -80,6 +85,16 @@ TEST(InterfaceOwner, WhileNetworkManagerManagesTheBridgeOnlyWatches) {
   EXPECT_EQ(control.Request("STATUS"), "own:STATUS");
   EXPECT_TRUE(owner.Admits(Request(driver::SetFormOf(driver::OID_802_11_SSID))));
   EXPECT_FALSE(owner.Poll()) << "no change, nothing to report";
+
+  EXPECT_TRUE(seen.changes.empty()) << "watching changes nothing";
+  owner.RestartManagerOnInterface();  // the bridge manages: nothing to restart
+  EXPECT_TRUE(seen.changes.empty());
+  managed = true;  // the hand-back
+  ASSERT_TRUE(owner.Poll());
+  owner.RestartManagerOnInterface();
+  EXPECT_EQ(seen.changes, (std::vector<std::string>{"wlan1 off", "wlan1 on"}));
+  EXPECT_FALSE(owner.Poll()) << "NetworkManager keeps the interface";
+  EXPECT_TRUE(owner.OthersManage());
 
   managed = std::nullopt;  // NetworkManager went away: the bridge keeps the interface
   owner.Poll();
