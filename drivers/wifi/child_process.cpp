@@ -28,8 +28,16 @@ bool ChildProcess::Start(const std::vector<std::string>& argv) {
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   lastStart_ = std::chrono::steady_clock::now();
+  // A group of its own, so that stopping it reaches the processes it forks
+  // (dhcpcd's privilege-separated helpers) as well.
+  posix_spawnattr_t attributes;
+  if (::posix_spawnattr_init(&attributes) != 0) return false;
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, args.front().c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return false;
+  const int failed = ::posix_spawnp(&pid, args.front().c_str(), nullptr, &attributes, pointers.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return false;
   pid_ = pid;
   return true;
 }
@@ -55,17 +63,19 @@ bool ChildProcess::KeepRunning(const std::vector<std::string>& argv) {
 
 void ChildProcess::Stop() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+  ::kill(-pid_, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
   int status = 0;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // Whatever of its group outlived it goes too.
+  ::kill(-pid_, SIGKILL);
   pid_ = -1;
   endedAt_ = std::chrono::steady_clock::now();
 }

@@ -3,6 +3,7 @@
 // client): started with an argument vector, never through a shell; started
 // again a pause after it dies, so a crash loop cannot hammer the machine;
 // stopped with SIGTERM, then SIGKILL after a grace period, and always reaped.
+// It runs in a process group of its own, and stopping it ends the group.
 #include <sys/types.h>
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "wifi/interface_owner.h"
 
+#include <thread>
+
 #include "driver/oid_catalog.h"
 
 namespace tessaly::wifi {
@@ -12,12 +14,14 @@ InterfaceOwner::InterfaceOwner(std::string interface, std::unique_ptr<platform::
     : interface_(std::move(interface)), manager_(std::move(manager)) {}
 
 bool InterfaceOwner::Poll() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
   const bool before = othersManage_;
   othersManage_ = manager_ && manager_->Managed(interface_).value_or(false);
   return othersManage_ != before;
 }
 
 void InterfaceOwner::RestartManagerOnInterface() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
   if (!manager_ || !othersManage_) return;
   if (manager_->SetManaged(interface_, false)) manager_->SetManaged(interface_, true);
 }
@@ -26,6 +30,19 @@ bool InterfaceOwner::Admits(const platform::RequestFrame& request) const {
   if (!othersManage_ || (request.oid & driver::OID_SET_FLAG) == 0) return true;
   // A scan changes nothing NetworkManager relies on; every other set would.
   return request.oid == driver::SetFormOf(driver::OID_802_11_BSSID_LIST_SCAN);
+}
+
+bool InterfaceOwner::AwaitTakeOver(const std::function<bool()>& ready, const std::function<void()>& wake,
+                                   std::chrono::milliseconds limit) {
+  Poll();
+  if (othersManage_) return false;
+  wake();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 std::optional<std::string> OwnedWpaControl::Request(std::string_view command) {

@@ -9,7 +9,10 @@
 // Without NetworkManager (no system bus, not running, interface unknown to
 // it) the bridge manages the interface.
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +44,17 @@ class InterfaceOwner {
   // Whether a request may go to the card now: everything while the bridge
   // manages; queries and the scan while NetworkManager does.
   bool Admits(const platform::RequestFrame& request) const;
+  // For a set Admits refused: asks NetworkManager again, since the utility
+  // sends its configuration right after releasing the card. Still managed:
+  // false at once. Released: `wake` has the bridge take the interface now,
+  // and the set waits (at most `limit`) until `ready` says the bridge's own
+  // supplicant serves it.
+  bool AwaitTakeOver(const std::function<bool()>& ready, const std::function<void()>& wake,
+                     std::chrono::milliseconds limit);
 
  private:
   std::string interface_;
+  std::mutex managerMutex_;  // the poller and the server thread both ask
   std::unique_ptr<platform::NetworkManager> manager_;
   std::atomic<bool> othersManage_{false};  // read by the server thread
 };

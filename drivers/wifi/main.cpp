@@ -42,6 +42,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr std::chrono::milliseconds kPollPeriod{500};
+// How long a set waits for the bridge to take the interface NetworkManager let go.
+constexpr std::chrono::milliseconds kTakeOverLimit{5000};
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -155,30 +157,45 @@ int Run(const Options& options) {
     std::fprintf(stderr, "tessaly-wifid: warning: the registry cannot be opened; no driver key\n");
   }
 
+  // The poller's wait: ended early to stop, or to take the interface at once.
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+  bool wakePoller = false;
+  std::atomic<unsigned> refreshes{0};
+  const auto wake = [&] {
+    {
+      std::lock_guard<std::mutex> lock(stopMutex);
+      wakePoller = true;
+    }
+    stopSignal.notify_all();
+  };
+  // A set while NetworkManager manages: refused, unless it has just let go;
+  // then it waits until the bridge's own supplicant has the interface.
+  const auto handle = [&](const platform::RequestFrame& r) {
+    if (owner.Admits(r)) return bridge.Handle(r);
+    const unsigned before = refreshes;
+    const auto ownSupplicantServes = [&] { return refreshes > before + 1 && bridge.View().reachable; };
+    if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kTakeOverLimit)) return platform::AnswerFrame{};
+    return bridge.Handle(r);
+  };
+
   platform::SocketServer server;
   wifi::ControlSocket control;
   const std::string controlSocket = (run / (id + ".ctl")).string();
-  const bool served =
-      server.Start(
-          devicePath,
-          [&](const platform::RequestFrame& r) { return owner.Admits(r) ? bridge.Handle(r) : platform::AnswerFrame{}; },
-          wifi::AdmitConnection) &&
-      wifi::RestrictSocketFile(devicePath) &&
-      control.Start(
-          controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
-          wifi::AdmitConnection) &&
-      wifi::RestrictSocketFile(controlSocket) &&
-      platform::DeviceTree::ForSystemRoot().Publish(
-          wifi::MakeDeviceEntry(options.interface, devicePath, options.driverKey, instanceId));
+  const bool served = server.Start(devicePath, handle, wifi::AdmitConnection) && wifi::RestrictSocketFile(devicePath) &&
+                      control.Start(
+                          controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
+                          wifi::AdmitConnection) &&
+                      wifi::RestrictSocketFile(controlSocket) &&
+                      platform::DeviceTree::ForSystemRoot().Publish(
+                          wifi::MakeDeviceEntry(options.interface, devicePath, options.driverKey, instanceId));
   if (!served) {
     std::fprintf(stderr, "tessaly-wifid: cannot serve %s or publish the device entry\n", devicePath.c_str());
     return kExitFailed;
   }
 
   // The poller keeps the answers fresh and the supplicant running.
-  std::mutex stopMutex;
-  std::condition_variable stopSignal;
-  bool stopping = false;
   wifi::SupplicantWatch watch(controlPath, kPollPeriod);
   std::thread poller([&] {
     std::unique_lock<std::mutex> lock(stopMutex);
@@ -195,12 +212,14 @@ int Run(const Options& options) {
         }
       }
       bridge.Refresh();
+      ++refreshes;
       const wifi::LinkView view = bridge.View();
       if (const auto line = watch.Note(view.reachable, view.unreachableReason, std::chrono::steady_clock::now())) {
         std::fprintf(stderr, "tessaly-wifid: %s\n", line->c_str());
       }
       lock.lock();
-      stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping; });
+      stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping || wakePoller; });
+      wakePoller = false;
     }
   });
   std::printf("device %s\n", devicePath.c_str());

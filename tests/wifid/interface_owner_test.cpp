@@ -101,6 +101,31 @@ TEST(InterfaceOwner, WhileNetworkManagerManagesTheBridgeOnlyWatches) {
   EXPECT_FALSE(owner.OthersManage());
 }
 
+TEST(InterfaceOwner, ASetRightAfterTheReleaseWaitsForTheBridgeOneStillManagedIsRefused) {
+  std::optional<bool> managed = true;
+  InterfaceOwner owner("wlan1", std::make_unique<FakeNetworkManager>(managed));
+  owner.Poll();
+  int wakes = 0;
+  int readyAfter = 3;  // the own supplicant serves at the third look
+  const auto ready = [&] { return --readyAfter <= 0; };
+  const auto wake = [&] { ++wakes; };
+
+  EXPECT_FALSE(owner.AwaitTakeOver(ready, wake, std::chrono::seconds(5)));
+  EXPECT_EQ(wakes, 0) << "NetworkManager still manages: nothing to take";
+  EXPECT_TRUE(owner.OthersManage());
+
+  managed = false;  // released a moment ago; the poller has not seen it yet
+  EXPECT_TRUE(owner.AwaitTakeOver(ready, wake, std::chrono::seconds(5)));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_FALSE(owner.OthersManage());
+
+  managed = true;
+  owner.Poll();
+  managed = false;
+  EXPECT_FALSE(owner.AwaitTakeOver([] { return false; }, wake, std::chrono::milliseconds(0)))
+      << "a bridge that cannot take the interface in time refuses the set";
+}
+
 TEST(InterfaceOwner, NetworkManagersSupplicantIsTheSystemOne) {
   EXPECT_EQ(SystemSupplicantSocket("wlan1"), "/run/wpa_supplicant/wlan1");
 }
