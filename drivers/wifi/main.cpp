@@ -42,8 +42,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr std::chrono::milliseconds kPollPeriod{500};
-// How long a set waits for the bridge to take the interface NetworkManager let go.
-constexpr std::chrono::milliseconds kTakeOverLimit{5000};
+// How long after NetworkManager let go sets wait for the bridge's own
+// supplicant, and how long one set may wait: below the utility's 2 s per
+// exchange, so its retries carry a set over the rest.
+constexpr std::chrono::milliseconds kTakeOverWindow{5000};
+constexpr std::chrono::milliseconds kSetWaitLimit{1500};
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -163,7 +166,13 @@ int Run(const Options& options) {
   bool stopping = false;
   bool wakePoller = false;
   std::atomic<unsigned> refreshes{0};
+  // Until then the bridge's own supplicant may still be coming up after a hand-over.
+  std::atomic<std::chrono::steady_clock::rep> takingOverUntil{0};
+  const auto markTakeOver = [&] {
+    takingOverUntil = (std::chrono::steady_clock::now() + kTakeOverWindow).time_since_epoch().count();
+  };
   const auto wake = [&] {
+    markTakeOver();
     {
       std::lock_guard<std::mutex> lock(stopMutex);
       wakePoller = true;
@@ -173,10 +182,16 @@ int Run(const Options& options) {
   // A set while NetworkManager manages: refused, unless it has just let go;
   // then it waits until the bridge's own supplicant has the interface.
   const auto handle = [&](const platform::RequestFrame& r) {
-    if (owner.Admits(r)) return bridge.Handle(r);
-    const unsigned before = refreshes;
-    const auto ownSupplicantServes = [&] { return refreshes > before + 1 && bridge.View().reachable; };
-    if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kTakeOverLimit)) return platform::AnswerFrame{};
+    const auto waitUntil = std::chrono::steady_clock::now() + kSetWaitLimit;
+    if (!owner.Admits(r)) {
+      const unsigned before = refreshes;
+      const auto ownSupplicantServes = [&] { return refreshes > before + 1 && bridge.View().reachable; };
+      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kSetWaitLimit)) return platform::AnswerFrame{};
+    }
+    while (std::chrono::steady_clock::now().time_since_epoch().count() < takingOverUntil &&
+           std::chrono::steady_clock::now() < waitUntil && !bridge.View().reachable) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return bridge.Handle(r);
   };
 
@@ -203,6 +218,7 @@ int Run(const Options& options) {
       lock.unlock();
       if (supplicant) {
         const bool changed = owner.Poll();
+        if (changed && !owner.OthersManage()) markTakeOver();
         if (owner.OthersManage()) {
           dhcp->Stop();
           supplicant->Stop();
