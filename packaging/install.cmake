@@ -96,6 +96,14 @@ endif()
 install(FILES ${packaging}/tessalyctl.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME tessalyctl)
 
+# The bridge as a system service (not enabled), its folders and group, and a
+# udev rule to start it for every wireless interface, shipped as an example
+# only. The unit names /usr/bin/tessaly-wifid: it is the package's.
+install(FILES ${packaging}/systemd/tessaly-wifid@.service DESTINATION lib/systemd/system)
+install(FILES ${packaging}/systemd/tessaly.tmpfiles DESTINATION lib/tmpfiles.d RENAME tessaly.conf)
+install(FILES ${packaging}/systemd/tessaly.sysusers DESTINATION lib/sysusers.d RENAME tessaly.conf)
+install(FILES ${packaging}/systemd/99-tessaly-wifid.rules.example DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The Debian package: `cpack -G DEB` in the build tree.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessaly)
@@ -118,12 +126,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
-# tessaly-wifid drives the standard supplicant and switches the radio by rfkill.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wpasupplicant")
+# tessaly-wifid drives the standard supplicant, switches the radio by rfkill
+# and gets addresses with dhcpcd.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, wpasupplicant")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, dhcpcd-base")
 # What the package puts under /etc is the administrator's to change.
+# The maintainer scripts make the netdev group and the machine's folders.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/debian/postinst ${packaging}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(TARGET Tessaly)
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/xdg/autostart/tessaly.desktop\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
 endif()
 include(CPack)
 

@@ -114,6 +114,9 @@ _tessalyctl() {
     radio)
       ((COMP_CWORD == 2)) && words="on off --help"
       ;;
+    manager)
+      ((COMP_CWORD == 2)) && words="show use-tessaly use-system --help"
+      ;;
     certs)
       if ((COMP_CWORD == 2)); then
         words="list --help"

@@ -7,7 +7,7 @@ TESSALY_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchma
   xvfb xauth trayer fonts-wqy-microhei clang-format ccache
   desktop-file-utils man-db groff scdoc dpkg-dev
   qemu-system-x86 linux-image-amd64 busybox-static hostapd wpasupplicant iw rfkill python3-minimal
-  openssl iproute2)
+  openssl iproute2 libsystemd-dev systemd dbus-daemon dhcpcd-base network-manager dnsmasq-base)
 
 tessaly_missing_packages() {
   local missing=() pkg

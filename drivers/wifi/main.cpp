@@ -4,6 +4,7 @@
 // publishes the device entry and driver key, and answers the utility's OIDs
 // by driving wpa_supplicant (its own, or a running one with --wpa-ctrl).
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,10 +18,14 @@
 #include <vector>
 
 #include "platform/device_tree.h"
+#include "platform/machine_state.h"
+#include "platform/network_manager_client.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
 #include "wifi/control_socket.h"
+#include "wifi/dhcp_client.h"
+#include "wifi/interface_owner.h"
 #include "wifi/linux_interface.h"
 #include "wifi/peer_access.h"
 #include "wifi/registration.h"
@@ -37,6 +42,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr std::chrono::milliseconds kPollPeriod{500};
+// How long after NetworkManager let go sets wait for the bridge's own
+// supplicant, and how long one set may wait: below the utility's 2 s per
+// exchange, so its retries carry a set over the rest.
+constexpr std::chrono::milliseconds kTakeOverWindow{5000};
+constexpr std::chrono::milliseconds kSetWaitLimit{1500};
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
@@ -88,6 +98,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, int& e
 }
 
 int Run(const Options& options) {
+  // Nothing it makes (sockets, state files) is for other users.
+  ::umask(S_IRWXO);
   if (::geteuid() != 0) {
     std::fprintf(stderr, "tessaly-wifid: must run as root (it reconfigures the machine's Wi-Fi)\n");
     return kExitFailed;
@@ -98,7 +110,7 @@ int Run(const Options& options) {
     std::fprintf(stderr, "tessaly-wifid: no network interface '%s'\n", options.interface.c_str());
     return kExitFailed;
   }
-  const std::filesystem::path run = platform::RunFolder();
+  const std::filesystem::path run = platform::CardSocketFolder();
   std::error_code ec;
   std::filesystem::create_directories(run, ec);
   if (ec) {
@@ -114,19 +126,27 @@ int Run(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<wifi::SupplicantProcess> supplicant;
+  std::unique_ptr<wifi::DhcpClient> dhcp;
   std::string controlPath = options.wpaControl;
+  // With a supplicant of its own the bridge shares the interface with NetworkManager, one at a time.
+  wifi::InterfaceOwner owner(options.interface,
+                             controlPath.empty() ? platform::NetworkManagerClient::ConnectSystemBus() : nullptr);
+  owner.Poll();
   if (controlPath.empty()) {
     supplicant =
         std::make_unique<wifi::SupplicantProcess>(options.interface, (run / ("wpa-" + options.interface)).string());
-    if (!supplicant->Start()) {
+    dhcp = std::make_unique<wifi::DhcpClient>(options.interface);
+    if (!owner.OthersManage() && !supplicant->Start()) {
       std::fprintf(stderr, "tessaly-wifid: cannot start wpa_supplicant\n");
       return kExitFailed;
     }
     controlPath = supplicant->ControlSocket();
   }
   wifi::WpaControlSocket wpa(controlPath, run.string());
+  wifi::WpaControlSocket systemWpa(wifi::SystemSupplicantSocket(options.interface), run.string());
+  wifi::OwnedWpaControl supplicantOfOwner(wpa, systemWpa, owner);
   // The files the supplicant reads (trusted roots, a client certificate and key) go to a folder only root may enter.
-  wifi::WifiBridge bridge(wpa, system, run / ("wifid-" + options.interface));
+  wifi::WifiBridge bridge(supplicantOfOwner, system, run / ("wifid-" + options.interface));
 
   const std::string id = wifi::DeviceId(options.interface);
   const std::string devicePath = (run / (id + ".sock")).string();
@@ -140,41 +160,82 @@ int Run(const Options& options) {
     std::fprintf(stderr, "tessaly-wifid: warning: the registry cannot be opened; no driver key\n");
   }
 
+  // The poller's wait: ended early to stop, or to take the interface at once.
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+  bool wakePoller = false;
+  std::atomic<unsigned> refreshes{0};
+  // Until then the bridge's own supplicant may still be coming up after a hand-over.
+  std::atomic<std::chrono::steady_clock::rep> takingOverUntil{0};
+  const auto markTakeOver = [&] {
+    takingOverUntil = (std::chrono::steady_clock::now() + kTakeOverWindow).time_since_epoch().count();
+  };
+  const auto wake = [&] {
+    markTakeOver();
+    {
+      std::lock_guard<std::mutex> lock(stopMutex);
+      wakePoller = true;
+    }
+    stopSignal.notify_all();
+  };
+  // A set while NetworkManager manages: refused, unless it has just let go;
+  // then it waits until the bridge's own supplicant has the interface.
+  const auto handle = [&](const platform::RequestFrame& r) {
+    const auto waitUntil = std::chrono::steady_clock::now() + kSetWaitLimit;
+    if (!owner.Admits(r)) {
+      const unsigned before = refreshes;
+      const auto ownSupplicantServes = [&] { return refreshes > before + 1 && bridge.View().reachable; };
+      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kSetWaitLimit)) return platform::AnswerFrame{};
+    }
+    while (std::chrono::steady_clock::now().time_since_epoch().count() < takingOverUntil &&
+           std::chrono::steady_clock::now() < waitUntil && !bridge.View().reachable) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return bridge.Handle(r);
+  };
+
   platform::SocketServer server;
   wifi::ControlSocket control;
   const std::string controlSocket = (run / (id + ".ctl")).string();
-  const bool served =
-      server.Start(
-          devicePath, [&](const platform::RequestFrame& r) { return bridge.Handle(r); }, wifi::AdmitConnection) &&
-      wifi::RestrictSocketFile(devicePath) &&
-      control.Start(
-          controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
-          wifi::AdmitConnection) &&
-      wifi::RestrictSocketFile(controlSocket) &&
-      platform::DeviceTree::ForSystemRoot().Publish(
-          wifi::MakeDeviceEntry(options.interface, devicePath, options.driverKey, instanceId));
+  const bool served = server.Start(devicePath, handle, wifi::AdmitConnection) && wifi::RestrictSocketFile(devicePath) &&
+                      control.Start(
+                          controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
+                          wifi::AdmitConnection) &&
+                      wifi::RestrictSocketFile(controlSocket) &&
+                      platform::DeviceTree::ForSystemRoot().Publish(
+                          wifi::MakeDeviceEntry(options.interface, devicePath, options.driverKey, instanceId));
   if (!served) {
     std::fprintf(stderr, "tessaly-wifid: cannot serve %s or publish the device entry\n", devicePath.c_str());
     return kExitFailed;
   }
 
   // The poller keeps the answers fresh and the supplicant running.
-  std::mutex stopMutex;
-  std::condition_variable stopSignal;
-  bool stopping = false;
   wifi::SupplicantWatch watch(controlPath, kPollPeriod);
   std::thread poller([&] {
     std::unique_lock<std::mutex> lock(stopMutex);
     while (!stopping) {
       lock.unlock();
-      if (supplicant) supplicant->KeepRunning();
+      if (supplicant) {
+        const bool changed = owner.Poll();
+        if (changed && !owner.OthersManage()) markTakeOver();
+        if (owner.OthersManage()) {
+          dhcp->Stop();
+          supplicant->Stop();
+          if (changed) owner.RestartManagerOnInterface();
+        } else if (supplicant->KeepRunning()) {
+          dhcp->KeepRunning();
+        }
+      }
       bridge.Refresh();
+      ++refreshes;
       const wifi::LinkView view = bridge.View();
       if (const auto line = watch.Note(view.reachable, view.unreachableReason, std::chrono::steady_clock::now())) {
         std::fprintf(stderr, "tessaly-wifid: %s\n", line->c_str());
       }
       lock.lock();
-      stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping; });
+      stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping || wakePoller; });
+      wakePoller = false;
     }
   });
   std::printf("device %s\n", devicePath.c_str());
@@ -192,6 +253,7 @@ int Run(const Options& options) {
   server.Stop();
   control.Stop();
   platform::DeviceTree::ForSystemRoot().Remove(id);
+  if (dhcp) dhcp->Stop();
   if (supplicant) supplicant->Stop();
   return kExitOk;
 }

@@ -48,7 +48,7 @@ platform::DeviceEntry MakeDeviceEntry(const std::string& interface, const std::s
   entry.hardwareIds = {std::string(driver::kLinuxWirelessBridgeId)};
   entry.friendlyName = std::string(kDriverDescription) + " (" + interface + ")";
   entry.deviceDescription = kDriverDescription;
-  entry.location = "Linux network interface " + interface;
+  entry.location = std::string(driver::kLinuxInterfaceLocation) + interface;
   entry.manufacturer = "Tessaly";
   entry.driverKeyName = DriverKeyName(driverKeyIndex);
   entry.netCfgInstanceId = instanceId;

@@ -3,11 +3,10 @@
 // a running one: started with an argument vector (no shell), its control
 // socket in a folder of the bridge under run/, stopped on exit and started
 // again when it dies.
-#include <sys/types.h>
-
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "wifi/child_process.h"
 
 namespace tessaly::wifi {
 
@@ -35,9 +34,7 @@ class SupplicantProcess {
   std::string interface_;
   std::string controlFolder_;
   std::string program_;
-  pid_t pid_ = -1;
-  std::chrono::steady_clock::time_point lastStart_{};
-  std::chrono::steady_clock::time_point diedAt_{};
+  ChildProcess process_;
 };
 
 }  // namespace tessaly::wifi

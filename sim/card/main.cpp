@@ -20,6 +20,7 @@
 #include "card/time_source.h"
 #include "platform/device_tree.h"
 #include "platform/install_layout.h"
+#include "platform/machine_state.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
@@ -60,11 +61,11 @@ void PrintUsage(std::FILE* out) {
 }
 
 std::filesystem::path DevicePathOf(const std::string& name) {
-  return platform::RunFolder() / ("simcard-" + name + ".sock");
+  return platform::CardSocketFolder() / ("simcard-" + name + ".sock");
 }
 
 std::filesystem::path ControlPathOf(const std::string& name) {
-  return platform::RunFolder() / ("simcard-" + name + ".ctl");
+  return platform::CardSocketFolder() / ("simcard-" + name + ".ctl");
 }
 
 int RunControl(const std::vector<std::string>& args) {
@@ -217,9 +218,9 @@ int RunCard(const std::vector<std::string>& args) {
   }
 
   std::error_code ec;
-  std::filesystem::create_directories(platform::RunFolder(), ec);
+  std::filesystem::create_directories(platform::CardSocketFolder(), ec);
   if (ec) {
-    std::fprintf(stderr, "tessaly-simcard: cannot create %s: %s\n", platform::RunFolder().c_str(),
+    std::fprintf(stderr, "tessaly-simcard: cannot create %s: %s\n", platform::CardSocketFolder().c_str(),
                  ec.message().c_str());
     return kExitFailed;
   }

@@ -88,7 +88,8 @@ std::vector<SimCardLink::Card> SystemCardLink::ListCards() {
     std::uint32_t returned = 0;
     if (!connection->Request(driver::OID_802_3_CURRENT_ADDRESS, mac, returned) || returned < mac.size()) continue;
     // The card's control socket sits next to its device socket, named by its entry.
-    cards.push_back({entry.devicePath, (platform::RunFolder() / (entry.id + ".ctl")).string(), mac});
+    cards.push_back({entry.devicePath,
+                     (std::filesystem::path(entry.devicePath).parent_path() / (entry.id + ".ctl")).string(), mac});
   }
   return cards;
 }

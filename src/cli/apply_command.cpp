@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/card_manager.h"
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
@@ -34,6 +35,7 @@ int RunApplyCommand(const Args& args) {
     return kExitFailed;
   }
   if (!session->BringUpCard("apply")) return kExitFailed;
+  if (!CardManager(*session).AllowsConfiguring("apply")) return kExitFailed;
   // Held until the card's answer is in, so another activation cannot slip in between.
   const auto lock = session->LockActivations();
   const profiles::ActivationResult sent = session->activation().ApplyAdapterConfiguration(true);

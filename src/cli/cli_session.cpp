@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/card_queries.h"
+#include "platform/machine_state.h"
 #include "platform/system_root.h"
 
 namespace tessaly::cli {
@@ -95,16 +96,21 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
 std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   std::unique_ptr<CliSession> session(new CliSession);
   const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
+  // Installed, a user outside the group hears why, not "no card found".
+  if (std::string problem = platform::MachineStateAccessProblem(); !problem.empty()) {
+    error = std::move(problem);
+    return nullptr;
+  }
   if (use == RootUse::kReadOnly) {
     std::error_code ignored;
-    const std::filesystem::path root = platform::SystemRootLocation();
+    const std::filesystem::path root = platform::MachineStateLocation();
     if (!std::filesystem::is_directory(root, ignored)) {
       error = "no system root at " + root.string();
       return nullptr;
     }
     // No registry yet: an empty one in memory stands in, so the command
     // finds no card and says so, and nothing is written.
-    if (!std::filesystem::exists(platform::RegistryFile(), ignored)) {
+    if (!std::filesystem::exists(platform::MachineRegistryFile(), ignored)) {
       std::unique_ptr<platform::Registry> empty = platform::OpenRegistry(":memory:");
       if (!empty) {
         error = "cannot open a registry in memory";
@@ -138,7 +144,8 @@ bool CliSession::BringUpCard(const char* command) {
     return false;
   }
   if (!found) {
-    std::fprintf(stderr, "tessalyctl %s: no card found under %s\n", command, platform::SystemRoot().string().c_str());
+    std::fprintf(stderr, "tessalyctl %s: no card found under %s\n", command,
+                 platform::MachineStateFolder().string().c_str());
     return false;
   }
   // An unanswered question leaves the radio counted as off.

@@ -139,6 +139,8 @@ class CliSession {
   dot1x::SupplicantSession& supplicant() { return core_->supplicant(); }
   shell::CommandQueue& queue() { return core_->queue(); }
   profiles::ConfigurationActivation& activation() { return core_->activation(); }
+  const platform::DeviceTree& devices() const { return core_->devices(); }
+  shell::SupplicantContexts& supplicantContexts() { return core_->supplicantContexts(); }
   // The store of the card brought up (valid after BringUpCard).
   profiles::ProfileStore Store() { return core_->Store(); }
 

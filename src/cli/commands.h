@@ -27,5 +27,6 @@ int RunCertsCommand(const Args& args);        // certs list [my|root]
 int RunAdvancedCommand(const Args& args);     // advanced show | set KEY=VALUE...
 int RunRadioCommand(const Args& args);        // radio on|off
 int RunConnectCommand(const Args& args);      // connect SSID|BSSID [OPTIONS]
+int RunManagerCommand(const Args& args);      // manager [show|use-tessaly|use-system]
 
 }  // namespace tessaly::cli

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/card_manager.h"
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
@@ -130,6 +131,7 @@ int RunConnectCommand(const Args& args) {
   auto session = CliSession::Open(error);
   if (!session) return Refuse(error);
   if (!session->BringUpCard("connect")) return kExitFailed;
+  if (!CardManager(*session).AllowsConfiguring("connect")) return kExitFailed;
 
   // The network is one of the scan, as on the page; a list a scan delivered
   // a moment ago serves when it holds the network.

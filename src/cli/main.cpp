@@ -30,6 +30,7 @@ const std::vector<Command>& Commands() {
       {"certs", "certs list [my|root] [--json] [--fields F,...]", tessaly::cli::RunCertsCommand},
       {"advanced", "advanced show [--json] | set KEY=VALUE...", tessaly::cli::RunAdvancedCommand},
       {"radio", "radio on|off", tessaly::cli::RunRadioCommand},
+      {"manager", "manager show | use-tessaly | use-system", tessaly::cli::RunManagerCommand},
       {"oid", "oid query 0xOID LENGTH | oid set 0xOID HEX [--tries N]", tessaly::cli::RunOidCommand},
       {"decode-bss", "decode-bss FILE [--json] [--fields F,...]", tessaly::cli::RunDecodeBssCommand},
       {"passphrase", "passphrase SSID PASSPHRASE", tessaly::cli::RunPassphraseCommand},

@@ -15,6 +15,7 @@
 #include "platform/device_tree.h"
 #include "platform/event_loop.h"
 #include "platform/hex_text.h"
+#include "platform/machine_state.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
@@ -176,7 +177,7 @@ int RunOidCommand(const Args& args) {
 
   const auto devicePath = FindCardPath();
   if (!devicePath) {
-    std::fprintf(stderr, "tessalyctl oid: no card found under %s\n", platform::SystemRoot().string().c_str());
+    std::fprintf(stderr, "tessalyctl oid: no card found under %s\n", platform::MachineStateFolder().string().c_str());
     return kExitFailed;
   }
   return action == "query" ? RunQuery(oid, length, *devicePath) : RunSet(oid, payload, tries, *devicePath);

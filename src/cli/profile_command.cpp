@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/card_manager.h"
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
@@ -151,6 +152,7 @@ int Delete(CliSession& session, const std::string& name) {
 // values are copied over the configuration in force (all or nothing), and
 // that configuration is sent to the card without the adapter-wide settings.
 int Activate(CliSession& session, const std::string& name) {
+  if (!CardManager(session).AllowsConfiguring("profile activate")) return kExitFailed;
   const profiles::ProfileStore store = session.Store();
   const auto stored = StoredName(store, name);
   const auto path = stored ? store.ProfileKeyPath(*stored) : std::nullopt;

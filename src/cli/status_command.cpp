@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/card_manager.h"
 #include "cli/cli_session.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
@@ -22,7 +23,8 @@ void PrintUsage() {
       "Usage: tessalyctl status [--json]\n"
       "Prints the card's link as 'key: value' lines. The first line is\n"
       "  status: Connected | Disconnected | RF OFF | NIC or driver not ready\n"
-      "and while connected: ssid, bssid, channel, signal (percent).\n"
+      "and while connected: ssid, bssid, channel, signal (percent); 'manager' names the\n"
+      "competing service (NetworkManager) while it manages the card.\n"
       "  --json  one JSON object with the same keys; channel and signal are numbers\n"
       "Exit status: 0 ok, 1 no card or no system root, 2 bad arguments.\n");
 }
@@ -76,6 +78,8 @@ int RunStatusCommand(const Args& args) {
   } else {
     AddConnected(queries, record);
   }
+  // Only when it matters: another manager owns the card.
+  if (CardManager manager(*session); manager.OthersManage()) record.Add("manager", manager.OthersName());
   PrintRendered(record.Render());
   if (session->CardSilent()) {
     CliSession::ReportSilentCard("status");

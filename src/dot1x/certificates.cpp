@@ -18,6 +18,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/hex_text.h"
+#include "platform/machine_state.h"
 #include "platform/system_root.h"
 #include "platform/utf8_text.h"
 
@@ -208,10 +209,11 @@ bool OptionalMatches(const std::optional<std::string>& current, const std::optio
 }  // namespace
 
 std::filesystem::path CertStoreFolder(CertStore store) {
-  const auto certs = platform::SystemRoot() / "certs";
-  if (store == CertStore::Personal) return certs / "my";
+  // Personal certificates are the user's; trusted roots the machine's.
+  if (store == CertStore::Personal) return platform::SystemRoot() / "certs" / "my";
+  const auto roots = platform::MachineStateFolder() / "certs" / "root";
   std::error_code error;
-  if (std::filesystem::is_directory(certs / "root", error)) return certs / "root";
+  if (std::filesystem::is_directory(roots, error)) return roots;
   return std::filesystem::path(kSystemTrustedRootFolder);
 }
 

@@ -29,6 +29,8 @@ inline constexpr std::array<std::string_view, 19> kSupportedUsbIds = {
 // an identifier of its own, outside the vendor's range, and counts as a PCI
 // card: a laptop's built-in radio sits on its PCI bus.
 inline constexpr std::string_view kLinuxWirelessBridgeId = "PCI\\VEN_7E55&DEV_44F0";
+// Its device entry's location: this text, then the interface's name.
+inline constexpr std::string_view kLinuxInterfaceLocation = "Linux network interface ";
 
 enum class CardBus { Pci, Usb };
 

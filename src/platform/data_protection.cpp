@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/machine_state.h"
 #include "platform/system_root.h"
 
 namespace tessaly::platform {
@@ -39,11 +40,10 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
-
 // The key file must hold exactly the key; anything else is left alone. A key
-// that others may read is made private first (`tightened` then says so).
-ProtectionKeyStatus ReadKey(const std::filesystem::path& file, Key& key, bool& tightened) {
+// open to more than `mode` allows is narrowed to it first (`tightened` then
+// says so).
+ProtectionKeyStatus ReadKey(const std::filesystem::path& file, mode_t mode, Key& key, bool& tightened) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) {
     if (errno == ENOENT) return ProtectionKeyStatus::kMissing;
@@ -52,7 +52,7 @@ ProtectionKeyStatus ReadKey(const std::filesystem::path& file, Key& key, bool& t
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return ProtectionKeyStatus::kUnreadable;
   if (!S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize)) return ProtectionKeyStatus::kMalformed;
-  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd.get(), kPrivateMode) == 0) tightened = true;
+  if ((info.st_mode & 0777 & ~mode) != 0 && ::fchmod(fd.get(), mode) == 0) tightened = true;
   std::size_t got = 0;
   while (got < kKeySize) {
     const ssize_t n = ::read(fd.get(), key.data() + got, kKeySize - got);
@@ -68,7 +68,7 @@ enum class KeyFileMade { kCreated, kAlreadyThere, kFailed };
 // Writes a fresh key to a private temporary file and links it into place.
 // link() never replaces an existing file, so when two processes race, both
 // end up using the one that landed first.
-KeyFileMade CreateKeyFile(const std::filesystem::path& file) {
+KeyFileMade CreateKeyFile(const std::filesystem::path& file, mode_t mode) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   KeyHolder fresh;
@@ -78,7 +78,7 @@ KeyFileMade CreateKeyFile(const std::filesystem::path& file) {
   const int raw = ::mkstemp(temp.data());  // mkstemp creates with mode 0600
   if (raw < 0) return KeyFileMade::kFailed;
   UniqueFd fd(raw);
-  bool ok = ::fchmod(fd.get(), kPrivateMode) == 0;
+  bool ok = ::fchmod(fd.get(), mode) == 0;
   std::size_t put = 0;
   while (ok && put < kKeySize) {
     const ssize_t n = ::write(fd.get(), fresh.bytes.data() + put, kKeySize - put);
@@ -99,14 +99,14 @@ KeyFileMade CreateKeyFile(const std::filesystem::path& file) {
   return result;
 }
 
-ProtectionKeyStatus LoadKey(const std::filesystem::path& keyFile, const DataProtection::NoticeHandler& notices,
-                            Key& key, bool create) {
+ProtectionKeyStatus LoadKey(const std::filesystem::path& keyFile, mode_t mode,
+                            const DataProtection::NoticeHandler& notices, Key& key, bool create) {
   bool tightened = false;
-  ProtectionKeyStatus status = ReadKey(keyFile, key, tightened);
+  ProtectionKeyStatus status = ReadKey(keyFile, mode, key, tightened);
   if (status == ProtectionKeyStatus::kMissing && create) {
-    const KeyFileMade made = CreateKeyFile(keyFile);
+    const KeyFileMade made = CreateKeyFile(keyFile, mode);
     if (made == KeyFileMade::kFailed) return ProtectionKeyStatus::kUnreadable;
-    status = ReadKey(keyFile, key, tightened);
+    status = ReadKey(keyFile, mode, key, tightened);
     if (status == ProtectionKeyStatus::kReady && made == KeyFileMade::kCreated) status = ProtectionKeyStatus::kCreated;
   }
   if (tightened && notices) notices(ProtectionNotice::kKeyPermissionsTightened);
@@ -115,21 +115,25 @@ ProtectionKeyStatus LoadKey(const std::filesystem::path& keyFile, const DataProt
 
 }  // namespace
 
-DataProtection::DataProtection(std::filesystem::path keyFile, NoticeHandler notices)
-    : keyFile_(std::move(keyFile)), notices_(std::move(notices)) {}
+DataProtection::DataProtection(std::filesystem::path keyFile, NoticeHandler notices, mode_t keyMode)
+    : keyFile_(std::move(keyFile)), notices_(std::move(notices)), keyMode_(keyMode & 0640) {}
 
 DataProtection DataProtection::ForCurrentUser(NoticeHandler notices) {
   return DataProtection(ProtectKeyFile(), std::move(notices));
 }
 
+DataProtection DataProtection::ForMachineState(NoticeHandler notices) {
+  return DataProtection(MachineKeyFile(), std::move(notices), MachineKeyMode(CurrentLayout()));
+}
+
 ProtectionKeyStatus DataProtection::CheckKey() const {
   KeyHolder key;
-  return LoadKey(keyFile_, notices_, key.bytes, false);
+  return LoadKey(keyFile_, keyMode_, notices_, key.bytes, false);
 }
 
 ProtectionKeyStatus DataProtection::PrepareKey() const {
   KeyHolder key;
-  return LoadKey(keyFile_, notices_, key.bytes, true);
+  return LoadKey(keyFile_, keyMode_, notices_, key.bytes, true);
 }
 
 bool DataProtection::IsProtectedForm(std::span<const std::uint8_t> bytes) {
@@ -138,7 +142,7 @@ bool DataProtection::IsProtectedForm(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_view clearText) const {
   KeyHolder key;
-  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, true))) return std::nullopt;
+  if (!KeyUsable(LoadKey(keyFile_, keyMode_, notices_, key.bytes, true))) return std::nullopt;
   if (clearText.size() > static_cast<std::size_t>(INT32_MAX) - kOverhead) return std::nullopt;
 
   std::vector<std::uint8_t> blob(kOverhead + clearText.size());
@@ -168,7 +172,8 @@ std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_vie
 std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t>& blob) const {
   if (!IsProtectedForm(blob) || blob.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   KeyHolder key;
-  if (!KeyUsable(LoadKey(keyFile_, notices_, key.bytes, false))) return std::nullopt;  // no key, nothing to reveal
+  if (!KeyUsable(LoadKey(keyFile_, keyMode_, notices_, key.bytes, false)))
+    return std::nullopt;  // no key, nothing to reveal
 
   const std::uint8_t* nonce = blob.data() + kFormatTag.size();
   const std::uint8_t* cipher = nonce + kNonceSize;

@@ -6,6 +6,8 @@
 // A key file that is there but is not a key is never replaced: the secrets
 // protected with the key it once held would be lost for good. Protection is
 // then unavailable until the user puts the right key back or removes it.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,7 +35,8 @@ inline bool KeyUsable(ProtectionKeyStatus status) {
 
 // Something the owner of the key ought to hear about.
 enum class ProtectionNotice {
-  // The key file was readable or writable by others; it was set to 0600.
+  // The key file was open to more than its mode allows (others, or the
+  // group for a user's key); it was narrowed to that mode.
   kKeyPermissionsTightened,
 };
 
@@ -41,9 +44,14 @@ class DataProtection {
  public:
   using NoticeHandler = std::function<void(ProtectionNotice)>;
 
-  explicit DataProtection(std::filesystem::path keyFile, NoticeHandler notices = {});
+  // `keyMode`: the key's file mode, 0600 for a user's key; a machine key
+  // its group may read is 0640. Nothing beyond 0640 is ever allowed.
+  explicit DataProtection(std::filesystem::path keyFile, NoticeHandler notices = {}, mode_t keyMode = 0600);
   // Protection of the current system root's key file.
   static DataProtection ForCurrentUser(NoticeHandler notices = {});
+  // Protection of secrets kept in machine state (stored profiles): the
+  // user's key in the one-folder layout, the machine key when installed.
+  static DataProtection ForMachineState(NoticeHandler notices = {});
 
   void SetNoticeHandler(NoticeHandler notices) { notices_ = std::move(notices); }
   const std::filesystem::path& KeyFile() const { return keyFile_; }
@@ -63,6 +71,7 @@ class DataProtection {
  private:
   std::filesystem::path keyFile_;
   NoticeHandler notices_;
+  mode_t keyMode_;
 };
 
 }  // namespace tessaly::platform

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/machine_state.h"
+#include "platform/nofollow_folder.h"
 #include "platform/system_root.h"
 #include "platform/unique_fd.h"
 
@@ -22,6 +24,8 @@ namespace tessaly::platform {
 namespace {
 
 constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{64} * 1024;
+// Read by the group too when the folder is shared; never by others.
+constexpr mode_t kEntryFileMode = 0640;
 
 bool ValidId(const std::string& id) {
   return !id.empty() && id.size() <= 255 && id.front() != '.' && id.find('/') == std::string::npos &&
@@ -97,10 +101,11 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-DeviceTree::DeviceTree(std::filesystem::path folder) : folder_(std::move(folder)) {}
+DeviceTree::DeviceTree(std::filesystem::path folder, mode_t folderMode)
+    : folder_(std::move(folder)), folderMode_(folderMode) {}
 
 DeviceTree DeviceTree::ForSystemRoot() {
-  return DeviceTree(DevicesFolder());
+  return DeviceTree(DevicesFolder(), MachineFolderMode(CurrentLayout()));
 }
 
 std::vector<DeviceEntry> DeviceTree::ListNetDevices() const {
@@ -136,23 +141,20 @@ bool DeviceTree::Publish(const DeviceEntry& entry) const {
     if (!ValidText(hardwareId)) return false;
   }
 
+  // The folder may be shared with a group (machine state): nothing planted
+  // in it or in its place is followed.
   std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  std::string temp = (folder_ / ("." + entry.id + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0 && WriteAll(fd, Format(entry)) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  const std::filesystem::path target = folder_ / entry.id;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (folder_.has_parent_path()) std::filesystem::create_directories(folder_.parent_path(), ec);
+  std::string error;
+  const auto folder = NoFollowFolder::Open(folder_, folderMode_, error);
+  return folder && folder->WriteFile(entry.id, Format(entry), kEntryFileMode, error);
 }
 
 bool DeviceTree::Remove(const std::string& id) const {
   if (!ValidId(id)) return false;
-  std::error_code ec;
-  return std::filesystem::remove(folder_ / id, ec) && !ec;
+  std::string error;
+  const auto folder = NoFollowFolder::Open(folder_, folderMode_, error);
+  return folder && folder->RemoveFile(id);
 }
 
 }  // namespace tessaly::platform

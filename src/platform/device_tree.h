@@ -1,6 +1,8 @@
 #pragma once
 // The device tree stand-in: network-class devices, one small file each under
 // devices/ of the system root, holding the properties discovery reads.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,7 +25,8 @@ struct DeviceEntry {
 
 class DeviceTree {
  public:
-  explicit DeviceTree(std::filesystem::path folder);
+  // `folderMode`: the mode the folder is made with when missing.
+  explicit DeviceTree(std::filesystem::path folder, mode_t folderMode = 0700);
   static DeviceTree ForSystemRoot();
 
   // Present network devices in a stable order (by id). Malformed files are
@@ -35,6 +38,7 @@ class DeviceTree {
 
  private:
   std::filesystem::path folder_;
+  mode_t folderMode_;
 };
 
 }  // namespace tessaly::platform

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
+#include "platform/machine_state.h"
+#include "platform/split_registry.h"
 #include "platform/system_root.h"
 #include "platform/unique_fd.h"
 
@@ -550,17 +553,24 @@ static_assert(kApplicationId == 1414745177, "schema text above repeats the mark"
 }  // namespace
 
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile) {
+  return OpenRegistry(databaseFile, 0600);
+}
+
+std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile, mode_t fileMode) {
   std::error_code ignored;
   if (databaseFile.has_parent_path()) std::filesystem::create_directories(databaseFile.parent_path(), ignored);
-  // SSIDs and identities are the user's own: a new file (and so its WAL and
-  // shared-memory files, which SQLite gives the database's mode) is made
-  // readable by its owner only, whatever the umask. An empty file is a new
-  // database to SQLite.
+  // SSIDs and identities are the user's own (or, installed, the machine's
+  // administrators'): a new file (and so its WAL and shared-memory files,
+  // which SQLite gives the database's mode) gets exactly `fileMode`, whatever
+  // the umask. An empty file is a new database to SQLite.
   const UniqueFd created(::open(databaseFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (created.valid()) ::fchmod(created.get(), fileMode & 0666);
 
+  // NOFOLLOW: a link planted in place of the database is refused, not opened.
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(databaseFile.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc =
+      sqlite3_open_v2(databaseFile.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   DbHandle db(raw);
   if (rc != SQLITE_OK || !db) return nullptr;
   sqlite3_extended_result_codes(db.get(), 1);
@@ -575,7 +585,9 @@ std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile
 }
 
 std::unique_ptr<Registry> OpenSystemRegistry() {
-  return OpenRegistry(RegistryFile());
+  const StateLayout layout = CurrentLayout();
+  if (layout == StateLayout::kOneFolder) return OpenRegistry(RegistryFile());
+  return OpenSplitRegistry(MachineRegistryFile(), MachineFileMode(layout), RegistryFile());
 }
 
 }  // namespace tessaly::platform

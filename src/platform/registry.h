@@ -7,6 +7,8 @@
 //
 // Paths use backslashes ("System\CurrentControlSet\..."); an empty path is
 // the root itself. No exceptions: failures are reported through results.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -87,7 +89,11 @@ class Registry {
 // Opens (creating when needed) the registry database. nullptr when the file
 // cannot be opened or is not a registry.
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile);
-// The registry of the current system root.
+// The same, a new file made with `fileMode` (0600 above).
+std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile, mode_t fileMode);
+// The registry of this machine and user: one file in the one-folder layout;
+// installed, the local-machine root in machine state and the current-user
+// root in the user's root (see platform/machine_state.h).
 std::unique_ptr<Registry> OpenSystemRegistry();
 
 }  // namespace tessaly::platform

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/machine_state.h"
+
 namespace tessaly::platform {
 
 namespace {
@@ -43,7 +45,7 @@ std::filesystem::path RegistryFile() {
   return SystemRoot() / "registry.db";
 }
 std::filesystem::path DevicesFolder() {
-  return SystemRoot() / "devices";
+  return MachineStateFolder() / "devices";
 }
 std::filesystem::path RunFolder() {
   return SystemRoot() / "run";

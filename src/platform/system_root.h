@@ -17,7 +17,7 @@ std::filesystem::path SystemRootLocation();
 // Well-known places below the root; the folders are created on demand by
 // their users, not here.
 std::filesystem::path RegistryFile();    // registry.db
-std::filesystem::path DevicesFolder();   // devices/
+std::filesystem::path DevicesFolder();   // devices/ of the machine state (machine_state.h)
 std::filesystem::path RunFolder();       // run/
 std::filesystem::path ProtectKeyFile();  // protect.key
 

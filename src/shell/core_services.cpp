@@ -1,13 +1,18 @@
 #include "shell/core_services.h"
 
+#include "platform/machine_state.h"
 #include "platform/system_root.h"
 
 namespace tessaly::shell {
 
 std::unique_ptr<CoreServices> CoreServices::Open(const CoreOptions& options, std::string& error) {
+  if (std::string problem = platform::MachineStateAccessProblem(); !problem.empty()) {
+    error = std::move(problem);
+    return nullptr;
+  }
   std::unique_ptr<platform::Registry> registry = platform::OpenSystemRegistry();
   if (!registry) {
-    error = "cannot open the registry " + platform::RegistryFile().string();
+    error = "cannot open the registry " + platform::MachineRegistryFile().string();
     return nullptr;
   }
   return std::make_unique<CoreServices>(std::move(registry), options);
@@ -15,7 +20,7 @@ std::unique_ptr<CoreServices> CoreServices::Open(const CoreOptions& options, std
 
 CoreServices::CoreServices(std::unique_ptr<platform::Registry> registry, const CoreOptions& options)
     : registry_(std::move(registry)),
-      protection_(platform::DataProtection::ForCurrentUser()),
+      protection_(platform::DataProtection::ForMachineState()),
       devices_(platform::DeviceTree::ForSystemRoot()),
       timers_(options.timers),
       channel_(transport_, timers_),

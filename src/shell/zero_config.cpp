@@ -103,6 +103,9 @@ std::int32_t ComputeZeroConfigState(std::int32_t osVersionCode, ZeroConfigServic
   if (osVersionCode < driver::kOsWinXp) return driver::kZeroConfigAbsent;
   const std::optional<ServiceState> state = service.QueryState();
   if (!state || *state != ServiceState::kRunning) return driver::kZeroConfigAbsent;
+  if (const std::optional<bool> managed = service.ManagesCard()) {
+    return *managed ? driver::kZeroConfigManagesCard : driver::kZeroConfigLeavesCard;
+  }
 
   // A card without an entry of its own is managed by the running service.
   const std::string key = ZeroConfigInterfaceKey(adapterInstanceId);
@@ -130,6 +133,7 @@ void ZeroConfigSwitch::StopZeroConfigService() {
 }
 
 void ZeroConfigSwitch::HandCardToService() {
+  if (service_.HandCardOver()) return;
   const std::string key = ZeroConfigInterfaceKey(card_.adapterInstanceId);
   if (key.empty()) return;
   const std::optional<platform::RegValue> value = registry_.GetValue(RegRoot::LocalMachine, key, kControlFlagsValue);

@@ -4,8 +4,10 @@
 // CardState::zeroConfigState and decides whether the tray scans and
 // re-activates, and whether the pages may configure the card.
 //
-// On Linux the service is a stand-in kept in the registry, so tests and the
-// simulated card can start, stop and flip it (docs/zero-config.md):
+// For a real wireless interface the service is NetworkManager
+// (shell/network_manager_service.h). For the simulated card it is a stand-in
+// kept in the registry, so tests can start, stop and flip it
+// (docs/zero-config.md):
 //   HKLM\SYSTEM\CurrentControlSet\Services\WZCSVC        "CurrentState" (DWORD)
 //   HKLM\SOFTWARE\Microsoft\WZCSVC\Parameters\Interfaces\<instance id>
 //                                                        "ControlFlags" (4 bytes)
@@ -55,6 +57,13 @@ class ZeroConfigService {
   virtual bool Stop() = 0;
   // Starts the service without arguments. False when it could not be started.
   virtual bool Start() = 0;
+  // Whether the service manages this card, where the service keeps that
+  // itself (NetworkManager's "Managed"); nullopt where the card's
+  // "ControlFlags" in the registry say.
+  virtual std::optional<bool> ManagesCard() { return std::nullopt; }
+  // Hands this card to the service, where the service keeps the flag
+  // itself; false where the card's "ControlFlags" are to be set instead.
+  virtual bool HandCardOver() { return false; }
 };
 
 // The registry stand-in: the service is installed while its key exists; a

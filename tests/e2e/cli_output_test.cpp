@@ -127,6 +127,7 @@ const std::vector<std::vector<std::string>> kHelpCommands = {
     {"advanced", "show"},
     {"advanced", "set"},
     {"radio"},
+    {"manager"},
     {"oid"},
     {"oid", "query"},
     {"oid", "set"},

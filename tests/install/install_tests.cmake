@@ -16,8 +16,12 @@ add_test(NAME install_man_pages_render
 add_test(NAME install_completion_offers_commands
          COMMAND ${install_tests}/completion_test.sh ${CMAKE_SOURCE_DIR}/packaging/tessalyctl.bash
                  $<TARGET_FILE:tessalyctl>)
+add_test(NAME install_service_unit_verifies
+         COMMAND ${install_tests}/service_unit_test.sh "${CMAKE_SOURCE_DIR}/packaging/systemd/tessaly-wifid@.service"
+                 $<TARGET_FILE:tessaly-wifid>)
 set_tests_properties(install_desktop_entries_validate install_man_pages_render install_completion_offers_commands
-                     PROPERTIES LABELS install TIMEOUT 60)
+                     install_service_unit_verifies PROPERTIES LABELS install TIMEOUT 60)
+set_tests_properties(install_service_unit_verifies PROPERTIES SKIP_RETURN_CODE 77)
 # Installing and packing read the whole build tree and write its install
 # manifest: one at a time. They start the programs, as e2e tests do (so the
 # sanitizer run leaves them out). A test that cannot hide the trees skips (77).

@@ -19,11 +19,16 @@ info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 [ -n "$depends" ] || fail "dpkg-deb --info lists no Depends"
 echo "Depends: $depends"
-needed=(libsqlite3-0 libssl3 'libstdc\+\+6')
+needed=(libsqlite3-0 libssl3 'libstdc\+\+6' wpasupplicant)
 # The windowed utility (not built without Qt) brings the Qt packages.
 grep -q ' \./usr/bin/Tessaly$' "$work/contents" && needed+=(libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
 for package in "${needed[@]}"; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
+recommends=$(sed -n 's/^ Recommends: //p' <<<"$info")
+grep -Eq "(^|, )dhcpcd-base( |,|$)" <<<"$recommends" || fail "Recommends lacks dhcpcd-base: $recommends"
+for script in postinst postrm; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "\./$script" || fail "the package has no $script"
 done
 outside=$(awk '{ print $6 }' "$work/contents" | grep -Ev '^\./$|^\./(usr|etc)/')
 [ -z "$outside" ] || fail "files outside /usr and /etc: $outside"
@@ -31,6 +36,12 @@ grep -q ' \./usr/local/' "$work/contents" && fail "files under /usr/local: $(gre
 grep -q ' \./usr/bin/tessalyctl$' "$work/contents" || fail "no /usr/bin/tessalyctl in the package"
 echo "contents: $(wc -l <"$work/contents") entries, all under /usr and /etc"
 
+for file in usr/lib/systemd/system/tessaly-wifid@.service usr/lib/tmpfiles.d/tessaly.conf usr/lib/sysusers.d/tessaly.conf; do
+  grep -q " \./$file\$" "$work/contents" || fail "no /$file in the package"
+done
 dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x"
+"$here/service_unit_test.sh" "$work/unpacked/usr/lib/systemd/system/tessaly-wifid@.service" \
+  "$work/unpacked/usr/bin/tessaly-wifid"
+[ $? = 1 ] && fail "the packed service unit"
 check_names_no_build_folder "$work/unpacked" "packed files" "$source" "$build"
 "$here/installed_programs.sh" "$work/unpacked/usr" "$build" "$source"

@@ -9,11 +9,15 @@
 
 #include "driver/card_state.h"
 #include "driver/oid_channel.h"
+#include "driver/supported_cards.h"
 #include "platform/data_protection.h"
+#include "platform/device_tree.h"
 #include "platform/manual_clock.h"
+#include "platform/network_manager_client.h"
 #include "platform/registry.h"
 #include "profiles/configuration_activation.h"
 #include "shell/command_queue.h"
+#include "shell/network_manager_service.h"
 #include "shell/wep_error_check.h"
 #include "support/fake_authentication.h"
 #include "support/fake_card_transport.h"
@@ -230,6 +234,169 @@ TEST_F(ZeroConfigTest, RegistryServiceStandIn) {
 
   registry->SetText(RegRoot::LocalMachine, kZeroConfigServiceKey, kZeroConfigStateValue, "4");
   EXPECT_EQ(standIn.QueryState(), std::nullopt);  // not a DWORD
+}
+
+// NetworkManager as the bus would show it, with every change written down.
+class FakeNetworkManager final : public platform::NetworkManager {
+ public:
+  bool Running() override { return running; }
+  std::optional<bool> Managed(std::string_view interface) override {
+    if (!running || interface != known) return std::nullopt;
+    return managed;
+  }
+  bool SetManaged(std::string_view interface, bool value) override {
+    calls.push_back(std::string(interface) + (value ? " managed" : " unmanaged"));
+    if (!running || interface != known) return false;
+    managed = value;
+    return true;
+  }
+  bool running = true;
+  bool managed = true;
+  std::string known = "wlan1";
+  std::vector<std::string> calls;
+};
+
+class NetworkManagerZeroConfigTest : public ZeroConfigTest {
+ protected:
+  FakeNetworkManager manager;
+  NetworkManagerService networkManager{manager, "wlan1"};
+  ZeroConfigSwitch nmSwitch{networkManager, *registry, card, supplicant, activation};
+};
+
+TEST_F(NetworkManagerZeroConfigTest, StateFromNetworkManagerAndTheDevicesManagedFlag) {
+  struct Case {
+    const char* name;
+    bool running;
+    bool managed;
+    const char* known;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"no NetworkManager", false, true, "wlan1", kZeroConfigAbsent},
+      {"manages the card", true, true, "wlan1", kZeroConfigManagesCard},
+      {"leaves the card", true, false, "wlan1", kZeroConfigLeavesCard},
+      {"does not know the interface", true, true, "wlan0", kZeroConfigLeavesCard},
+  };
+  // The registry stand-in's flags say the opposite: they are not asked.
+  InstallService(1);
+  SetFlags(RegValue::Dword("ControlFlags", 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.running = c.running;
+    manager.managed = c.managed;
+    manager.known = c.known;
+    nmSwitch.RefreshZeroConfigState();
+    EXPECT_EQ(card.zeroConfigState, c.expected);
+  }
+  EXPECT_TRUE(manager.calls.empty()) << "reading changes nothing";
+}
+
+TEST_F(NetworkManagerZeroConfigTest, TakingTheCardReleasesItFromNetworkManagerWithoutStoppingIt) {
+  nmSwitch.RefreshZeroConfigState();
+  ASSERT_EQ(card.zeroConfigState, kZeroConfigManagesCard);
+  nmSwitch.UseThisUtility();
+  EXPECT_EQ(manager.calls, std::vector<std::string>{"wlan1 unmanaged"});
+  EXPECT_TRUE(manager.running);
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigAbsent);
+  ASSERT_NE(queue.LastActivation(), nullptr);
+  EXPECT_EQ(SsidText(queue.LastActivation()->ssid), "office");
+  nmSwitch.RefreshZeroConfigState();  // the next poll: running, leaving the card
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigLeavesCard);
+  EXPECT_FALSE(registry->KeyExists(RegRoot::LocalMachine, CardKey()));
+}
+
+TEST_F(NetworkManagerZeroConfigTest, HandingTheCardBackSetsManagedOnly) {
+  manager.managed = false;
+  supplicant.adapter = true;
+  nmSwitch.UseZeroConfig();
+  EXPECT_EQ(manager.calls, std::vector<std::string>{"wlan1 managed"});
+  EXPECT_TRUE(manager.managed);
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigManagesCard);
+  EXPECT_EQ(supplicant.calls, std::vector<std::string>{"release-adapter"});
+  EXPECT_FALSE(registry->KeyExists(RegRoot::LocalMachine, CardKey()));
+  nmSwitch.RefreshZeroConfigState();
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigManagesCard);
+
+  manager.calls.clear();
+  nmSwitch.StopZeroConfigService();  // what the access-point switch sends
+  EXPECT_EQ(manager.calls, std::vector<std::string>{"wlan1 unmanaged"});
+  EXPECT_TRUE(manager.running);
+}
+
+TEST(BridgeInterface, OnlyABridgesEntryNamesAnInterface) {
+  struct Case {
+    const char* name;
+    std::string hardwareId;
+    std::string location;
+    std::optional<std::string> expected;
+  };
+  const std::string bridge(driver::kLinuxWirelessBridgeId);
+  const Case cases[] = {
+      {"bridge", bridge, "Linux network interface wlan1", "wlan1"},
+      {"bridge without a name", bridge, "Linux network interface ", std::nullopt},
+      {"bridge, other location", bridge, "PCI bus 2", std::nullopt},
+      {"simulated card", "PCI\\VEN_7E55&DEV_4400", "Linux network interface wlan1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    platform::DeviceEntry entry;
+    entry.hardwareIds = {c.hardwareId};
+    entry.location = c.location;
+    EXPECT_EQ(BridgeInterfaceOf(entry), c.expected) << c.name;
+  }
+}
+
+class CompetingServiceTest : public ZeroConfigTest {
+ protected:
+  void Publish(const std::string& id, std::string_view hardwareId, const std::string& location) {
+    platform::DeviceEntry entry;
+    entry.id = id;
+    entry.hardwareIds = {std::string(hardwareId)};
+    entry.location = location;
+    entry.devicePath = (root / (id + ".sock")).string();
+    ASSERT_TRUE(devices.Publish(entry));
+  }
+  std::unique_ptr<platform::NetworkManager> Connect() {
+    ++connects;
+    if (!busThere) return nullptr;
+    auto fake = std::make_unique<FakeNetworkManager>();
+    fake->managed = false;
+    return fake;
+  }
+
+  platform::DeviceTree devices{root / "devices"};
+  int connects = 0;
+  bool busThere = true;
+  CompetingServiceForCard competing{service, devices, card, [this] { return Connect(); }};
+  ZeroConfigSwitch forCard{competing, *registry, card, supplicant, activation};
+};
+
+TEST_F(CompetingServiceTest, ARealInterfaceAsksNetworkManagerTheSimulatedCardTheRegistry) {
+  Publish("sim", "PCI\\VEN_7E55&DEV_4400", "PCI bus 2");
+  Publish("wifi-wlan1", driver::kLinuxWirelessBridgeId, "Linux network interface wlan1");
+  InstallService(4);  // the stand-in runs and manages every card
+
+  card.devicePath = (root / "sim.sock").string();
+  forCard.RefreshZeroConfigState();
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigManagesCard);
+  EXPECT_EQ(connects, 0);
+
+  card.devicePath = (root / "wifi-wlan1.sock").string();
+  forCard.RefreshZeroConfigState();
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigLeavesCard) << "NetworkManager's Managed is off";
+  forCard.RefreshZeroConfigState();
+  EXPECT_EQ(connects, 1) << "one connection to the bus serves every poll";
+}
+
+TEST_F(CompetingServiceTest, ARealInterfaceWithoutASystemBusHasNoCompetingService) {
+  Publish("wifi-wlan1", driver::kLinuxWirelessBridgeId, "Linux network interface wlan1");
+  InstallService(4);
+  busThere = false;
+  card.devicePath = (root / "wifi-wlan1.sock").string();
+  forCard.RefreshZeroConfigState();
+  EXPECT_EQ(card.zeroConfigState, kZeroConfigAbsent);
+  forCard.UseZeroConfig();
+  EXPECT_TRUE(service.controls.empty()) << "the stand-in is not the real interface's service";
+  EXPECT_FALSE(registry->KeyExists(RegRoot::LocalMachine, CardKey()));
 }
 
 }  // namespace

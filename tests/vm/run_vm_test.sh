@@ -22,7 +22,9 @@ case "$BUILD/" in
      SHARES+=(-virtfs "local,path=$BUILD,mount_tag=tessalybuild,security_model=none,readonly=on,multidevs=remap") ;;
 esac
 KERNEL=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
-for tool in qemu-system-x86_64 busybox hostapd wpa_supplicant iw openssl; do
+# A script names the further tools it needs on a "# needs:" line.
+needs=$(sed -n 's/^# needs: //p' "$SCRIPT")
+for tool in qemu-system-x86_64 busybox hostapd wpa_supplicant iw openssl $needs; do
   command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin:/sbin command -v "$tool" >/dev/null ||
     { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -68,6 +70,7 @@ chmod +x "$INITRD/init"
 ACCEL=(-accel tcg -cpu max)
 if [ -r /dev/kvm ] && [ -w /dev/kvm ] && grep -qE '\b(vmx|svm)\b' /proc/cpuinfo; then ACCEL=(-accel kvm -cpu host); fi
 LOG="$BUILD/vm-test.log"
+[ "$(basename "$SCRIPT")" = inside.sh ] || LOG="$BUILD/vm-test-$(basename "$SCRIPT" .sh).log"
 start=$(date +%s)
 timeout 280 qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \

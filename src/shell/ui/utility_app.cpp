@@ -24,6 +24,7 @@
 #include "resources/ui/ui_texts.h"
 #include "shell/app_startup.h"
 #include "shell/core_services.h"
+#include "shell/network_manager_service.h"
 #include "shell/posted_commands.h"
 #include "shell/process_starter.h"
 #include "shell/survey_queue.h"
@@ -274,7 +275,10 @@ int CUtilityApp::Run() {
   // not one each (the card's socket keeps it while the poll goes on).
   core->keptConnection().Keep(true);
   // The tray's own parts.
-  shell::RegistryZeroConfigService zeroConfigService(core->registry());
+  // NetworkManager competes for a real interface, the registry stand-in for the simulated card.
+  shell::RegistryZeroConfigService zeroConfigStandIn(core->registry());
+  shell::CompetingServiceForCard zeroConfigService(zeroConfigStandIn, core->devices(), core->card(),
+                                                   shell::ConnectSystemNetworkManager);
   shell::PosixProcessStarter processStarter;
   status::LinuxNetInterfaceSource interfaces;
   DesktopHelpViewer helpViewer;
