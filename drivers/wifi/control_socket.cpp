@@ -17,8 +17,8 @@ constexpr int kWriteTimeoutMs = 5000;
 std::optional<std::string> ReadControlLine(int client, int stopFd, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string line;
-  char buffer[sim::kMaxControlLine];
-  while (line.size() <= sim::kMaxControlLine) {
+  char buffer[cardline::kMaxControlLine];
+  while (line.size() <= cardline::kMaxControlLine) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<std::string> ReadControlLine(int client, int stopFd, int timeoutMs
     line.append(buffer, static_cast<std::size_t>(got));
     const std::size_t end = line.find('\n');
     if (end != std::string::npos) {
-      if (end > sim::kMaxControlLine) return std::nullopt;
+      if (end > cardline::kMaxControlLine) return std::nullopt;
       line.resize(end);
       return line;
     }
@@ -47,7 +47,7 @@ bool ControlSocket::Start(const std::string& path, Handler handler, Admission ad
     if (admit_ && !admit_(client)) return;
     const auto line = ReadControlLine(client, stopFd, kReadTimeoutMs);
     if (!line) return;
-    sim::WriteAllWithin(client, sim::EncodeControlReply(handler_(*line)), kWriteTimeoutMs);
+    cardline::WriteAllWithin(client, cardline::EncodeControlReply(handler_(*line)), kWriteTimeoutMs);
   });
   return result == platform::UnixSocketListener::StartResult::kStarted;
 }

@@ -2,14 +2,14 @@
 // The bridge's control socket (run/wifid-IFACE.ctl): the supplicant library
 // finds it next to the device socket, as it finds a simulated card's, and
 // sends "auth status [credentials]" lines in the same protocol
-// (wire/control_wire.h). One line per connection; a client that sends no
+// (cardline/control_wire.h). One line per connection; a client that sends no
 // whole line in time, or an overlong one, is dropped.
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "cardline/control_wire.h"
 #include "platform/socket_listener.h"
-#include "wire/control_wire.h"
 
 namespace tessaly::wifi {
 
@@ -19,7 +19,7 @@ std::optional<std::string> ReadControlLine(int client, int stopFd, int timeoutMs
 
 class ControlSocket {
  public:
-  using Handler = std::function<sim::ControlReply(const std::string& line)>;
+  using Handler = std::function<cardline::ControlReply(const std::string& line)>;
   using Admission = std::function<bool(int client)>;
 
   bool Start(const std::string& path, Handler handler, Admission admit);

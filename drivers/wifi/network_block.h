@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "wire/port_credentials_codec.h"
+#include "cardline/port_credentials_codec.h"
 
 namespace tessaly::wifi {
 
@@ -50,7 +50,7 @@ enum class CarryProblem {
   // TLS proves itself with a client certificate, and none was named.
   ClientCertificate,
 };
-CarryProblem CarryProblemOf(const sim::PortCredentials& given);
+CarryProblem CarryProblemOf(const cardline::PortCredentials& given);
 
 // Where the bridge wrote the client certificate (with its chain) and its
 // private key for the supplicant; empty when the credentials name none.
@@ -66,7 +66,8 @@ struct ClientCertFiles {
 // server check asks for; a check without one gives no fields, so the block
 // never joins an unchecked server. A named client certificate without its
 // files gives none either.
-std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind,
+                                                                  const cardline::PortCredentials& given,
                                                                   const std::string& caFile,
                                                                   const ClientCertFiles& client = {});
 

@@ -210,7 +210,7 @@ void WifiBridge::Join(const std::string& ssid, const std::optional<Mac>& bssid) 
   view_.rejected = false;
 }
 
-bool WifiBridge::WriteServerRoots(const sim::ServerCheck& check) {
+bool WifiBridge::WriteServerRoots(const cardline::ServerCheck& check) {
   const std::filesystem::path folder = dot1x::CertStoreFolder(dot1x::CertStore::TrustedRoot);
   const std::string pem = dot1x::CertFolderPem(folder, check.rootThumbprint);
   if (pem.empty()) {
@@ -248,7 +248,7 @@ WifiBridge::Handover WifiBridge::WriteClientCert(const std::vector<std::uint8_t>
   return Handover::Done;
 }
 
-WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
+WifiBridge::Handover WifiBridge::ApplyCredentials(const cardline::PortCredentials& credentials) {
   switch (CarryProblemOf(credentials)) {
     case CarryProblem::Method:
       return Handover::MethodNotCarried;
@@ -270,7 +270,7 @@ WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& cr
   for (const auto& [field, value] : fields) {
     if (!Ok(prefix + field + " " + value)) return Handover::Refused;
   }
-  appliedCredentials_ = sim::EncodePortCredentials(credentials);
+  appliedCredentials_ = cardline::EncodePortCredentials(credentials);
   credentials_ = credentials;
   {
     std::lock_guard<std::mutex> viewLock(viewMutex_);
@@ -279,22 +279,22 @@ WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& cr
   return Ok("SELECT_NETWORK " + std::to_string(blockId_)) ? Handover::Done : Handover::Refused;
 }
 
-sim::PortVerdict WifiBridge::VerdictOf(Handover handover) {
+cardline::PortVerdict WifiBridge::VerdictOf(Handover handover) {
   switch (handover) {
     case Handover::Done:
-      return sim::PortVerdict::Associating;
+      return cardline::PortVerdict::Associating;
     case Handover::MethodNotCarried:
-      return sim::PortVerdict::MethodUnusable;
+      return cardline::PortVerdict::MethodUnusable;
     case Handover::NoClientCertificate:
-      return sim::PortVerdict::CertificateMissing;
+      return cardline::PortVerdict::CertificateMissing;
     case Handover::Refused:
       break;
   }
-  return sim::PortVerdict::PasswordRejected;
+  return cardline::PortVerdict::PasswordRejected;
 }
 
-sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
-  sim::ControlReply reply;
+cardline::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
+  cardline::ControlReply reply;
   std::vector<std::string> words;
   for (std::size_t at = 0; at < line.size();) {
     const std::size_t end = std::min(line.find(' ', at), line.size());
@@ -305,38 +305,38 @@ sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
     reply.message = "this card takes only: auth status [credentials]";
     return reply;
   }
-  std::optional<sim::PortCredentials> given;
+  std::optional<cardline::PortCredentials> given;
   if (words.size() > 2) {
-    sim::PortCredentials parsed;
+    cardline::PortCredentials parsed;
     std::string error;
     // The message names the fault only; the line itself holds secrets.
-    if (!sim::ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) {
+    if (!cardline::ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) {
       reply.message = error;
       return reply;
     }
     given = std::move(parsed);
   }
-  sim::PortJudgement judgement{given ? sim::PortVerdict::Associating : sim::PortVerdict::Idle, {}};
+  cardline::PortJudgement judgement{given ? cardline::PortVerdict::Associating : cardline::PortVerdict::Idle, {}};
   std::lock_guard<std::mutex> lock(mutex_);
   const bool wpaBlock = blockId_ >= 0 && (blockKind_ == BlockKind::WpaPsk || blockKind_ == BlockKind::WpaEap);
   if (wpaBlock) {
     const LinkView view = View();
-    judgement.verdict = sim::PortVerdict::Associating;
-    if (given && sim::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
+    judgement.verdict = cardline::PortVerdict::Associating;
+    if (given && cardline::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
       judgement.verdict = VerdictOf(ApplyCredentials(*given));
     } else if (!given && !appliedCredentials_ && blockKind_ == BlockKind::WpaEap) {
       // The network's method is only known once the exchange runs; asking
       // in tunnel form makes the session answer with the profile's own
       // method and credentials (an identity request would turn it to LEAP).
-      judgement = {sim::PortVerdict::NeedsCredentials, "peap"};
+      judgement = {cardline::PortVerdict::NeedsCredentials, "peap"};
     } else if (view.rejected || (!view.connected && appliedCredentials_ && BlockRefused())) {
-      judgement.verdict = sim::PortVerdict::PasswordRejected;
+      judgement.verdict = cardline::PortVerdict::PasswordRejected;
     } else if (view.connected && appliedCredentials_) {
-      judgement.verdict = sim::PortVerdict::Accepted;
+      judgement.verdict = cardline::PortVerdict::Accepted;
     }
   }
   reply.ok = true;
-  reply.lines.push_back(sim::FormatJudgement(judgement));
+  reply.lines.push_back(cardline::FormatJudgement(judgement));
   return reply;
 }
 

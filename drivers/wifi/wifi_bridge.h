@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "cardline/control_wire.h"
 #include "platform/socket_transport.h"
 #include "wifi/linux_interface.h"
 #include "wifi/network_block.h"
 #include "wifi/wpa_control.h"
-#include "wire/control_wire.h"
 
 namespace tessaly::wifi {
 
@@ -57,7 +57,7 @@ class WifiBridge {
   // it was told to join is handed to it again.
   void Refresh();
   // One line of the card's control socket: "auth status [credentials]".
-  sim::ControlReply HandleControlLine(const std::string& line);
+  cardline::ControlReply HandleControlLine(const std::string& line);
 
   LinkView View() const;
 
@@ -91,16 +91,16 @@ class WifiBridge {
   void Join(const std::string& ssid, const std::optional<Mac>& bssid);
   bool SendBlock(const NetworkBlock& block);
   enum class Handover { Done, Refused, MethodNotCarried, NoClientCertificate };
-  Handover ApplyCredentials(const sim::PortCredentials& credentials);
+  Handover ApplyCredentials(const cardline::PortCredentials& credentials);
   // Writes the trusted roots `check` names to the private folder; false
   // (with the reason on stderr) when none is found or the file cannot be
   // written.
-  bool WriteServerRoots(const sim::ServerCheck& check);
+  bool WriteServerRoots(const cardline::ServerCheck& check);
   // Writes the personal certificate with this thumbprint and its key to the
   // private folder.
   Handover WriteClientCert(const std::vector<std::uint8_t>& thumbprint, ClientCertFiles& files);
   // What the card answers for credentials it could not hand over.
-  static sim::PortVerdict VerdictOf(Handover handover);
+  static cardline::PortVerdict VerdictOf(Handover handover);
   bool Ok(const std::string& command);
   // Our block is one the supplicant gave up on (a wrong key, an EAP
   // failure); it is disabled then.
@@ -118,7 +118,7 @@ class WifiBridge {
   int blockId_ = -1;
   BlockKind blockKind_ = BlockKind::Open;
   std::optional<std::string> appliedCredentials_;  // encoded, to notice a change
-  std::optional<sim::PortCredentials> credentials_;
+  std::optional<cardline::PortCredentials> credentials_;
 
   mutable std::mutex viewMutex_;  // what queries read; never held across a supplicant request
   LinkView view_;

@@ -15,6 +15,12 @@
 #include "card/sim_card.h"
 
 namespace tessaly::sim {
+
+using cardline::ControlReply;
+using cardline::EncodeControlReply;
+using cardline::kMaxControlLine;
+using cardline::WriteAllWithin;
+
 namespace {
 
 constexpr int kReadTimeoutMs = 3000;

@@ -1,7 +1,7 @@
 #pragma once
 // Driving the running card from outside: `tessaly-simcard ctl ...` sends one
 // command line over the card's control socket and reads one reply (the
-// protocol is in wire/control_wire.h). This is the card's end: the commands
+// protocol is in cardline/control_wire.h). This is the card's end: the commands
 // and their server.
 #include <atomic>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "card/scenario.h"
+#include "cardline/control_wire.h"
 #include "platform/socket_listener.h"
-#include "wire/control_wire.h"
 
 namespace tessaly::sim {
 
@@ -44,7 +44,7 @@ class DevicePresence {
 
 // Runs one command line against the card. Must be called without holding
 // the card's lock: remove and insert stop and start the device server.
-ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
+cardline::ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
 
 // Where a reply goes, in pieces; false once the client is gone.
 using ReplyWriter = std::function<bool(std::string_view bytes)>;

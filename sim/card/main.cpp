@@ -92,13 +92,13 @@ int RunControl(const std::vector<std::string>& args) {
   std::string line;
   for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
   // The reply lines are printed as they arrive: a trace may be long.
-  using Status = sim::ControlReplyReader::Status;
-  sim::ControlReplyReader reader;
+  using Status = cardline::ControlReplyReader::Status;
+  cardline::ControlReplyReader reader;
   const auto print = [](std::string_view out) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fputc('\n', stdout);
   };
-  const bool exchanged = sim::StreamControlLine(
+  const bool exchanged = cardline::StreamControlLine(
       ControlPathOf(name).string(), line,
       [&](std::string_view bytes) {
         reader.Feed(bytes, print);

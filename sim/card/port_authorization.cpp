@@ -10,6 +10,9 @@
 #include "security/key_rules.h"
 
 namespace tessaly::sim {
+
+using namespace tessaly::cardline;
+
 namespace {
 
 constexpr std::size_t kPmkSize = 32;

@@ -11,6 +11,8 @@
 namespace tessaly::sim {
 namespace {
 
+using namespace tessaly::cardline;
+
 using testing::CardHarness;
 
 class FakePresence final : public DevicePresence {

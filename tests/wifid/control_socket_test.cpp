@@ -20,8 +20,8 @@ TEST(WifiControlSocket, TakesLinesUpToTheControlLineLimit) {
   };
   const Case cases[] = {
       {"short", 11, true},
-      {"the limit", sim::kMaxControlLine, true},
-      {"one byte more", sim::kMaxControlLine + 1, false},
+      {"the limit", cardline::kMaxControlLine, true},
+      {"one byte more", cardline::kMaxControlLine + 1, false},
   };
   for (const Case& c : cases) {
     int ends[2];

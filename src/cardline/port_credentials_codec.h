@@ -1,6 +1,6 @@
 #pragma once
 // The supplicant handshake as it travels over the card's control socket. The
-// simulated supplicant hands the card the keying material it derived (a
+// supplicant library hands the card the keying material it derived (a
 // pairwise master key) or the 802.1X credentials it holds; the card answers
 // with where the handshake stands. The card keeps nothing: every status line
 // carries the credentials of the session.
@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaly::sim {
+namespace tessaly::cardline {
 
 enum class PortMethod { None, Psk, Peap, Ttls, Tls, Md5, Leap };
 
@@ -93,4 +93,4 @@ std::string PortStatusLine(const std::optional<PortCredentials>& credentials);
 std::string FormatJudgement(const PortJudgement& judgement);
 std::optional<PortJudgement> ParseJudgement(std::string_view reply);
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::cardline

@@ -1,8 +1,10 @@
 #pragma once
-// The simulated supplicant library: the supplicant library interface over the
-// simulated cards. Its adapters are the cards of the device tree; it turns a
-// pre-shared key into the pairwise master key, collects 802.1X credentials,
-// and hands both to the card, whose world decides whether the port opens.
+// The supplicant library the programs load: the supplicant library interface
+// over the cards' control lines. Its adapters are the cards of the device
+// tree (simulated ones and tessaly-wifid's alike); it turns a pre-shared key
+// into the pairwise master key, collects 802.1X credentials, and hands both
+// to the card, which decides (or has its supplicant decide) whether the port
+// opens.
 // AdapterQuery asks the card each time, so every poll reports where the
 // handshake really stands.
 #include <map>
@@ -10,26 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "cardline/port_credentials_codec.h"
 #include "dot1x/supplicant_library.h"
-#include "wire/port_credentials_codec.h"
 
-namespace tessaly::sim {
+namespace tessaly::supplicant {
 
 // Status numbers of this library beyond the three the session acts on.
-inline constexpr std::int32_t kSimStatusIdle = 20;  // no authentication running
-inline constexpr std::int32_t kSimStatusInvalidParameter = 21;
-inline constexpr std::int32_t kSimStatusCardUnreachable = 22;
-inline constexpr std::int32_t kSimStatusAuthenticating = 40;  // associating or handshake under way
+inline constexpr std::int32_t kStatusIdle = 20;  // no authentication running
+inline constexpr std::int32_t kStatusInvalidParameter = 21;
+inline constexpr std::int32_t kStatusCardUnreachable = 22;
+inline constexpr std::int32_t kStatusAuthenticating = 40;  // associating or handshake under way
 
 // How the library reaches the cards.
-class SimCardLink {
+class CardLink {
  public:
   struct Card {
     std::string devicePath;
     std::string controlPath;  // the card's control socket
     dot1x::MacAddress mac{};
   };
-  virtual ~SimCardLink() = default;
+  virtual ~CardLink() = default;
   virtual std::vector<Card> ListCards() = 0;
   // One "auth ..." control line to a card; the first line of its reply, or
   // nullopt when the card cannot be reached or refuses the line.
@@ -38,15 +40,15 @@ class SimCardLink {
 
 // The cards of the device tree under the system root: the MAC address is
 // asked of each card's driver, control lines go to its control socket.
-class SystemCardLink final : public SimCardLink {
+class SystemCardLink final : public CardLink {
  public:
   std::vector<Card> ListCards() override;
   std::optional<std::string> Control(const Card& card, const std::string& line) override;
 };
 
-class SimSupplicantLibrary final : public dot1x::SupplicantLibrary {
+class CardSupplicantLibrary final : public dot1x::SupplicantLibrary {
  public:
-  explicit SimSupplicantLibrary(SimCardLink& link) : link_(link) {}
+  explicit CardSupplicantLibrary(CardLink& link) : link_(link) {}
 
   dot1x::AcContext GlobalOpenContext(std::string_view modelName) override;
   std::int32_t ContextType(dot1x::AcContext context) override;
@@ -83,8 +85,8 @@ class SimSupplicantLibrary final : public dot1x::SupplicantLibrary {
 
  private:
   struct Adapter {
-    SimCardLink::Card card;
-    std::optional<PortCredentials> credentials;  // handed to the card with every query
+    CardLink::Card card;
+    std::optional<cardline::PortCredentials> credentials;  // handed to the card with every query
     bool authenticating = false;
     bool wpa = false;
   };
@@ -101,13 +103,13 @@ class SimSupplicantLibrary final : public dot1x::SupplicantLibrary {
   // The adapter behind an adapter context (or, with `orRequest`, behind a
   // credentials request); nullptr for anything else.
   Adapter* AdapterOf(dot1x::AcContext context, bool orRequest = false);
-  int AdapterIndexOf(const SimCardLink::Card& card);
-  dot1x::AcContext ConfigureCredentials(dot1x::AcContext context, PortCredentials credentials);
+  int AdapterIndexOf(const CardLink::Card& card);
+  dot1x::AcContext ConfigureCredentials(dot1x::AcContext context, cardline::PortCredentials credentials);
 
-  SimCardLink& link_;
+  CardLink& link_;
   std::vector<Adapter> adapters_;  // every card ever seen, by first sighting
   std::map<dot1x::AcContext, Context> contexts_;
   dot1x::AcContext nextContext_ = 1;
 };
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::supplicant

@@ -1,5 +1,5 @@
 #pragma once
-// The card's control socket (run/simcard-NAME.ctl) as both ends see it. The
+// The card's control socket (run/simcard-NAME.ctl, run/wifid-IFACE.ctl) as both ends see it. The
 // protocol is line based and bounded:
 //   request: one line of at most kMaxControlLine bytes, ending in '\n'
 //   reply:   "OK\n" followed by the reply lines, or "ERROR <message>\n";
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaly::sim {
+namespace tessaly::cardline {
 
 // Room for the longest 802.1X credentials the utility hands over: its three
 // texts (identity, tunnel identity, server name) hold 127 bytes each and may
@@ -62,4 +62,4 @@ bool StreamControlLine(const std::string& socketPath, const std::string& line,
 // Client side: sends one line and collects the whole reply (at most 64 MiB).
 bool SendControlLine(const std::string& socketPath, const std::string& line, std::string& reply, std::string& error);
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::cardline

@@ -1,6 +1,6 @@
-// The simulated supplicant as the shared object the programs load: the C
-// operations of the supplicant interface over one SimSupplicantLibrary that
-// reaches the simulated cards of the system root. Calls are serialised, so a
+// The supplicant library as the shared object the programs load: the C
+// operations of the supplicant interface over one CardSupplicantLibrary that
+// reaches the cards of the system root. Calls are serialised, so a
 // caller on any thread sees one consistent library.
 #include <mutex>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "dot1x/supplicant_c_api.h"
 #include "dot1x/thumbprint_record.h"
-#include "supplicant/sim_supplicant.h"
+#include "supplicant/card_supplicant.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ using tessaly::dot1x::AcThumbprint;
 
 struct Instance {
   std::mutex mutex;
-  tessaly::sim::SystemCardLink link;
-  tessaly::sim::SimSupplicantLibrary library{link};
+  tessaly::supplicant::SystemCardLink link;
+  tessaly::supplicant::CardSupplicantLibrary library{link};
 };
 
 // The one library of this object, made on first use.

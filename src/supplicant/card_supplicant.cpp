@@ -1,16 +1,17 @@
-#include "supplicant/sim_supplicant.h"
+#include "supplicant/card_supplicant.h"
 
 #include <algorithm>
 
+#include "cardline/control_wire.h"
 #include "driver/oid_catalog.h"
 #include "platform/device_tree.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
 #include "security/key_rules.h"
-#include "wire/control_wire.h"
 
-namespace tessaly::sim {
+namespace tessaly::supplicant {
 
+using namespace tessaly::cardline;
 using dot1x::AcContext;
 using dot1x::kNoContext;
 
@@ -77,7 +78,7 @@ PortCredentials TunnelCredentials(PortMethod method, const dot1x::AcTunnelCreden
 
 // --- the cards of the system root ------------------------------------------
 
-std::vector<SimCardLink::Card> SystemCardLink::ListCards() {
+std::vector<CardLink::Card> SystemCardLink::ListCards() {
   std::vector<Card> cards;
   platform::SocketTransport transport;
   for (const platform::DeviceEntry& entry : platform::DeviceTree::ForSystemRoot().ListNetDevices()) {
@@ -104,20 +105,20 @@ std::optional<std::string> SystemCardLink::Control(const Card& card, const std::
 
 // --- contexts --------------------------------------------------------------
 
-AcContext SimSupplicantLibrary::New(Context context) {
+AcContext CardSupplicantLibrary::New(Context context) {
   const AcContext id = nextContext_++;
   contexts_.emplace(id, std::move(context));
   return id;
 }
 
-AcContext SimSupplicantLibrary::Status(std::int32_t number) {
+AcContext CardSupplicantLibrary::Status(std::int32_t number) {
   Context status;
   status.type = dot1x::kAcContextNone;
   status.status = number;
   return New(std::move(status));
 }
 
-SimSupplicantLibrary::Adapter* SimSupplicantLibrary::AdapterOf(AcContext context, bool orRequest) {
+CardSupplicantLibrary::Adapter* CardSupplicantLibrary::AdapterOf(AcContext context, bool orRequest) {
   auto it = contexts_.find(context);
   if (it == contexts_.end()) return nullptr;
   const Context& c = it->second;
@@ -126,7 +127,7 @@ SimSupplicantLibrary::Adapter* SimSupplicantLibrary::AdapterOf(AcContext context
   return &adapters_[static_cast<std::size_t>(c.adapter)];
 }
 
-int SimSupplicantLibrary::AdapterIndexOf(const SimCardLink::Card& card) {
+int CardSupplicantLibrary::AdapterIndexOf(const CardLink::Card& card) {
   for (std::size_t i = 0; i < adapters_.size(); ++i) {
     if (adapters_[i].card.devicePath == card.devicePath && adapters_[i].card.mac == card.mac) {
       return static_cast<int>(i);
@@ -136,31 +137,31 @@ int SimSupplicantLibrary::AdapterIndexOf(const SimCardLink::Card& card) {
   return static_cast<int>(adapters_.size() - 1);
 }
 
-AcContext SimSupplicantLibrary::GlobalOpenContext(std::string_view) {
+AcContext CardSupplicantLibrary::GlobalOpenContext(std::string_view) {
   Context global;
   global.type = dot1x::kAcContextGlobal;
   return New(std::move(global));
 }
 
-std::int32_t SimSupplicantLibrary::ContextType(AcContext context) {
+std::int32_t CardSupplicantLibrary::ContextType(AcContext context) {
   auto it = contexts_.find(context);
   return it == contexts_.end() ? dot1x::kAcContextNone : it->second.type;
 }
 
-bool SimSupplicantLibrary::ContextRelease(AcContext context) {
+bool CardSupplicantLibrary::ContextRelease(AcContext context) {
   return contexts_.erase(context) == 1;
 }
 
-AcContext SimSupplicantLibrary::IterateAdapters(AcContext global) {
+AcContext CardSupplicantLibrary::IterateAdapters(AcContext global) {
   if (ContextType(global) != dot1x::kAcContextGlobal) return kNoContext;
   Context iterator;
   iterator.type = dot1x::kAcContextAdapterIterator;
-  for (const SimCardLink::Card& card : link_.ListCards()) iterator.iteration.push_back(AdapterIndexOf(card));
+  for (const CardLink::Card& card : link_.ListCards()) iterator.iteration.push_back(AdapterIndexOf(card));
   std::reverse(iterator.iteration.begin(), iterator.iteration.end());  // handed out from the back
   return New(std::move(iterator));
 }
 
-AcContext SimSupplicantLibrary::IterateAdaptersNext(AcContext iterator) {
+AcContext CardSupplicantLibrary::IterateAdaptersNext(AcContext iterator) {
   auto it = contexts_.find(iterator);
   if (it == contexts_.end() || it->second.type != dot1x::kAcContextAdapterIterator) return kNoContext;
   if (it->second.iteration.empty()) return kNoContext;
@@ -171,19 +172,19 @@ AcContext SimSupplicantLibrary::IterateAdaptersNext(AcContext iterator) {
   return New(std::move(adapter));
 }
 
-AcContext SimSupplicantLibrary::AdapterGetMacAddress(AcContext context, dot1x::MacAddress& mac) {
+AcContext CardSupplicantLibrary::AdapterGetMacAddress(AcContext context, dot1x::MacAddress& mac) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
   mac = adapter->card.mac;
   return Status(dot1x::AcStatusSuccess);
 }
 
-std::int32_t SimSupplicantLibrary::StatusNumber(AcContext context) {
+std::int32_t CardSupplicantLibrary::StatusNumber(AcContext context) {
   auto it = contexts_.find(context);
   return it == contexts_.end() ? 0 : it->second.status;
 }
 
-AcContext SimSupplicantLibrary::ContextCopyHandle(AcContext context) {
+AcContext CardSupplicantLibrary::ContextCopyHandle(AcContext context) {
   if (AdapterOf(context) == nullptr) return kNoContext;
   Context copy = contexts_.at(context);
   return New(std::move(copy));
@@ -191,45 +192,45 @@ AcContext SimSupplicantLibrary::ContextCopyHandle(AcContext context) {
 
 // --- configuration ---------------------------------------------------------
 
-AcContext SimSupplicantLibrary::AdapterSet8021xValues(AcContext context, std::int32_t, std::int32_t, std::int32_t,
-                                                      std::int32_t) {
-  // The timing values of the 802.1X state machine mean nothing to the simulation.
-  return Status(AdapterOf(context) ? dot1x::AcStatusSuccess : kSimStatusInvalidParameter);
+AcContext CardSupplicantLibrary::AdapterSet8021xValues(AcContext context, std::int32_t, std::int32_t, std::int32_t,
+                                                       std::int32_t) {
+  // The timing values of the 802.1X state machine mean nothing to a card that runs its own handshake.
+  return Status(AdapterOf(context) ? dot1x::AcStatusSuccess : kStatusInvalidParameter);
 }
 
-AcContext SimSupplicantLibrary::ContextConfigWpa(AcContext context, std::int32_t enable) {
+AcContext CardSupplicantLibrary::ContextConfigWpa(AcContext context, std::int32_t enable) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
   adapter->wpa = enable != 0;
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::ContextConfigWpaEx(AcContext context, std::int32_t,
-                                                   std::optional<std::string_view> passphrase, std::string_view ssid,
-                                                   std::span<const std::uint8_t> key) {
+AcContext CardSupplicantLibrary::ContextConfigWpaEx(AcContext context, std::int32_t,
+                                                    std::optional<std::string_view> passphrase, std::string_view ssid,
+                                                    std::span<const std::uint8_t> key) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
   PortCredentials credentials;
   credentials.method = PortMethod::Psk;
   if (key.size() == credentials.pmk.size() && !passphrase) {
     std::copy(key.begin(), key.end(), credentials.pmk.begin());
   } else if (passphrase && key.empty()) {
     const auto derived = security::DerivePassphraseKey(*passphrase, ssid);
-    if (!derived) return Status(kSimStatusInvalidParameter);
+    if (!derived) return Status(kStatusInvalidParameter);
     credentials.pmk = *derived;
   } else {
-    return Status(kSimStatusInvalidParameter);
+    return Status(kStatusInvalidParameter);
   }
   adapter->credentials = credentials;
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::ContextConfigResumption(AcContext context, std::int32_t mode) {
-  if (AdapterOf(context) == nullptr || mode < 1 || mode > 5) return Status(kSimStatusInvalidParameter);
+AcContext CardSupplicantLibrary::ContextConfigResumption(AcContext context, std::int32_t mode) {
+  if (AdapterOf(context) == nullptr || mode < 1 || mode > 5) return Status(kStatusInvalidParameter);
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::ConfigureCredentials(AcContext context, PortCredentials credentials) {
+AcContext CardSupplicantLibrary::ConfigureCredentials(AcContext context, PortCredentials credentials) {
   Adapter* adapter = AdapterOf(context, /*orRequest=*/true);
   if (adapter == nullptr) return kNoContext;
   // The card sees them with the next query, as it sees the handshake go on.
@@ -237,27 +238,27 @@ AcContext SimSupplicantLibrary::ConfigureCredentials(AcContext context, PortCred
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::ContextConfigLeapCredentials(AcContext context, std::string_view user,
-                                                             std::string_view password) {
+AcContext CardSupplicantLibrary::ContextConfigLeapCredentials(AcContext context, std::string_view user,
+                                                              std::string_view password) {
   return ConfigureCredentials(context, UserCredentials(PortMethod::Leap, user, password));
 }
 
-AcContext SimSupplicantLibrary::ContextConfigMd5Credentials(AcContext context, std::string_view user,
-                                                            std::string_view password) {
+AcContext CardSupplicantLibrary::ContextConfigMd5Credentials(AcContext context, std::string_view user,
+                                                             std::string_view password) {
   return ConfigureCredentials(context, UserCredentials(PortMethod::Md5, user, password));
 }
 
-AcContext SimSupplicantLibrary::ContextConfigPeapCredentials(AcContext context,
-                                                             const dot1x::AcTunnelCredentials& given) {
+AcContext CardSupplicantLibrary::ContextConfigPeapCredentials(AcContext context,
+                                                              const dot1x::AcTunnelCredentials& given) {
   return ConfigureCredentials(context, TunnelCredentials(PortMethod::Peap, given));
 }
 
-AcContext SimSupplicantLibrary::ContextConfigTtlsCredentials(AcContext context,
-                                                             const dot1x::AcTunnelCredentials& given) {
+AcContext CardSupplicantLibrary::ContextConfigTtlsCredentials(AcContext context,
+                                                              const dot1x::AcTunnelCredentials& given) {
   return ConfigureCredentials(context, TunnelCredentials(PortMethod::Ttls, given));
 }
 
-AcContext SimSupplicantLibrary::ContextConfigTlsCredentials(AcContext context, const dot1x::AcTlsCredentials& given) {
+AcContext CardSupplicantLibrary::ContextConfigTlsCredentials(AcContext context, const dot1x::AcTlsCredentials& given) {
   PortCredentials credentials;
   credentials.method = PortMethod::Tls;
   credentials.identity = std::string(given.identity);
@@ -268,32 +269,32 @@ AcContext SimSupplicantLibrary::ContextConfigTlsCredentials(AcContext context, c
 
 // --- authentication --------------------------------------------------------
 
-AcContext SimSupplicantLibrary::AdapterAuthenticate(AcContext context, std::int32_t) {
+AcContext CardSupplicantLibrary::AdapterAuthenticate(AcContext context, std::int32_t) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
   adapter->authenticating = true;
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::AdapterAuthenticateStop(AcContext context) {
+AcContext CardSupplicantLibrary::AdapterAuthenticateStop(AcContext context) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
   adapter->authenticating = false;
   adapter->credentials.reset();
   return Status(dot1x::AcStatusSuccess);
 }
 
-AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
+AcContext CardSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
   Adapter* adapter = AdapterOf(context);
-  if (adapter == nullptr) return Status(kSimStatusInvalidParameter);
-  if (!adapter->authenticating) return Status(kSimStatusIdle);
+  if (adapter == nullptr) return Status(kStatusInvalidParameter);
+  if (!adapter->authenticating) return Status(kStatusIdle);
   const std::string line = PortStatusLine(adapter->credentials);
   // Credentials too long for one control line cannot be handed over; the
   // card would drop the line and the handshake would simply never answer.
   if (line.size() > kMaxControlLine) return Status(dot1x::kAcStatusCredentialsTooLong);
   const std::optional<std::string> reply = link_.Control(adapter->card, line);
   const std::optional<PortJudgement> judgement = reply ? ParseJudgement(*reply) : std::nullopt;
-  if (!judgement) return Status(kSimStatusCardUnreachable);
+  if (!judgement) return Status(kStatusCardUnreachable);
   switch (judgement->verdict) {
     case PortVerdict::Accepted:
       return Status(dot1x::AcStatusSuccess);
@@ -316,13 +317,13 @@ AcContext SimSupplicantLibrary::AdapterQuery(AcContext context, std::int32_t) {
     case PortVerdict::Associating:
       break;
   }
-  return Status(kSimStatusAuthenticating);
+  return Status(kStatusAuthenticating);
 }
 
-std::int32_t SimSupplicantLibrary::CredentialsNumber(AcContext request) {
+std::int32_t CardSupplicantLibrary::CredentialsNumber(AcContext request) {
   auto it = contexts_.find(request);
   if (it == contexts_.end() || it->second.type != dot1x::kAcContextCredentialsRequest) return 0;
   return it->second.kind;
 }
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::supplicant

@@ -1,6 +1,6 @@
 // MD4 is deprecated in OpenSSL 3, but MS-CHAP v2 is built on it.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "wire/port_credentials_codec.h"
+#include "cardline/port_credentials_codec.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace tessaly::sim {
+namespace tessaly::cardline {
 namespace {
 
 constexpr std::size_t kPmkSize = 32;
@@ -285,4 +285,4 @@ std::optional<PortJudgement> ParseJudgement(std::string_view reply) {
   return std::nullopt;
 }
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::cardline

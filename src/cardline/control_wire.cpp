@@ -1,4 +1,4 @@
-#include "wire/control_wire.h"
+#include "cardline/control_wire.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 
 #include "platform/socket_listener.h"
 
-namespace tessaly::sim {
+namespace tessaly::cardline {
 namespace {
 
 constexpr int kClientTimeoutMs = 10000;
@@ -162,4 +162,4 @@ bool SendControlLine(const std::string& socketPath, const std::string& line, std
   return true;
 }
 
-}  // namespace tessaly::sim
+}  // namespace tessaly::cardline
