@@ -12,18 +12,12 @@
 #include <vector>
 
 #include "cardline/port_credentials_codec.h"
+#include "cardside/card_settings.h"
 
 namespace tessaly::wifi {
 
-// What the activation sequence has set so far.
-struct ActivationSettings {
-  std::uint32_t infrastructureMode = 1;
-  std::uint32_t authenticationMode = 0;
-  std::uint32_t encryptionStatus = 1;
-  std::array<std::optional<std::vector<std::uint8_t>>, 4> wepKeys;
-  std::uint32_t transmitKey = 0;
-  std::uint32_t adHocFrequencyKhz = 2412000;
-};
+// What the activation sequence has set so far: the card's settings.
+using ActivationSettings = cardside::CardSettings;
 
 enum class BlockKind { Open, Wep, WpaPsk, WpaEap, Unsupported };
 

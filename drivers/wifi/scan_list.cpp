@@ -67,13 +67,6 @@ std::optional<Mac> ParseMac(std::string_view text) {
   return mac;
 }
 
-std::uint32_t ChannelOfMhz(std::uint32_t mhz) {
-  if (mhz == 2484) return 14;
-  if (mhz >= 2412 && mhz <= 2472) return (mhz - 2407) / 5;
-  if (mhz >= 5000 && mhz <= 5900) return (mhz - 5000) / 5;
-  return 0;
-}
-
 std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
   const auto values = ParseKeyValues(reply);
   const auto bssid = values.find("bssid");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cardline/control_wire.h"
+#include "cardside/card_settings.h"
 #include "platform/socket_transport.h"
 #include "wifi/linux_interface.h"
 #include "wifi/network_block.h"
@@ -62,20 +63,9 @@ class WifiBridge {
   LinkView View() const;
 
  private:
+  // What the sets left, read by queries beside the link.
   struct Stored {
-    std::uint32_t region = 0;
-    std::uint32_t wirelessMode = 0;
-    std::array<std::uint32_t, 5> advanced{};
-    std::int32_t txPower = -1;
-    std::uint32_t preamble = 2;
-    std::uint32_t rtsThreshold = 2347;
-    std::uint32_t fragThreshold = 2346;
-    std::uint32_t powerMode = 0;
-    std::uint32_t acPowerCam = 0;
-    std::uint32_t ccx2Control = 0;
-    std::array<std::uint8_t, 8> desiredRates{};
-    std::vector<std::uint8_t> leapConfig;
-    std::uint32_t adHocFrequencyKhz = 2412000;
+    cardside::CardSettings settings;
     // Of the activation, for the extra-info code.
     bool joinFailed = false;
     bool eapBlock = false;
@@ -83,7 +73,7 @@ class WifiBridge {
   };
 
   bool HandleSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
-  bool StoreSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
+  cardside::CardSettings Settings() const;
   std::optional<std::vector<std::uint8_t>> Answer(std::uint32_t oid, const LinkView& view, const Stored& stored);
   std::vector<std::uint8_t> ScanList();
 
@@ -111,8 +101,7 @@ class WifiBridge {
   SystemInterface& system_;
   std::filesystem::path privateFolder_;
 
-  mutable std::mutex mutex_;  // the supplicant socket and everything below
-  ActivationSettings settings_;
+  mutable std::mutex mutex_;               // the supplicant socket and everything below
   std::optional<std::string> wantedSsid_;  // what the last SSID or BSSID set asked for
   std::optional<Mac> wantedBssid_;
   int blockId_ = -1;

@@ -14,6 +14,7 @@
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "simcard/card_harness.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
 #include "survey/bss_list.h"
@@ -553,6 +554,36 @@ TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {
   EXPECT_FALSE(Set(OID_802_11_SSID, Payload(35, 0)));
   EXPECT_FALSE(Set(OID_CARD_LINK_STATUS, U32(0)));  // query only
   EXPECT_FALSE(Query(0x0D7101FF));                  // unknown
+}
+
+// The ad hoc channel reaches the supplicant as a frequency: the bridge takes
+// only a channel of the table, by the rule the simulated card follows (a
+// frequency between two channels once went on to wpa_supplicant).
+TEST_F(WifiBridgeTest, AdHocFrequencyIsAChannelOfTheTableAsOnTheSimulatedCard) {
+  bridge.Refresh();
+  sim::Scenario scenario = sim::testing::DefaultScenario();
+  scenario.card.supports11a = false;  // a 2.4 GHz radio, as the bridge's
+  sim::testing::CardHarness simulated(scenario);
+  struct Case {
+    const char* name;
+    std::uint32_t khz;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"channel 1", 2412000, true},  {"between channels 1 and 2", 2413000, false},
+      {"channel 13", 2472000, true}, {"between channels 13 and 14", 2477000, false},
+      {"channel 14", 2484000, true}, {"5 GHz channel 36 on a 2.4 GHz radio", 5180000, false},
+  };
+  for (const Case& c : cases) {
+    ConfigurationRecord record;
+    record.dsConfigKhz = c.khz;
+    const auto bytes = EncodeConfiguration(record);
+    const Payload payload(bytes.begin(), bytes.end());
+    EXPECT_EQ(Set(OID_802_11_CONFIGURATION, payload), c.taken) << c.name;
+    EXPECT_EQ(simulated.Set(OID_802_11_CONFIGURATION, payload), c.taken) << c.name << ", simulated card";
+  }
+  EXPECT_EQ(DecodeConfiguration(*Query(OID_802_11_CONFIGURATION)).dsConfigKhz, 2484000u)
+      << "the last channel taken; the refused frequencies changed nothing";
 }
 
 }  // namespace
