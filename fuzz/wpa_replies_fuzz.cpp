@@ -27,9 +27,9 @@ using namespace tessaly;
 using fuzz::Require;
 using Payload = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kCapabilityIbss = 0x0002;
-constexpr std::uint16_t kCapabilityPrivacy = 0x0010;
-constexpr std::uint8_t kElementSsid = 0;
+using survey::kCapabilityIbss;
+using survey::kCapabilityPrivacy;
+using survey::kElementSsid;
 
 // The supplicant: each request takes the next reply of the script; once the
 // script is spent the supplicant is gone.

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
+#include "driver/oid_catalog.h"
+
 namespace tessaly::survey {
 namespace {
 
-constexpr std::uint8_t kElementWpa = 221;
-constexpr std::uint8_t kElementRsn = 48;
 constexpr std::size_t kMinWpaElementLength = 16;
 constexpr std::size_t kMinRsnElementLength = 12;
-constexpr std::array<std::uint8_t, 3> kWpaOui = {0x00, 0x50, 0xF2};
-constexpr std::array<std::uint8_t, 3> kRsnOui = {0x00, 0x0F, 0xAC};
-constexpr std::uint8_t kWpaOuiType = 0x01;
+constexpr std::size_t kMaxElementBody = 255;
 
 // Entry cut to its own Length: a caller may hand a longer span.
 Bytes OwnBytes(Bytes entry) {
@@ -117,7 +115,7 @@ BssSecurity ScanElements(Bytes entrySpan) {
     const std::uint8_t id = area[off];
     const std::size_t length = area[off + 1];
     const Bytes element = area.subspan(off, std::min(length + 2, area.size() - off));
-    if (id == kElementWpa && length >= kMinWpaElementLength) {
+    if (id == kElementVendor && length >= kMinWpaElementLength) {
       // A vendor element this large that is not WPA ends the scan of the entry.
       if (!FieldFits(element, 2, 4) || !std::equal(kWpaOui.begin(), kWpaOui.end(), element.begin() + 2) ||
           element[5] != kWpaOuiType) {
@@ -155,6 +153,52 @@ BssEntry DecodeEntry(Bytes entrySpan) {
   decoded.infrastructureMode = ReadU32Le(entry, kEntryInfrastructureOffset);
   decoded.security = ScanElements(entry);
   return decoded;
+}
+
+std::vector<std::uint8_t> EncodeEntry(const BssEntryFields& f) {
+  const std::size_t ieLength = kFixedIeSize + f.elements.size();
+  const std::size_t length = (kLongEntryFixedSize + ieLength + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> entry(length, 0);
+  MutableBytes e(entry);
+  WriteU32Le(e, kEntryLengthOffset, static_cast<std::uint32_t>(length));
+  std::copy(f.bssid.begin(), f.bssid.end(), entry.begin() + kEntryMacOffset);
+  const std::size_t ssidLength = std::min(f.ssid.size(), driver::kMaxSsidLength);
+  WriteU32Le(e, kEntrySsidLengthOffset, static_cast<std::uint32_t>(ssidLength));
+  std::copy_n(f.ssid.begin(), ssidLength, entry.begin() + kEntrySsidOffset);
+  WriteU32Le(e, kEntryPrivacyOffset, f.privacy ? 1 : 0);
+  WriteI32Le(e, kEntryRssiOffset, f.rssi);
+  WriteU32Le(e, kEntryNetworkTypeOffset, f.networkType);
+  WriteU32Le(e, kEntryConfigurationOffset, driver::kConfigurationRecordSize);
+  WriteU32Le(e, kEntryBeaconPeriodOffset, f.beaconInterval);
+  WriteU32Le(e, kEntryAtimWindowOffset, f.atimWindow);
+  WriteU32Le(e, kEntryDsConfigOffset, f.frequencyKhz);
+  WriteU32Le(e, kEntryInfrastructureOffset, f.infrastructureMode);
+  std::copy_n(f.rates.begin(), std::min(f.rates.size(), kEntryRatesSize), entry.begin() + kEntryRatesOffset);
+  WriteU32Le(e, kEntryIeLengthOffset, static_cast<std::uint32_t>(ieLength));
+  WriteU64Le(e, kEntryTimestampOffset, f.timestamp);
+  WriteU16Le(e, kEntryBeaconIntervalOffset, f.beaconInterval);
+  WriteU16Le(e, kEntryCapabilitiesOffset, f.capabilities);
+  std::copy(f.elements.begin(), f.elements.end(), entry.begin() + kEntryElementsOffset);
+  return entry;
+}
+
+std::vector<std::uint8_t> EncodeBssList(const std::vector<std::vector<std::uint8_t>>& entries) {
+  std::vector<std::uint8_t> list(4, 0);
+  std::uint32_t count = 0;
+  for (const std::vector<std::uint8_t>& entry : entries) {
+    if (list.size() + entry.size() > kBssListBufferSize) break;
+    list.insert(list.end(), entry.begin(), entry.end());
+    ++count;
+  }
+  WriteU32Le(list, 0, count);
+  return list;
+}
+
+void AppendElement(std::vector<std::uint8_t>& out, std::uint8_t id, Bytes body) {
+  const std::size_t length = std::min(body.size(), kMaxElementBody);
+  out.push_back(id);
+  out.push_back(static_cast<std::uint8_t>(length));
+  out.insert(out.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 }  // namespace tessaly::survey

@@ -1,6 +1,8 @@
 #pragma once
 // Builds NDIS_802_11_BSSID_LIST_EX buffers for tests, benchmarks and fuzz
-// seeds: entries are described field by field and laid out byte for byte.
+// seeds: entries are described field by field and written by the cards'
+// writer (survey/bss_list.h); the fields a test may break (Length,
+// SsidLength, IELength, the short form) are then written as given.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "survey/bss_list.h"
 
 namespace tessaly::testing {
 
@@ -31,26 +34,22 @@ inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 inline std::vector<std::uint8_t> EncodeBssEntry(const TestBssEntry& e) {
-  const std::size_t ieBytes = 12 + e.elements.size();
-  std::vector<std::uint8_t> out(e.shortForm ? 104 : 116 + ieBytes, 0);
-  const std::uint32_t length = e.length.value_or(static_cast<std::uint32_t>(out.size()));
-  WriteU32Le(out, 0, length);
-  for (std::size_t i = 0; i < 6; ++i) out[4 + i] = e.mac[i];
-  WriteU32Le(out, 12, e.ssidLength.value_or(static_cast<std::uint32_t>(e.ssid.size())));
-  for (std::size_t i = 0; i < e.ssid.size() && i < 32; ++i) out[16 + i] = static_cast<std::uint8_t>(e.ssid[i]);
-  WriteU32Le(out, 48, e.privacy);
-  WriteI32Le(out, 52, e.rssi);
-  WriteU32Le(out, 56, 1);
-  WriteU32Le(out, 60, 32);
-  WriteU32Le(out, 64, 100);
-  WriteU32Le(out, 72, e.dsConfig);
-  WriteU32Le(out, 92, e.infrastructure);
-  out[96] = 0x82;  // a supported rate, as a driver would report
-  if (!e.shortForm) {
-    WriteU32Le(out, 112, e.ieLength.value_or(static_cast<std::uint32_t>(ieBytes)));
-    WriteU16Le(out, 124, 100);  // beacon interval
-    for (std::size_t i = 0; i < e.elements.size(); ++i) out[128 + i] = e.elements[i];
-  }
+  survey::BssEntryFields fields;
+  fields.bssid = e.mac;
+  fields.ssid.assign(e.ssid.begin(), e.ssid.end());
+  fields.privacy = e.privacy != 0;
+  fields.rssi = e.rssi;
+  fields.networkType = 1;  // direct sequence
+  fields.frequencyKhz = e.dsConfig;
+  fields.infrastructureMode = e.infrastructure;
+  fields.rates = {0x82};  // a supported rate, as a driver would report
+  fields.elements = e.elements;
+  std::vector<std::uint8_t> out = survey::EncodeEntry(fields);
+  // An entry exactly as long as its fields, so tests may place the next one.
+  out.resize(e.shortForm ? survey::kShortEntrySize : survey::kEntryElementsOffset + e.elements.size());
+  WriteU32Le(out, survey::kEntryLengthOffset, e.length.value_or(static_cast<std::uint32_t>(out.size())));
+  WriteU32Le(out, survey::kEntrySsidLengthOffset, e.ssidLength.value_or(static_cast<std::uint32_t>(e.ssid.size())));
+  if (e.ieLength) WriteU32Le(out, survey::kEntryIeLengthOffset, *e.ieLength);
   return out;
 }
 
@@ -72,14 +71,12 @@ inline std::vector<std::uint8_t> RawElement(std::uint8_t id, const std::vector<s
   // -Warray-bounds in GCC 12.
   std::vector<std::uint8_t> out;
   out.reserve(2 + data.size());
-  out.push_back(id);
-  out.push_back(static_cast<std::uint8_t>(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
+  survey::AppendElement(out, id, data);
   return out;
 }
 
-inline constexpr std::array<std::uint8_t, 3> kTestWpaOui = {0x00, 0x50, 0xF2};
-inline constexpr std::array<std::uint8_t, 3> kTestRsnOui = {0x00, 0x0F, 0xAC};
+inline constexpr std::array<std::uint8_t, 3> kTestWpaOui = survey::kWpaOui;
+inline constexpr std::array<std::uint8_t, 3> kTestRsnOui = survey::kRsnOui;
 
 inline void AppendSuite(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, 3>& oui, std::uint8_t type) {
   out.insert(out.end(), oui.begin(), oui.end());
@@ -102,21 +99,22 @@ inline std::vector<std::uint8_t> SuiteBody(const std::array<std::uint8_t, 3>& ou
 
 inline std::vector<std::uint8_t> WpaElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
                                             const std::vector<std::uint8_t>& akm) {
-  std::vector<std::uint8_t> data = {0x00, 0x50, 0xF2, 0x01};
+  std::vector<std::uint8_t> data(survey::kWpaOui.begin(), survey::kWpaOui.end());
+  data.push_back(survey::kWpaOuiType);
   const std::vector<std::uint8_t> body = SuiteBody(kTestWpaOui, group, pairwise, akm);
   data.insert(data.end(), body.begin(), body.end());
-  return RawElement(221, data);
+  return RawElement(survey::kElementVendor, data);
 }
 
 inline std::vector<std::uint8_t> RsnElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
                                             const std::vector<std::uint8_t>& akm) {
   std::vector<std::uint8_t> data = SuiteBody(kTestRsnOui, group, pairwise, akm);
   AppendU16(data, 0);  // RSN capabilities
-  return RawElement(48, data);
+  return RawElement(survey::kElementRsn, data);
 }
 
 inline std::vector<std::uint8_t> SsidElement(const std::string& ssid) {
-  return RawElement(0, std::vector<std::uint8_t>(ssid.begin(), ssid.end()));
+  return RawElement(survey::kElementSsid, std::vector<std::uint8_t>(ssid.begin(), ssid.end()));
 }
 
 inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
