@@ -395,12 +395,7 @@ std::optional<Payload> WifiBridge::Answer(std::uint32_t oid, const LinkView& vie
     case OID_CARD_WIRELESS_MODE:
       return U32Payload(stored.settings.wirelessMode);
     case OID_CARD_ADVANCED_CONFIG: {
-      AdvancedConfigRecord r;
-      r.txBurst = stored.settings.advanced[0];
-      r.turboRate = stored.settings.advanced[1];
-      r.bgProtection = stored.settings.advanced[2];
-      r.shortSlot = stored.settings.advanced[3];
-      r.adhocOfdm = stored.settings.advanced[4];
+      AdvancedConfigRecord r = cardside::AdvancedRecordOf(stored.settings);
       r.hardwareRadio = view.radio && view.radio->hardBlocked ? 0 : 1;
       return ToPayload(EncodeAdvancedConfig(r));
     }

@@ -3,9 +3,10 @@
 // catalog by driving wpa_supplicant and reading the interface. Queries are
 // answered from what the last Refresh saw (so a status poll costs no round
 // trip to the supplicant); sets and the scan list talk to the supplicant.
-// Records the hardware has no counterpart for (TX burst, B/G protection,
-// short slot, CCX, preamble, power modes, thresholds, rates, transmit power)
-// are stored and read back without effect.
+// Every set is checked and kept by the rule every card follows
+// (cardside/card_settings.h); records the hardware has no counterpart for
+// (TX burst, B/G protection, short slot, CCX, preamble, power modes,
+// thresholds, rates, transmit power) are only read back.
 //
 // The supplicant library hands key material and 802.1X credentials over the
 // same control-line protocol the simulated card speaks ("auth status ..."),

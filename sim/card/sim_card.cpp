@@ -419,12 +419,7 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
     case OID_CARD_WIRELESS_MODE:
       return U32Payload(state_.settings.wirelessMode);
     case OID_CARD_ADVANCED_CONFIG: {
-      AdvancedConfigRecord r;
-      r.txBurst = state_.settings.advanced[0];
-      r.turboRate = state_.settings.advanced[1];
-      r.bgProtection = state_.settings.advanced[2];
-      r.shortSlot = state_.settings.advanced[3];
-      r.adhocOfdm = state_.settings.advanced[4];
+      AdvancedConfigRecord r = cardside::AdvancedRecordOf(state_.settings);
       r.hardwareRadio = hardwareRadio_ ? 1 : 0;
       r.internalError = scenario_.card.internalError;
       return ToPayload(EncodeAdvancedConfig(r));

@@ -49,6 +49,16 @@ bool UsableFrequency(std::uint32_t khz, const CardAbilities& abilities) {
 
 }  // namespace
 
+AdvancedConfigRecord AdvancedRecordOf(const CardSettings& settings) {
+  AdvancedConfigRecord record;
+  record.txBurst = settings.advanced[0];
+  record.turboRate = settings.advanced[1];
+  record.bgProtection = settings.advanced[2];
+  record.shortSlot = settings.advanced[3];
+  record.adhocOfdm = settings.advanced[4];
+  return record;
+}
+
 bool AddedKey::IsWep() const {
   return material.size() == kWep40KeyBytes || material.size() == kWep104KeyBytes;
 }

@@ -72,6 +72,10 @@ struct TakenSet {
 std::optional<TakenSet> TakeSet(std::uint32_t oid, Bytes payload, const CardAbilities& abilities,
                                 CardSettings& settings);
 
+// The advanced record as the settings hold it; the card fills in its own
+// fields (the hardware radio switch, internal errors).
+driver::AdvancedConfigRecord AdvancedRecordOf(const CardSettings& settings);
+
 // The key an add-key record carries.
 struct AddedKey {
   std::uint32_t slot = 0;
