@@ -6,13 +6,13 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 #include "wifi/wpa_control.h"
 
 namespace tessaly::wifi {
 namespace {
 
-using namespace tessaly::survey;
+using namespace tessaly::scanlist;
 
 constexpr std::uint8_t kRateValueMask = 0x7F;
 constexpr std::uint8_t kElevenMbps = 22;  // 500 kbit/s units

@@ -4,12 +4,12 @@
 #include <span>
 
 #include "driver/oid_catalog.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::sim {
 namespace {
 
-using namespace tessaly::survey;
+using namespace tessaly::scanlist;
 
 constexpr std::uint8_t kAkm8021x = 1;
 constexpr std::uint8_t kAkmPsk = 2;

@@ -1,6 +1,6 @@
 #pragma once
 // The scan result of the simulated world, written as an NDIS 5.1 driver
-// delivers it (survey/bss_list.h writes the layout): entries that carry the
+// delivers it (scanlist/bss_list.h writes the layout): entries that carry the
 // fixed information elements and the beacon's variable elements (SSID,
 // rates, DS parameter, ERP / IBSS parameter, RSN, extended rates, WPA).
 #include <cstdint>

@@ -18,11 +18,11 @@
 #include "driver/card_queries.h"
 #include "editor/key_options.h"
 #include "profiles/profile_rules.h"
+#include "scanlist/bss_list.h"
 #include "security/key_rules.h"
 #include "shell/survey_queue.h"
 #include "sitesurvey/hidden_ssid.h"
 #include "sitesurvey/survey_connect.h"
-#include "survey/bss_list.h"
 
 namespace tessaly::cli {
 namespace {
@@ -123,22 +123,22 @@ std::optional<Bytes> FindEntry(const std::vector<Bytes>& entries, const ConnectO
   std::optional<Bytes> best;
   std::int32_t bestRssi = 0;
   const auto consider = [&](Bytes entry) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
     if (!best || decoded.rssi > bestRssi) {
       best = entry;
       bestRssi = decoded.rssi;
     }
   };
   for (Bytes entry : entries) {
-    if (bssid && survey::DecodeEntry(entry).bssid == *bssid) return entry;
+    if (bssid && scanlist::DecodeEntry(entry).bssid == *bssid) return entry;
   }
   for (Bytes entry : entries) {
-    if (!options.target.empty() && survey::DecodeEntry(entry).ssid == options.target) consider(entry);
+    if (!options.target.empty() && scanlist::DecodeEntry(entry).ssid == options.target) consider(entry);
   }
   if (best || !options.ssid) return best;
   for (Bytes entry : entries) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
-    if (decoded.infrastructureMode == driver::kNetworkInfrastructure && survey::DeclaredSsid(entry).empty()) {
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
+    if (decoded.infrastructureMode == driver::kNetworkInfrastructure && scanlist::DeclaredSsid(entry).empty()) {
       consider(entry);
     }
   }
@@ -249,7 +249,7 @@ int RunConnectCommand(const Args& args) {
   if (!idle || !session->channel().IsDevicePresent()) {
     return Refuse(std::string("the card ") + (idle ? "went away" : "did not answer") + " before the scan result came");
   }
-  const std::vector<Bytes> entries = survey::WalkBssList(session->card().bssListBuffer);
+  const std::vector<Bytes> entries = scanlist::WalkBssList(session->card().bssListBuffer);
   const std::optional<Bytes> entry = FindEntry(entries, options);
   if (!entry) {
     const bool hidden = std::any_of(entries.begin(), entries.end(), [](Bytes e) {

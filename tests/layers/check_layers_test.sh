@@ -24,7 +24,7 @@ put src/driver/channel.h '#pragma once' '#include "shell/queue.h"'
 put src/status/ui/page.h '#pragma once' '#include "shell/ui/sheet.h"'
 put src/cli/main.cpp '#include "cli/args.h"' '#include "status/ui/page.h"'
 put src/profiles/store.cpp '#include "card/world.h"' '#include "tests/support/root.h"'
-put src/survey/rows.cpp '#include "../shell/queue.h"'
+put src/scanlist/rows.cpp '#include "../shell/queue.h"'
 put src/cardline/frame.h '#pragma once' '#include "supplicant/lib.h"'
 put src/status/page.cpp '#include "advanced/rules.h"'
 put drivers/wifi/socket.h '#pragma once' '#include "card/world.h"'
@@ -41,9 +41,9 @@ src/driver/channel.h:2: "shell/queue.h": driver may not include shell, which sit
 src/gadgets/thing.cpp:1: folder gadgets is not in the layer table
 src/profiles/store.cpp:1: "card/world.h" is outside the layers
 src/profiles/store.cpp:2: "tests/support/root.h" is outside the layers
+src/scanlist/rows.cpp:1: "../shell/queue.h" climbs out of its folder
 src/status/page.cpp:1: "advanced/rules.h": status may not include advanced, which sits beside it
 src/status/ui/page.h:2: "shell/ui/sheet.h": status may not include shell, which sits above it
-src/survey/rows.cpp:1: "../shell/queue.h" climbs out of its folder
 11 forbidden include(s); the layers are in tools/layers.txt
 LINES
 )

@@ -14,10 +14,10 @@
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "scanlist/bss_list.h"
 #include "simcard/card_harness.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
-#include "survey/bss_list.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -503,11 +503,11 @@ TEST_F(WifiBridgeTest, ScanListIsBuiltFromTheSupplicantsBssTable) {
   EXPECT_EQ(wpa.commands.back(), "SCAN");
   const auto list = Query(OID_802_11_BSSID_LIST);
   ASSERT_TRUE(list);
-  const auto entries = survey::WalkBssList(*list);
+  const auto entries = scanlist::WalkBssList(*list);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(survey::SecurityClassOf(survey::DecodeEntry(entries[0]).security), survey::BssSecurityClass::Wpa2Psk);
-  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
-  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "");  // hidden
+  EXPECT_EQ(scanlist::SecurityClassOf(scanlist::DecodeEntry(entries[0]).security), scanlist::BssSecurityClass::Wpa2Psk);
+  EXPECT_EQ(scanlist::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[1]).ssid, "");  // hidden
   wpa.replies["SCAN"] = "FAIL-BUSY\n";
   EXPECT_TRUE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
 }
@@ -521,10 +521,10 @@ TEST_F(WifiBridgeTest, ScanListKeepsTheNetworksAfterAnEntryThatCannotBeRead) {
   bridge.Refresh();
   const auto list = Query(OID_802_11_BSSID_LIST);
   ASSERT_TRUE(list);
-  const auto entries = survey::WalkBssList(*list);
+  const auto entries = scanlist::WalkBssList(*list);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
-  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "Cafe");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[1]).ssid, "Cafe");
 }
 
 TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {

@@ -8,9 +8,9 @@
 
 #include "platform/byte_order.h"
 #include "resources/string_table.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 
 struct BssRow {
   std::string ssid;
@@ -50,4 +50,4 @@ std::string PrintableText(std::string_view text);
 // declares (a NUL shows as \x00).
 std::vector<std::string> SurveyLines(Bytes buffer, resources::Language language);
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

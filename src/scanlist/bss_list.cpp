@@ -1,10 +1,10 @@
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 #include <algorithm>
 
 #include "driver/oid_catalog.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 constexpr std::size_t kMinWpaElementLength = 16;
@@ -201,4 +201,4 @@ void AppendElement(std::vector<std::uint8_t>& out, std::uint8_t id, Bytes body) 
   out.insert(out.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

@@ -1,11 +1,11 @@
-#include "survey/signal.h"
+#include "scanlist/signal.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <utility>
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 TEST(SignalPercent, ThresholdsAndExtremes) {
@@ -17,4 +17,4 @@ TEST(SignalPercent, ThresholdsAndExtremes) {
 }
 
 }  // namespace
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

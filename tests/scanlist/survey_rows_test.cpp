@@ -1,13 +1,13 @@
-#include "survey/survey_rows.h"
+#include "scanlist/survey_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
 
-#include "survey/bss_list_builder.h"
+#include "scanlist/bss_list_builder.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 using resources::Language;
@@ -85,4 +85,4 @@ TEST(SurveyRows, AuthenticationTextClassifiesAsTheFlagsDo) {
 }
 
 }  // namespace
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

@@ -1,6 +1,6 @@
-#include "survey/signal.h"
+#include "scanlist/signal.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 
 int SignalPercent(std::int32_t rssi) {
   // Integer arithmetic cut toward zero: the same results as the ×2.6 rule.
@@ -10,4 +10,4 @@ int SignalPercent(std::int32_t rssi) {
   return 0;
 }
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

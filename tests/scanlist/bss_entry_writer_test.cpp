@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver/oid_catalog.h"
-#include "survey/bss_list.h"
-#include "survey/bss_list_builder.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/bss_list_builder.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 using testing::RsnElement;
@@ -139,4 +139,4 @@ TEST(BssEntryWriter, ElementsLongerThanALengthByteAreCut) {
 }
 
 }  // namespace
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

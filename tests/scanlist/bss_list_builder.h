@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::testing {
 
@@ -34,7 +34,7 @@ inline void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 inline std::vector<std::uint8_t> EncodeBssEntry(const TestBssEntry& e) {
-  survey::BssEntryFields fields;
+  scanlist::BssEntryFields fields;
   fields.bssid = e.mac;
   fields.ssid.assign(e.ssid.begin(), e.ssid.end());
   fields.privacy = e.privacy != 0;
@@ -44,12 +44,12 @@ inline std::vector<std::uint8_t> EncodeBssEntry(const TestBssEntry& e) {
   fields.infrastructureMode = e.infrastructure;
   fields.rates = {0x82};  // a supported rate, as a driver would report
   fields.elements = e.elements;
-  std::vector<std::uint8_t> out = survey::EncodeEntry(fields);
+  std::vector<std::uint8_t> out = scanlist::EncodeEntry(fields);
   // An entry exactly as long as its fields, so tests may place the next one.
-  out.resize(e.shortForm ? survey::kShortEntrySize : survey::kEntryElementsOffset + e.elements.size());
-  WriteU32Le(out, survey::kEntryLengthOffset, e.length.value_or(static_cast<std::uint32_t>(out.size())));
-  WriteU32Le(out, survey::kEntrySsidLengthOffset, e.ssidLength.value_or(static_cast<std::uint32_t>(e.ssid.size())));
-  if (e.ieLength) WriteU32Le(out, survey::kEntryIeLengthOffset, *e.ieLength);
+  out.resize(e.shortForm ? scanlist::kShortEntrySize : scanlist::kEntryElementsOffset + e.elements.size());
+  WriteU32Le(out, scanlist::kEntryLengthOffset, e.length.value_or(static_cast<std::uint32_t>(out.size())));
+  WriteU32Le(out, scanlist::kEntrySsidLengthOffset, e.ssidLength.value_or(static_cast<std::uint32_t>(e.ssid.size())));
+  if (e.ieLength) WriteU32Le(out, scanlist::kEntryIeLengthOffset, *e.ieLength);
   return out;
 }
 
@@ -71,12 +71,12 @@ inline std::vector<std::uint8_t> RawElement(std::uint8_t id, const std::vector<s
   // -Warray-bounds in GCC 12.
   std::vector<std::uint8_t> out;
   out.reserve(2 + data.size());
-  survey::AppendElement(out, id, data);
+  scanlist::AppendElement(out, id, data);
   return out;
 }
 
-inline constexpr std::array<std::uint8_t, 3> kTestWpaOui = survey::kWpaOui;
-inline constexpr std::array<std::uint8_t, 3> kTestRsnOui = survey::kRsnOui;
+inline constexpr std::array<std::uint8_t, 3> kTestWpaOui = scanlist::kWpaOui;
+inline constexpr std::array<std::uint8_t, 3> kTestRsnOui = scanlist::kRsnOui;
 
 inline void AppendSuite(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, 3>& oui, std::uint8_t type) {
   out.insert(out.end(), oui.begin(), oui.end());
@@ -99,22 +99,22 @@ inline std::vector<std::uint8_t> SuiteBody(const std::array<std::uint8_t, 3>& ou
 
 inline std::vector<std::uint8_t> WpaElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
                                             const std::vector<std::uint8_t>& akm) {
-  std::vector<std::uint8_t> data(survey::kWpaOui.begin(), survey::kWpaOui.end());
-  data.push_back(survey::kWpaOuiType);
+  std::vector<std::uint8_t> data(scanlist::kWpaOui.begin(), scanlist::kWpaOui.end());
+  data.push_back(scanlist::kWpaOuiType);
   const std::vector<std::uint8_t> body = SuiteBody(kTestWpaOui, group, pairwise, akm);
   data.insert(data.end(), body.begin(), body.end());
-  return RawElement(survey::kElementVendor, data);
+  return RawElement(scanlist::kElementVendor, data);
 }
 
 inline std::vector<std::uint8_t> RsnElement(std::uint8_t group, const std::vector<std::uint8_t>& pairwise,
                                             const std::vector<std::uint8_t>& akm) {
   std::vector<std::uint8_t> data = SuiteBody(kTestRsnOui, group, pairwise, akm);
   AppendU16(data, 0);  // RSN capabilities
-  return RawElement(survey::kElementRsn, data);
+  return RawElement(scanlist::kElementRsn, data);
 }
 
 inline std::vector<std::uint8_t> SsidElement(const std::string& ssid) {
-  return RawElement(survey::kElementSsid, std::vector<std::uint8_t>(ssid.begin(), ssid.end()));
+  return RawElement(scanlist::kElementSsid, std::vector<std::uint8_t>(ssid.begin(), ssid.end()));
 }
 
 inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {

@@ -1,11 +1,11 @@
-#include "survey/survey_rows.h"
+#include "scanlist/survey_rows.h"
 
 #include <cstdio>
 
 #include "driver/channel_plan.h"
-#include "survey/signal.h"
+#include "scanlist/signal.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 using resources::Language;
@@ -154,4 +154,4 @@ std::vector<std::string> SurveyLines(Bytes buffer, Language language) {
   return lines;
 }
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

@@ -12,7 +12,7 @@
 
 #include "platform/byte_order.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 
 inline constexpr std::size_t kBssListBufferSize = 65536;
 using BssListBuffer = std::array<std::uint8_t, kBssListBufferSize>;
@@ -141,4 +141,4 @@ std::vector<std::uint8_t> EncodeBssList(const std::vector<std::vector<std::uint8
 // Appends one element: id, length, body (at most 255 bytes are written).
 void AppendElement(std::vector<std::uint8_t>& out, std::uint8_t id, Bytes body);
 
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist

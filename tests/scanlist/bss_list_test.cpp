@@ -1,13 +1,13 @@
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "survey/bss_list_builder.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list_builder.h"
+#include "scanlist/survey_rows.h"
 
-namespace tessaly::survey {
+namespace tessaly::scanlist {
 namespace {
 
 using resources::Language;
@@ -297,4 +297,4 @@ TEST(BssList, PseudoRandomBuffersDecodeWithinBounds) {
 }
 
 }  // namespace
-}  // namespace tessaly::survey
+}  // namespace tessaly::scanlist
