@@ -2,9 +2,9 @@
 // the site survey does at each refresh.
 #include <benchmark/benchmark.h>
 
-#include "survey/bss_list.h"
-#include "survey/bss_list_builder.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/bss_list_builder.h"
+#include "scanlist/survey_rows.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ void BM_DecodeFullBssList(benchmark::State& state) {
   const std::vector<std::uint8_t> buffer = FullList();
   std::size_t rows = 0;
   for (auto _ : state) {
-    for (tessaly::Bytes bytes : tessaly::survey::WalkBssList(buffer)) {
-      const auto entry = tessaly::survey::DecodeEntry(bytes);
-      benchmark::DoNotOptimize(tessaly::survey::DescribeEntry(entry, tessaly::resources::Language::English));
-      benchmark::DoNotOptimize(tessaly::survey::SecurityClassOf(entry.security));
+    for (tessaly::Bytes bytes : tessaly::scanlist::WalkBssList(buffer)) {
+      const auto entry = tessaly::scanlist::DecodeEntry(bytes);
+      benchmark::DoNotOptimize(tessaly::scanlist::DescribeEntry(entry, tessaly::resources::Language::English));
+      benchmark::DoNotOptimize(tessaly::scanlist::SecurityClassOf(entry.security));
       ++rows;
     }
   }

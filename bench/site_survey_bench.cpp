@@ -13,12 +13,12 @@
 
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/bss_list_builder.h"
 #include "sitesurvey/ui/site_surv_page_widget.h"
 #include "support/fake_card_transport.h"
 #include "support/survey_page_fakes.h"
 #include "support/test_root.h"
-#include "survey/bss_list.h"
-#include "survey/bss_list_builder.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> FullList() {
   entry.elements = testing::Concat(
       {testing::SsidElement(NetworkName(0)), testing::RawElement(1, {0x82, 0x84, 0x8b, 0x96, 0x0c, 0x12}),
        testing::RawElement(3, {6}), testing::WpaElement(2, {2, 4}, {2}), testing::RsnElement(4, {4, 2}, {2})});
-  const std::size_t count = (survey::kBssListBufferSize - 4) / testing::EncodeBssEntry(entry).size();
+  const std::size_t count = (scanlist::kBssListBufferSize - 4) / testing::EncodeBssEntry(entry).size();
   for (std::size_t i = 0; i < count; ++i) {
     entry.ssid = NetworkName(i);
     entry.mac = {0x02, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
@@ -58,9 +58,9 @@ struct SurveyWindow {
     card.isAdministrator = true;
     card.osVersionCode = driver::kOsWinXp;
     card.bssListBuffer = FullList();
-    entries = survey::WalkBssList(card.bssListBuffer).size();
+    entries = scanlist::WalkBssList(card.bssListBuffer).size();
     // Linked to the last network of the list: the row search runs its whole length.
-    const auto last = survey::DecodeEntry(survey::WalkBssList(card.bssListBuffer).back());
+    const auto last = scanlist::DecodeEntry(scanlist::WalkBssList(card.bssListBuffer).back());
     transport.AnswerU32(driver::OID_GEN_MEDIA_CONNECT_STATUS, driver::kMediaConnected);
     transport.Answer(driver::OID_802_11_BSSID, {last.bssid.begin(), last.bssid.end()});
     const auto ssid = driver::EncodeSsid(driver::SsidFromText(last.ssid));

@@ -5,19 +5,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "survey/bss_list.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/survey_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A heap buffer of exactly the driver's size, so reads past it are caught.
-  std::vector<std::uint8_t> buffer(tessaly::survey::kBssListBufferSize, 0);
+  std::vector<std::uint8_t> buffer(tessaly::scanlist::kBssListBufferSize, 0);
   std::copy_n(data, std::min(size, buffer.size()), buffer.begin());
-  for (tessaly::Bytes bytes : tessaly::survey::WalkBssList(buffer)) {
-    const tessaly::survey::BssEntry entry = tessaly::survey::DecodeEntry(bytes);
-    const tessaly::survey::BssRow row = tessaly::survey::DescribeEntry(entry, tessaly::resources::Language::English);
+  for (tessaly::Bytes bytes : tessaly::scanlist::WalkBssList(buffer)) {
+    const tessaly::scanlist::BssEntry entry = tessaly::scanlist::DecodeEntry(bytes);
+    const tessaly::scanlist::BssRow row =
+        tessaly::scanlist::DescribeEntry(entry, tessaly::resources::Language::English);
     // The class from the facts and the one read back from the text agree.
-    if (tessaly::survey::SecurityClassOf(entry.security) !=
-        tessaly::survey::ClassifyAuthentication(row.authentication)) {
+    if (tessaly::scanlist::SecurityClassOf(entry.security) !=
+        tessaly::scanlist::ClassifyAuthentication(row.authentication)) {
       __builtin_trap();
     }
   }

@@ -16,11 +16,11 @@
 #include "card/control.h"
 #include "card/scenario.h"
 #include "card/sim_card.h"
+#include "cardline/control_wire.h"
+#include "cardline/port_credentials_codec.h"
 #include "driver/oid_catalog.h"
 #include "fuzz_support.h"
 #include "platform/byte_order.h"
-#include "wire/control_wire.h"
-#include "wire/port_credentials_codec.h"
 
 namespace {
 
@@ -86,37 +86,38 @@ void Join(sim::SimCard& card, const sim::ScenarioNetwork& network) {
 // Credentials that parse encode to words that parse to the same credentials.
 void CheckCredentialsRoundTrip(const std::vector<std::string>& words) {
   if (words.size() < 3 || words[0] != "auth" || words[1] != "status") return;
-  sim::PortCredentials first;
+  cardline::PortCredentials first;
   std::string error;
-  if (!sim::ParsePortCredentials({words.begin() + 2, words.end()}, first, error)) {
+  if (!cardline::ParsePortCredentials({words.begin() + 2, words.end()}, first, error)) {
     Require(!error.empty(), "a refused credentials line says why");
     return;
   }
-  const std::string line = sim::PortStatusLine(first);
+  const std::string line = cardline::PortStatusLine(first);
   const std::vector<std::string> again = sim::SplitWords(line);
   Require(again.size() >= 2 && again[0] == "auth" && again[1] == "status", "the status line starts right");
-  sim::PortCredentials second;
-  Require(sim::ParsePortCredentials({again.begin() + 2, again.end()}, second, error), "encoded credentials parse");
-  Require(sim::PortStatusLine(second) == line, "credentials encode the same twice");
+  cardline::PortCredentials second;
+  Require(cardline::ParsePortCredentials({again.begin() + 2, again.end()}, second, error), "encoded credentials parse");
+  Require(cardline::PortStatusLine(second) == line, "credentials encode the same twice");
   Require(second.method == first.method && second.innerMethod == first.innerMethod &&
               second.identity == first.identity && second.user == first.user &&
               second.passwordDigest == first.passwordDigest && second.ntPasswordHash == first.ntPasswordHash &&
               second.clientThumbprint == first.clientThumbprint && second.serverCheck == first.serverCheck,
           "credentials survive encoding");
-  Require(first.method != sim::PortMethod::Psk || second.pmk == first.pmk, "the PMK survives encoding");
+  Require(first.method != cardline::PortMethod::Psk || second.pmk == first.pmk, "the PMK survives encoding");
 }
 
 // The reply the card wrote decodes, and re-encoding it changes nothing.
 void CheckReply(const std::string& written) {
-  sim::ControlReply reply;
-  Require(sim::DecodeControlReply(written, reply), "the card writes a well-formed reply");
-  sim::ControlReply again;
-  Require(sim::DecodeControlReply(sim::EncodeControlReply(reply), again), "a decoded reply encodes well-formed");
+  cardline::ControlReply reply;
+  Require(cardline::DecodeControlReply(written, reply), "the card writes a well-formed reply");
+  cardline::ControlReply again;
+  Require(cardline::DecodeControlReply(cardline::EncodeControlReply(reply), again),
+          "a decoded reply encodes well-formed");
   Require(again.ok == reply.ok && again.lines == reply.lines && again.message == reply.message,
           "the reply survives encoding");
   if (!reply.ok || reply.lines.size() != 1) return;
-  if (const auto judgement = sim::ParseJudgement(reply.lines[0])) {
-    Require(sim::FormatJudgement(*judgement) == reply.lines[0], "a judgement reads back as written");
+  if (const auto judgement = cardline::ParseJudgement(reply.lines[0])) {
+    Require(cardline::FormatJudgement(*judgement) == reply.lines[0], "a judgement reads back as written");
   }
 }
 

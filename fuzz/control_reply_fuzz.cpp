@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cardline/control_wire.h"
+#include "cardline/port_credentials_codec.h"
 #include "fuzz_support.h"
-#include "wire/control_wire.h"
-#include "wire/port_credentials_codec.h"
 
 namespace {
 
@@ -29,8 +29,9 @@ std::string OnOneLine(std::string message) {
   return message;
 }
 
-void CheckPiecewiseReading(std::string_view text, std::size_t pieceSize, bool decoded, const sim::ControlReply& whole) {
-  sim::ControlReplyReader reader;
+void CheckPiecewiseReading(std::string_view text, std::size_t pieceSize, bool decoded,
+                           const cardline::ControlReply& whole) {
+  cardline::ControlReplyReader reader;
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size(); at += pieceSize) {
     reader.Feed(text.substr(at, pieceSize), [&lines](std::string_view line) { lines.emplace_back(line); });
@@ -38,14 +39,14 @@ void CheckPiecewiseReading(std::string_view text, std::size_t pieceSize, bool de
   Require(reader.Finish() == decoded, "read in pieces, the reply is whole exactly when it is whole at once");
   if (!decoded) return;
   Require(lines == whole.lines, "read in pieces, the same lines");
-  Require((reader.status() == sim::ControlReplyReader::Status::Ok) == whole.ok, "read in pieces, the same status");
+  Require((reader.status() == cardline::ControlReplyReader::Status::Ok) == whole.ok, "read in pieces, the same status");
   Require(reader.message() == whole.message, "read in pieces, the same message");
 }
 
 void CheckJudgement(std::string_view line) {
-  const auto judgement = sim::ParseJudgement(line);
+  const auto judgement = cardline::ParseJudgement(line);
   if (!judgement) return;
-  const auto again = sim::ParseJudgement(sim::FormatJudgement(*judgement));
+  const auto again = cardline::ParseJudgement(cardline::FormatJudgement(*judgement));
   Require(again && *again == *judgement, "a judgement survives formatting");
 }
 
@@ -56,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pieceSize = data[0] % 32u + 1;
   const std::string text(fuzz::AsText(data + 1, size - 1));
 
-  sim::ControlReply reply;
-  const bool decoded = sim::DecodeControlReply(text, reply);
+  cardline::ControlReply reply;
+  const bool decoded = cardline::DecodeControlReply(text, reply);
   CheckPiecewiseReading(text, pieceSize, decoded, reply);
   CheckJudgement(text);
   if (!decoded) return 0;
   for (const std::string& line : reply.lines) CheckJudgement(line);
 
-  sim::ControlReply again;
-  Require(sim::DecodeControlReply(sim::EncodeControlReply(reply), again), "a decoded reply encodes well-formed");
+  cardline::ControlReply again;
+  Require(cardline::DecodeControlReply(cardline::EncodeControlReply(reply), again),
+          "a decoded reply encodes well-formed");
   Require(again.ok == reply.ok, "the status survives encoding");
   Require(again.lines == reply.lines, "the lines survive encoding");
   Require(again.message == OnOneLine(reply.message), "the message survives encoding");

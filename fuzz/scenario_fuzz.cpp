@@ -11,14 +11,14 @@
 #include "card/scenario.h"
 #include "fuzz_support.h"
 #include "platform/byte_order.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace {
 
 using namespace tessaly;
 using fuzz::Require;
+using scanlist::BssSecurityClass;
 using sim::NetworkSecurity;
-using survey::BssSecurityClass;
 
 BssSecurityClass ClassOf(const sim::ScenarioNetwork& network) {
   switch (network.security) {
@@ -43,18 +43,18 @@ void CheckScanList(const sim::Scenario& scenario) {
   std::vector<sim::SeenNetwork> seen;
   for (const sim::ScenarioNetwork& network : scenario.networks) seen.push_back({&network, network.signalDbm, 0});
   const std::vector<std::uint8_t> list = sim::BuildBssList(seen);
-  const std::vector<Bytes> entries = survey::WalkBssList(list);
+  const std::vector<Bytes> entries = scanlist::WalkBssList(list);
   Require(entries.size() == ReadU32Le(list, 0), "every entry the list counts is walked");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const sim::ScenarioNetwork& network = scenario.networks[i];
-    const survey::BssEntry entry = survey::DecodeEntry(entries[i]);
+    const scanlist::BssEntry entry = scanlist::DecodeEntry(entries[i]);
     Require(entry.bssid == network.bssid, "BSSID read back");
-    Require(survey::DeclaredSsid(entries[i]) == (network.hidden ? std::string() : network.ssid), "SSID read back");
+    Require(scanlist::DeclaredSsid(entries[i]) == (network.hidden ? std::string() : network.ssid), "SSID read back");
     Require(entry.frequencyKhz == sim::FrequencyKhzOfChannel(network.channel), "channel read back");
     Require(entry.infrastructureMode == (network.adHoc ? 0u : 1u), "mode read back");
     Require(entry.privacy == (network.security != NetworkSecurity::Open), "privacy read back");
     Require(entry.rssi == network.signalDbm, "signal read back");
-    Require(survey::SecurityClassOf(entry.security) == ClassOf(network), "security class read back");
+    Require(scanlist::SecurityClassOf(entry.security) == ClassOf(network), "security class read back");
   }
 }
 

@@ -15,8 +15,8 @@
 #include "driver/oid_catalog.h"
 #include "fuzz_support.h"
 #include "platform/byte_order.h"
-#include "survey/bss_list.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/survey_rows.h"
 #include "wifi/scan_list.h"
 #include "wifi/wifi_bridge.h"
 #include "wifi/wpa_control.h"
@@ -27,9 +27,9 @@ using namespace tessaly;
 using fuzz::Require;
 using Payload = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kCapabilityIbss = 0x0002;
-constexpr std::uint16_t kCapabilityPrivacy = 0x0010;
-constexpr std::uint8_t kElementSsid = 0;
+using scanlist::kCapabilityIbss;
+using scanlist::kCapabilityPrivacy;
+using scanlist::kElementSsid;
 
 // The supplicant: each request takes the next reply of the script; once the
 // script is spent the supplicant is gone.
@@ -73,16 +73,16 @@ void CheckRebuiltEntry(std::string_view reply) {
   const std::optional<wifi::ScannedBss> bss = wifi::ParseBssReply(reply);
   if (!bss) return;
   const Payload list = wifi::BuildBssList({*bss});
-  const std::vector<Bytes> entries = survey::WalkBssList(list);
+  const std::vector<Bytes> entries = scanlist::WalkBssList(list);
   Require(entries.size() == ReadU32Le(list, 0), "the rebuilt list walks as many entries as it counts");
   if (entries.empty()) return;
-  const survey::BssEntry decoded = survey::DecodeEntry(entries[0]);
+  const scanlist::BssEntry decoded = scanlist::DecodeEntry(entries[0]);
   Require(decoded.bssid == bss->bssid, "BSSID read back");
   Require(decoded.rssi == bss->levelDbm, "level read back");
   Require(decoded.frequencyKhz == bss->frequencyMhz * 1000u, "frequency read back");
   Require(decoded.privacy == ((bss->capabilities & kCapabilityPrivacy) != 0), "privacy read back");
   Require(decoded.infrastructureMode == ((bss->capabilities & kCapabilityIbss) != 0 ? 0u : 1u), "mode read back");
-  Require(survey::DeclaredSsid(entries[0]) == ExpectedSsid(bss->elements), "SSID read back");
+  Require(scanlist::DeclaredSsid(entries[0]) == ExpectedSsid(bss->elements), "SSID read back");
 }
 
 // Text helpers the bridge uses on replies and commands.
@@ -96,15 +96,15 @@ void CheckTextHelpers(std::string_view piece) {
 void CheckScanAnswer(const platform::AnswerFrame& answer) {
   if (!answer.success) return;
   Require(answer.bytesReturned == answer.payload.size(), "bytes returned match the list");
-  std::vector<std::uint8_t> buffer(survey::kBssListBufferSize, 0);
+  std::vector<std::uint8_t> buffer(scanlist::kBssListBufferSize, 0);
   Require(answer.payload.size() <= buffer.size(), "the list fits the utility's buffer");
   std::copy(answer.payload.begin(), answer.payload.end(), buffer.begin());
-  const std::vector<Bytes> entries = survey::WalkBssList(buffer);
+  const std::vector<Bytes> entries = scanlist::WalkBssList(buffer);
   Require(entries.size() == ReadU32Le(buffer, 0), "every entry the list counts is walked");
   for (Bytes entry : entries) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
-    const survey::BssRow row = survey::DescribeEntry(decoded, resources::Language::English);
-    Require(survey::SecurityClassOf(decoded.security) == survey::ClassifyAuthentication(row.authentication),
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
+    const scanlist::BssRow row = scanlist::DescribeEntry(decoded, resources::Language::English);
+    Require(scanlist::SecurityClassOf(decoded.security) == scanlist::ClassifyAuthentication(row.authentication),
             "security class and its text agree");
   }
 }
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(driver::DecodeSsid(ssid.payload).length <= driver::kMaxSsidLength, "the SSID answer holds 32 bytes");
   }
   bridge.Handle({driver::OID_CARD_LINK_STATUS, Payload(driver::kLinkStatusRecordSize)});
-  CheckScanAnswer(bridge.Handle({driver::OID_802_11_BSSID_LIST, Payload(survey::kBssListBufferSize)}));
+  CheckScanAnswer(bridge.Handle({driver::OID_802_11_BSSID_LIST, Payload(scanlist::kBssListBufferSize)}));
   // Joining reads the replies to ADD_NETWORK and the settings; the next poll
   // then asks whether the supplicant refused the block.
   bridge.Handle({driver::SetFormOf(driver::OID_802_11_SSID), SsidSet("Fuzz")});

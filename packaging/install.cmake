@@ -8,7 +8,7 @@
 set(TESSALY_PROGRAMS Tessaly tessalyctl tessaly-simcard cardsetup-run tessaly-wifid)
 # Shared objects the programs load by name at run time (never linked):
 # the supplicant library and the installer library.
-set(TESSALY_RUNTIME_LIBRARIES tessaly_simsupplicant_so cardsetup)
+set(TESSALY_RUNTIME_LIBRARIES tessaly_supplicant_so cardsetup)
 # Manual pages: docs/man/<page>.scd, turned into roff by scdoc.
 set(TESSALY_MAN_PAGES Tessaly.1 tessalyctl.1 tessaly-simcard.1 tessaly-wifid.8)
 # Icons by id: the theme context and the name the programs ask the theme for

@@ -1,11 +1,22 @@
-# cmake -DLINKS_FILE=... -DSIM_DIR=... -DNM=... -DCLI=... [-DUTILITY=...] -P check_product_links.cmake
-# Fails when a shipped program links a target under sim/, or when a built
-# program holds a symbol of the simulation (namespace tessaly::sim).
+# cmake -DLINKS_FILE=... -DREQUIRED="PRODUCT..." -DSIM_DIR=... -DNM=... -DCLI=... -DWIFID=... -DSUPPLICANT=... [-DUTILITY=...]
+#       -P check_product_links.cmake
+# Fails when a shipped program or the supplicant library links a target under
+# sim/, or when one of them holds a symbol of the simulation (namespace
+# tessaly::sim).
 file(STRINGS ${LINKS_FILE} lines)
 if(NOT lines)
   message(FATAL_ERROR "${LINKS_FILE} lists no links")
 endif()
 set(failures "")
+# Each product named must have had its links written down.
+string(REPLACE " " ";" required "${REQUIRED}")
+foreach(product IN LISTS required)
+  set(of_product "${lines}")
+  list(FILTER of_product INCLUDE REGEX "^${product} ")
+  if(NOT of_product)
+    string(APPEND failures "no links are written down for ${product}\n")
+  endif()
+endforeach()
 foreach(line IN LISTS lines)
   string(REPLACE " " ";" fields "${line}")
   list(GET fields 0 product)
@@ -17,7 +28,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-foreach(program IN ITEMS ${CLI} ${UTILITY})
+foreach(program IN ITEMS ${CLI} ${WIFID} ${SUPPLICANT} ${UTILITY})
   execute_process(COMMAND ${NM} -C ${program} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     string(APPEND failures "nm cannot read ${program}\n")

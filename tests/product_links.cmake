@@ -1,9 +1,10 @@
-# Checks that the shipped programs link nothing under sim/: once all targets
+# Checks that the shipped programs and the supplicant library link nothing
+# under sim/: once all targets
 # exist, every target in each program's link closure is written down with
 # its folder, and a test reads that list and the programs' symbols.
 set(TESSALY_PRODUCT_LINKS_FILE ${CMAKE_BINARY_DIR}/product_links.txt)
 # Read by the deferred call, which runs in the top folder's scope.
-set_property(GLOBAL PROPERTY TESSALY_PRODUCT_TARGETS Tessaly tessalyctl tessaly_core)
+set_property(GLOBAL PROPERTY TESSALY_PRODUCT_TARGETS Tessaly tessalyctl tessaly-wifid tessaly_supplicant_so tessaly_core)
 set_property(GLOBAL PROPERTY TESSALY_PRODUCT_LINKS_FILE ${TESSALY_PRODUCT_LINKS_FILE})
 
 # Every target `target` links, directly or through others.
@@ -63,8 +64,10 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tessaly_write_product_links)
 
 add_test(NAME product_programs_link_nothing_simulated
-  COMMAND ${CMAKE_COMMAND} -DLINKS_FILE=${TESSALY_PRODUCT_LINKS_FILE} -DSIM_DIR=${CMAKE_SOURCE_DIR}/sim
-          -DNM=${CMAKE_NM} -DCLI=$<TARGET_FILE:tessalyctl>
+  COMMAND ${CMAKE_COMMAND} -DLINKS_FILE=${TESSALY_PRODUCT_LINKS_FILE}
+          "-DREQUIRED=tessalyctl tessaly-wifid tessaly_supplicant_so" -DSIM_DIR=${CMAKE_SOURCE_DIR}/sim
+          -DNM=${CMAKE_NM} -DCLI=$<TARGET_FILE:tessalyctl> -DWIFID=$<TARGET_FILE:tessaly-wifid>
+          -DSUPPLICANT=$<TARGET_FILE:tessaly_supplicant_so>
           -DUTILITY=$<$<TARGET_EXISTS:Tessaly>:$<TARGET_FILE:Tessaly>>
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_product_links.cmake)
 set_tests_properties(product_programs_link_nothing_simulated PROPERTIES TIMEOUT 60)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails, naming file:line, for every include in src/ and sim/ that points up
+# Fails, naming file:line, for every include in src/, sim/ and drivers/ that points up
 # the layers of tools/layers.txt, names something outside them, or reaches
 # window code from outside a ui/ folder.
 #   tools/check_layers.sh [TREE [TABLE]]   (defaults: this repository, tools/layers.txt)
@@ -11,8 +11,8 @@ cd "$tree" || exit 2
 [ -r "$table" ] || { echo "check_layers: no layer table $table" >&2; exit 2; }
 
 dirs=()
-for d in src sim; do [ -d "$d" ] && dirs+=("$d"); done
-[ ${#dirs[@]} -gt 0 ] || { echo "check_layers: no src/ or sim/ under $tree" >&2; exit 2; }
+for d in src sim drivers; do [ -d "$d" ] && dirs+=("$d"); done
+[ ${#dirs[@]} -gt 0 ] || { echo "check_layers: no src/, sim/ or drivers/ under $tree" >&2; exit 2; }
 
 find "${dirs[@]}" -type f \( -name "*.h" -o -name "*.cpp" \) -print0 | LC_ALL=C sort -z |
   xargs -0 awk '
@@ -25,7 +25,9 @@ find "${dirs[@]}" -type f \( -name "*.h" -o -name "*.cpp" \) -print0 | LC_ALL=C 
     }
     FNR == 1 {
       n = split(FILENAME, p, "/")
-      folder = p[1] == "sim" ? "sim/" p[2] : p[2]
+      # sim/ and drivers/ name their folders in full; src/ by the folder alone.
+      top = p[1] == "src" ? "" : p[1] "/"
+      folder = top p[2]
       kind = (n > 3 && (p[3] == "ui" || p[3] == "qt")) ? "window" : "core"
       known = folder in rank
       if (!known) report(FILENAME, 1, "folder " folder " is not in the layer table")
@@ -39,7 +41,7 @@ find "${dirs[@]}" -type f \( -name "*.h" -o -name "*.cpp" \) -print0 | LC_ALL=C 
       m = split(path, q, "/")
       if (m == 1) next  # beside the including file
       target = q[1]
-      if (p[1] == "sim" && (("sim/" target) in rank)) target = "sim/" target
+      if (top != "" && ((top target) in rank)) target = top target
       if (!(target in rank)) { report(FILENAME, FNR, "\"" path "\" is outside the layers"); next }
       if (rank[target] > rank[folder]) {
         report(FILENAME, FNR, "\"" path "\": " folder " may not include " target ", which sits above it")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the tree's .clang-tidy over the project's own sources
-# (src, sim, tests, bench, fuzz) listed in build/compile_commands.json, two at
+# (src, sim, drivers, tests, bench, fuzz) listed in build/compile_commands.json, two at
 # a time. Prints each finding and a summary; fails when there is any.
 #   tools/tidy.sh [BUILD_DIR] [FILE_REGEX]
 set -uo pipefail
@@ -16,7 +16,7 @@ mapfile -t files < <(python3 - "$build/compile_commands.json" "$top" "$only" <<'
 import json, re, sys
 entries = json.load(open(sys.argv[1]))
 top, only = sys.argv[2], re.compile(sys.argv[3])
-own = re.compile(re.escape(top) + r"/(src|sim|tests|bench|fuzz)/")
+own = re.compile(re.escape(top) + r"/(src|sim|drivers|tests|bench|fuzz)/")
 for f in sorted({e["file"] for e in entries}):
     if own.match(f) and only.search(f):
         print(f)

@@ -3,7 +3,6 @@
 // run/wifid-IFACE.ctl under $TESSALY_ROOT for root and the netdev group,
 // publishes the device entry and driver key, and answers the utility's OIDs
 // by driving wpa_supplicant (its own, or a running one with --wpa-ctrl).
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "cardline/control_wire.h"
+#include "cardside/card_program.h"
+#include "cardside/control_server.h"
 #include "platform/device_tree.h"
 #include "platform/machine_state.h"
 #include "platform/network_manager_client.h"
 #include "platform/registry.h"
 #include "platform/socket_transport.h"
 #include "platform/system_root.h"
-#include "wifi/control_socket.h"
 #include "wifi/dhcp_client.h"
 #include "wifi/interface_owner.h"
 #include "wifi/linux_interface.h"
@@ -38,6 +39,7 @@ namespace {
 
 using namespace tessaly;
 
+constexpr const char* kProgram = "tessaly-wifid";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -111,19 +113,8 @@ int Run(const Options& options) {
     return kExitFailed;
   }
   const std::filesystem::path run = platform::CardSocketFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(run, ec);
-  if (ec) {
-    std::fprintf(stderr, "tessaly-wifid: cannot create %s: %s\n", run.c_str(), ec.message().c_str());
-    return kExitFailed;
-  }
-
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  if (!cardside::MakeRunFolder(kProgram)) return kExitFailed;
+  cardside::StopSignals stopSignals;  // before any thread starts
 
   std::unique_ptr<wifi::SupplicantProcess> supplicant;
   std::unique_ptr<wifi::DhcpClient> dhcp;
@@ -151,14 +142,9 @@ int Run(const Options& options) {
   const std::string id = wifi::DeviceId(options.interface);
   const std::string devicePath = (run / (id + ".sock")).string();
   const std::string instanceId = wifi::InstanceIdOf(*mac);
-  std::string error;
-  if (auto registry = platform::OpenSystemRegistry()) {
-    if (!wifi::InstallDriverKey(*registry, options.driverKey, instanceId, error)) {
-      std::fprintf(stderr, "tessaly-wifid: warning: %s\n", error.c_str());
-    }
-  } else {
-    std::fprintf(stderr, "tessaly-wifid: warning: the registry cannot be opened; no driver key\n");
-  }
+  cardside::InstallDriverKeyOrWarn(kProgram, [&](platform::Registry& registry, std::string& error) {
+    return wifi::InstallDriverKey(registry, options.driverKey, instanceId, error);
+  });
 
   // The poller's wait: ended early to stop, or to take the interface at once.
   std::mutex stopMutex;
@@ -196,12 +182,16 @@ int Run(const Options& options) {
   };
 
   platform::SocketServer server;
-  wifi::ControlSocket control;
+  cardside::ControlServer control;
+  std::string error;
   const std::string controlSocket = (run / (id + ".ctl")).string();
   const bool served = server.Start(devicePath, handle, wifi::AdmitConnection) && wifi::RestrictSocketFile(devicePath) &&
                       control.Start(
-                          controlSocket, [&](const std::string& line) { return bridge.HandleControlLine(line); },
-                          wifi::AdmitConnection) &&
+                          controlSocket,
+                          [&](const std::string& line, const cardside::ReplyWriter& write) {
+                            write(cardline::EncodeControlReply(bridge.HandleControlLine(line)));
+                          },
+                          error, wifi::AdmitConnection) &&
                       wifi::RestrictSocketFile(controlSocket) &&
                       platform::DeviceTree::ForSystemRoot().Publish(
                           wifi::MakeDeviceEntry(options.interface, devicePath, options.driverKey, instanceId));
@@ -238,12 +228,8 @@ int Run(const Options& options) {
       wakePoller = false;
     }
   });
-  std::printf("device %s\n", devicePath.c_str());
-  std::fflush(stdout);
-
-  int received = 0;
-  while (sigwait(&stopSignals, &received) != 0) {
-  }
+  cardside::AnnounceDevice(devicePath);
+  stopSignals.Wait();
   {
     std::lock_guard<std::mutex> lock(stopMutex);
     stopping = true;

@@ -37,17 +37,17 @@ const char* AuthAlgOf(std::uint32_t authenticationMode) {
   }
 }
 
-const char* EapNameOf(sim::PortMethod method) {
+const char* EapNameOf(cardline::PortMethod method) {
   switch (method) {
-    case sim::PortMethod::Peap:
+    case cardline::PortMethod::Peap:
       return "PEAP";
-    case sim::PortMethod::Ttls:
+    case cardline::PortMethod::Ttls:
       return "TTLS";
-    case sim::PortMethod::Tls:
+    case cardline::PortMethod::Tls:
       return "TLS";
-    case sim::PortMethod::Md5:
+    case cardline::PortMethod::Md5:
       return "MD5";
-    case sim::PortMethod::Leap:
+    case cardline::PortMethod::Leap:
       return "LEAP";
     default:
       return nullptr;
@@ -102,26 +102,27 @@ NetworkBlock PlanNetworkBlock(const ActivationSettings& s, const std::string& ss
   return block;
 }
 
-CarryProblem CarryProblemOf(const sim::PortCredentials& given) {
+CarryProblem CarryProblemOf(const cardline::PortCredentials& given) {
   switch (given.method) {
-    case sim::PortMethod::Md5:
+    case cardline::PortMethod::Md5:
       return CarryProblem::Method;
-    case sim::PortMethod::Peap:
-    case sim::PortMethod::Ttls:
+    case cardline::PortMethod::Peap:
+    case cardline::PortMethod::Ttls:
       return given.innerMethod == kInnerMschapV2 ? CarryProblem::None : CarryProblem::Method;
-    case sim::PortMethod::Tls:
+    case cardline::PortMethod::Tls:
       return given.clientThumbprint.empty() ? CarryProblem::ClientCertificate : CarryProblem::None;
     default:
       return CarryProblem::None;
   }
 }
 
-std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind,
+                                                                  const cardline::PortCredentials& given,
                                                                   const std::string& caFile,
                                                                   const ClientCertFiles& client) {
   std::vector<std::pair<std::string, std::string>> f;
   if (kind == BlockKind::WpaPsk) {
-    if (given.method != sim::PortMethod::Psk) return {};
+    if (given.method != cardline::PortMethod::Psk) return {};
     // 64 hex digits without quotes: the PMK itself, no passphrase needed.
     f.emplace_back("psk", HexText(std::string(given.pmk.begin(), given.pmk.end())));
     return f;
@@ -129,14 +130,14 @@ std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind
   const char* eap = EapNameOf(given.method);
   if (kind != BlockKind::WpaEap || eap == nullptr) return {};
   f.emplace_back("eap", eap);
-  const bool tunnelled = given.method == sim::PortMethod::Peap || given.method == sim::PortMethod::Ttls;
+  const bool tunnelled = given.method == cardline::PortMethod::Peap || given.method == cardline::PortMethod::Ttls;
   const std::string& user = given.user.empty() ? given.identity : given.user;
   if (tunnelled && !given.identity.empty() && given.identity != user) {
     f.emplace_back("anonymous_identity", HexText(given.identity));
   }
   if (!user.empty()) f.emplace_back("identity", HexText(user));
   if (tunnelled && given.innerMethod == kInnerMschapV2) {
-    f.emplace_back("phase2", given.method == sim::PortMethod::Peap ? "\"auth=MSCHAPV2\"" : "\"autheap=MSCHAPV2\"");
+    f.emplace_back("phase2", given.method == cardline::PortMethod::Peap ? "\"auth=MSCHAPV2\"" : "\"autheap=MSCHAPV2\"");
   }
   if (given.ntPasswordHash) {
     f.emplace_back("password",
@@ -151,9 +152,9 @@ std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind
     if (caFile.empty()) return {};
     // Hex text, as every string value: a path or name cannot break the command.
     f.emplace_back("ca_cert", HexText(caFile));
-    const sim::ServerCheck& check = *given.serverCheck;
+    const cardline::ServerCheck& check = *given.serverCheck;
     if (!check.serverName.empty()) {
-      const bool suffix = check.nameRule == sim::ServerNameRule::DomainSuffix;
+      const bool suffix = check.nameRule == cardline::ServerNameRule::DomainSuffix;
       f.emplace_back(suffix ? "domain_suffix_match" : "domain_match", HexText(check.serverName));
     }
   }

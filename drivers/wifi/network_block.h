@@ -11,19 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "wire/port_credentials_codec.h"
+#include "cardline/port_credentials_codec.h"
+#include "cardside/card_settings.h"
 
 namespace tessaly::wifi {
 
-// What the activation sequence has set so far.
-struct ActivationSettings {
-  std::uint32_t infrastructureMode = 1;
-  std::uint32_t authenticationMode = 0;
-  std::uint32_t encryptionStatus = 1;
-  std::array<std::optional<std::vector<std::uint8_t>>, 4> wepKeys;
-  std::uint32_t transmitKey = 0;
-  std::uint32_t adHocFrequencyKhz = 2412000;
-};
+// What the activation sequence has set so far: the card's settings.
+using ActivationSettings = cardside::CardSettings;
 
 enum class BlockKind { Open, Wep, WpaPsk, WpaEap, Unsupported };
 
@@ -50,7 +44,7 @@ enum class CarryProblem {
   // TLS proves itself with a client certificate, and none was named.
   ClientCertificate,
 };
-CarryProblem CarryProblemOf(const sim::PortCredentials& given);
+CarryProblem CarryProblemOf(const cardline::PortCredentials& given);
 
 // Where the bridge wrote the client certificate (with its chain) and its
 // private key for the supplicant; empty when the credentials name none.
@@ -66,7 +60,8 @@ struct ClientCertFiles {
 // server check asks for; a check without one gives no fields, so the block
 // never joins an unchecked server. A named client certificate without its
 // files gives none either.
-std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind, const sim::PortCredentials& given,
+std::vector<std::pair<std::string, std::string>> CredentialFields(BlockKind kind,
+                                                                  const cardline::PortCredentials& given,
                                                                   const std::string& caFile,
                                                                   const ClientCertFiles& client = {});
 

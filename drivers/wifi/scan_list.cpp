@@ -6,20 +6,14 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "scanlist/bss_list.h"
 #include "wifi/wpa_control.h"
 
 namespace tessaly::wifi {
 namespace {
 
-constexpr std::size_t kEntryFixedSize = 116;  // up to and including IELength
-constexpr std::size_t kFixedIesSize = 12;
-constexpr std::size_t kMaxRates = 16;
-constexpr std::uint8_t kElementSsid = 0;
-constexpr std::uint8_t kElementRates = 1;
-constexpr std::uint8_t kElementIbssParameter = 6;
-constexpr std::uint8_t kElementExtendedRates = 50;
-constexpr std::uint16_t kCapabilityIbss = 0x0002;
-constexpr std::uint16_t kCapabilityPrivacy = 0x0010;
+using namespace tessaly::scanlist;
+
 constexpr std::uint8_t kRateValueMask = 0x7F;
 constexpr std::uint8_t kElevenMbps = 22;  // 500 kbit/s units
 
@@ -67,13 +61,6 @@ std::optional<Mac> ParseMac(std::string_view text) {
   return mac;
 }
 
-std::uint32_t ChannelOfMhz(std::uint32_t mhz) {
-  if (mhz == 2484) return 14;
-  if (mhz >= 2412 && mhz <= 2472) return (mhz - 2407) / 5;
-  if (mhz >= 5000 && mhz <= 5900) return (mhz - 5000) / 5;
-  return 0;
-}
-
 std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
   const auto values = ParseKeyValues(reply);
   const auto bssid = values.find("bssid");
@@ -97,23 +84,15 @@ std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
 }
 
 std::vector<std::uint8_t> BuildBssEntry(const ScannedBss& bss) {
-  const std::vector<std::uint8_t> elements = WellFormedElements(bss.elements);
-  const std::size_t ieLength = kFixedIesSize + elements.size();
-  const std::size_t length = (kEntryFixedSize + ieLength + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> entry(length, 0);
-  MutableBytes e(entry);
-
-  WriteU32Le(e, 0, static_cast<std::uint32_t>(length));
-  std::copy(bss.bssid.begin(), bss.bssid.end(), entry.begin() + 4);
+  BssEntryFields fields;
+  fields.bssid = bss.bssid;
+  fields.elements = WellFormedElements(bss.elements);
+  const std::vector<std::uint8_t>& elements = fields.elements;
   const std::vector<std::uint8_t> ssid = ElementBody(elements, kElementSsid).value_or(std::vector<std::uint8_t>{});
   const bool hidden = std::all_of(ssid.begin(), ssid.end(), [](std::uint8_t b) { return b == 0; });
-  if (!hidden) {
-    const std::size_t ssidLength = std::min(ssid.size(), driver::kMaxSsidLength);
-    WriteU32Le(e, 12, static_cast<std::uint32_t>(ssidLength));
-    std::copy_n(ssid.begin(), ssidLength, entry.begin() + 16);
-  }
-  WriteU32Le(e, 48, (bss.capabilities & kCapabilityPrivacy) != 0 ? 1 : 0);
-  WriteI32Le(e, 52, bss.levelDbm);
+  if (!hidden) fields.ssid = ssid;
+  fields.privacy = (bss.capabilities & kCapabilityPrivacy) != 0;
+  fields.rssi = bss.levelDbm;
 
   std::vector<std::uint8_t> rates = ElementBody(elements, kElementRates).value_or(std::vector<std::uint8_t>{});
   const auto extended = ElementBody(elements, kElementExtendedRates);
@@ -123,36 +102,24 @@ std::vector<std::uint8_t> BuildBssEntry(const ScannedBss& bss) {
     const std::uint8_t value = r & kRateValueMask;
     return value > kElevenMbps || value == 12 || value == 18;  // 6 and 9 Mbit/s are OFDM too
   });
-  WriteU32Le(e, 56, fiveGhz ? driver::kTypeOfdm5 : ofdm ? driver::kTypeOfdm24 : driver::kTypeDs);
-  // NDIS_802_11_CONFIGURATION
-  WriteU32Le(e, 60, driver::kConfigurationRecordSize);
-  WriteU32Le(e, 64, bss.beaconInterval);
+  fields.networkType = fiveGhz ? driver::kTypeOfdm5 : ofdm ? driver::kTypeOfdm24 : driver::kTypeDs;
+  fields.beaconInterval = bss.beaconInterval;
   const auto ibss = ElementBody(elements, kElementIbssParameter);
-  WriteU32Le(e, 68, ibss && ibss->size() >= 2 ? ReadU16Le(*ibss, 0) : 0);
-  WriteU32Le(e, 72, bss.frequencyMhz * 1000);
+  fields.atimWindow = ibss && ibss->size() >= 2 ? ReadU16Le(*ibss, 0) : 0;
+  fields.frequencyKhz = bss.frequencyMhz * 1000;
   const bool adHoc = (bss.capabilities & kCapabilityIbss) != 0;
-  WriteU32Le(e, 92, adHoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure);
-  std::copy_n(rates.begin(), std::min(rates.size(), kMaxRates), entry.begin() + 96);
-  WriteU32Le(e, 112, static_cast<std::uint32_t>(ieLength));
-  // NDIS_802_11_FIXED_IEs: timestamp, beacon interval, capabilities.
-  WriteU64Le(e, 116, bss.tsf);
-  WriteU16Le(e, 124, bss.beaconInterval);
-  WriteU16Le(e, 126, bss.capabilities);
-  std::copy(elements.begin(), elements.end(), entry.begin() + kEntryFixedSize + kFixedIesSize);
-  return entry;
+  fields.infrastructureMode = adHoc ? driver::kNetworkAdHoc : driver::kNetworkInfrastructure;
+  fields.rates = std::move(rates);
+  fields.timestamp = bss.tsf;
+  fields.capabilities = bss.capabilities;
+  return EncodeEntry(fields);
 }
 
 std::vector<std::uint8_t> BuildBssList(const std::vector<ScannedBss>& scanned) {
-  std::vector<std::uint8_t> list(4, 0);
-  std::uint32_t count = 0;
-  for (const ScannedBss& bss : scanned) {
-    const std::vector<std::uint8_t> entry = BuildBssEntry(bss);
-    if (list.size() + entry.size() > driver::kBssListBufferSize) break;
-    list.insert(list.end(), entry.begin(), entry.end());
-    ++count;
-  }
-  WriteU32Le(list, 0, count);
-  return list;
+  std::vector<std::vector<std::uint8_t>> entries;
+  entries.reserve(scanned.size());
+  for (const ScannedBss& bss : scanned) entries.push_back(BuildBssEntry(bss));
+  return EncodeBssList(entries);
 }
 
 }  // namespace tessaly::wifi

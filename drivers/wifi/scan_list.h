@@ -30,9 +30,6 @@ std::optional<ScannedBss> ParseBssReply(std::string_view reply);
 // "02:00:00:00:01:00" → bytes; nullopt when malformed.
 std::optional<Mac> ParseMac(std::string_view text);
 
-// 2412 → 2412000 kHz; channel numbers for the DS and 5 GHz bands.
-std::uint32_t ChannelOfMhz(std::uint32_t mhz);
-
 // One NDIS_WLAN_BSSID_EX entry (Length a multiple of 4): fixed fields taken
 // from the elements (SSID, rates, ATIM window), fixed IEs, then the elements
 // byte for byte. A hidden network (empty or all-zero SSID element) gets

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "cardside/answer_frames.h"
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
@@ -16,15 +17,13 @@ namespace tessaly::wifi {
 namespace {
 
 using namespace tessaly::driver;
-using Payload = std::vector<std::uint8_t>;
+using cardside::I32Payload;
+using cardside::Payload;
+using cardside::ToPayload;
+using cardside::U32Payload;
 
-// Extra-info codes the card reports.
-constexpr std::uint32_t kInfoLinkUp = 0;
-constexpr std::uint32_t kInfoLinkDown = 1;
-constexpr std::uint32_t kInfoHardwareRadioOff = 2;
-constexpr std::uint32_t kInfoSoftwareRadioOff = 3;
-constexpr std::uint32_t kInfoAssociationFailed = 6;
-constexpr std::uint32_t kInfoEapSucceeded = 10;
+// No 5 GHz radio here, and the region is the user's to choose.
+constexpr cardside::CardAbilities kAbilities{};
 constexpr std::int32_t kDisconnectedRssiDbm = -100;
 constexpr std::int32_t kUnknownNoiseDbm = -95;
 // Drivers report signal and noise as a signed byte of dBm.
@@ -33,17 +32,6 @@ constexpr std::int32_t kHighestDbm = 127;
 constexpr std::array<std::uint8_t, 4> kEepromVersion = {1, 0, 0, 0};
 // Rates of OID_CARD_RX_RATE_INDEX in 500 kbit/s units, index order.
 constexpr std::array<std::uint32_t, 12> kRateIndexUnits = {2, 4, 11, 22, 12, 18, 24, 36, 48, 72, 96, 108};
-
-Payload U32Payload(std::uint32_t value) {
-  Payload out(4);
-  WriteU32Le(out, 0, value);
-  return out;
-}
-
-template <std::size_t N>
-Payload ToPayload(const std::array<std::uint8_t, N>& bytes) {
-  return Payload(bytes.begin(), bytes.end());
-}
 
 std::int32_t IntOr(const std::map<std::string, std::string>& values, const char* key, std::int32_t fallback) {
   const auto it = values.find(key);
@@ -83,12 +71,6 @@ bool BlockTempDisabled(const std::string& list, int id) {
     at = end + 1;
   }
   return false;
-}
-
-bool IsU32In(const Payload& p, std::uint32_t low, std::uint32_t high) {
-  if (p.size() != 4) return false;
-  const std::uint32_t v = ReadU32Le(p, 0);
-  return v >= low && v <= high;
 }
 
 std::uint64_t Since(std::uint64_t now, std::uint64_t base) {
@@ -197,7 +179,7 @@ void WifiBridge::Join(const std::string& ssid, const std::optional<Mac>& bssid) 
   wantedSsid_ = ssid;
   wantedBssid_ = bssid;
   appliedCredentials_.reset();
-  const NetworkBlock block = PlanNetworkBlock(settings_, ssid, bssid);
+  const NetworkBlock block = PlanNetworkBlock(Settings(), ssid, bssid);
   blockKind_ = block.kind;
   bool failed = block.kind == BlockKind::Unsupported || !SendBlock(block);
   if (!failed) {
@@ -210,7 +192,7 @@ void WifiBridge::Join(const std::string& ssid, const std::optional<Mac>& bssid) 
   view_.rejected = false;
 }
 
-bool WifiBridge::WriteServerRoots(const sim::ServerCheck& check) {
+bool WifiBridge::WriteServerRoots(const cardline::ServerCheck& check) {
   const std::filesystem::path folder = dot1x::CertStoreFolder(dot1x::CertStore::TrustedRoot);
   const std::string pem = dot1x::CertFolderPem(folder, check.rootThumbprint);
   if (pem.empty()) {
@@ -248,7 +230,7 @@ WifiBridge::Handover WifiBridge::WriteClientCert(const std::vector<std::uint8_t>
   return Handover::Done;
 }
 
-WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& credentials) {
+WifiBridge::Handover WifiBridge::ApplyCredentials(const cardline::PortCredentials& credentials) {
   switch (CarryProblemOf(credentials)) {
     case CarryProblem::Method:
       return Handover::MethodNotCarried;
@@ -270,7 +252,7 @@ WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& cr
   for (const auto& [field, value] : fields) {
     if (!Ok(prefix + field + " " + value)) return Handover::Refused;
   }
-  appliedCredentials_ = sim::EncodePortCredentials(credentials);
+  appliedCredentials_ = cardline::EncodePortCredentials(credentials);
   credentials_ = credentials;
   {
     std::lock_guard<std::mutex> viewLock(viewMutex_);
@@ -279,22 +261,22 @@ WifiBridge::Handover WifiBridge::ApplyCredentials(const sim::PortCredentials& cr
   return Ok("SELECT_NETWORK " + std::to_string(blockId_)) ? Handover::Done : Handover::Refused;
 }
 
-sim::PortVerdict WifiBridge::VerdictOf(Handover handover) {
+cardline::PortVerdict WifiBridge::VerdictOf(Handover handover) {
   switch (handover) {
     case Handover::Done:
-      return sim::PortVerdict::Associating;
+      return cardline::PortVerdict::Associating;
     case Handover::MethodNotCarried:
-      return sim::PortVerdict::MethodUnusable;
+      return cardline::PortVerdict::MethodUnusable;
     case Handover::NoClientCertificate:
-      return sim::PortVerdict::CertificateMissing;
+      return cardline::PortVerdict::CertificateMissing;
     case Handover::Refused:
       break;
   }
-  return sim::PortVerdict::PasswordRejected;
+  return cardline::PortVerdict::PasswordRejected;
 }
 
-sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
-  sim::ControlReply reply;
+cardline::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
+  cardline::ControlReply reply;
   std::vector<std::string> words;
   for (std::size_t at = 0; at < line.size();) {
     const std::size_t end = std::min(line.find(' ', at), line.size());
@@ -305,38 +287,38 @@ sim::ControlReply WifiBridge::HandleControlLine(const std::string& line) {
     reply.message = "this card takes only: auth status [credentials]";
     return reply;
   }
-  std::optional<sim::PortCredentials> given;
+  std::optional<cardline::PortCredentials> given;
   if (words.size() > 2) {
-    sim::PortCredentials parsed;
+    cardline::PortCredentials parsed;
     std::string error;
     // The message names the fault only; the line itself holds secrets.
-    if (!sim::ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) {
+    if (!cardline::ParsePortCredentials({words.begin() + 2, words.end()}, parsed, error)) {
       reply.message = error;
       return reply;
     }
     given = std::move(parsed);
   }
-  sim::PortJudgement judgement{given ? sim::PortVerdict::Associating : sim::PortVerdict::Idle, {}};
+  cardline::PortJudgement judgement{given ? cardline::PortVerdict::Associating : cardline::PortVerdict::Idle, {}};
   std::lock_guard<std::mutex> lock(mutex_);
   const bool wpaBlock = blockId_ >= 0 && (blockKind_ == BlockKind::WpaPsk || blockKind_ == BlockKind::WpaEap);
   if (wpaBlock) {
     const LinkView view = View();
-    judgement.verdict = sim::PortVerdict::Associating;
-    if (given && sim::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
+    judgement.verdict = cardline::PortVerdict::Associating;
+    if (given && cardline::EncodePortCredentials(*given) != appliedCredentials_.value_or("")) {
       judgement.verdict = VerdictOf(ApplyCredentials(*given));
     } else if (!given && !appliedCredentials_ && blockKind_ == BlockKind::WpaEap) {
       // The network's method is only known once the exchange runs; asking
       // in tunnel form makes the session answer with the profile's own
       // method and credentials (an identity request would turn it to LEAP).
-      judgement = {sim::PortVerdict::NeedsCredentials, "peap"};
+      judgement = {cardline::PortVerdict::NeedsCredentials, "peap"};
     } else if (view.rejected || (!view.connected && appliedCredentials_ && BlockRefused())) {
-      judgement.verdict = sim::PortVerdict::PasswordRejected;
+      judgement.verdict = cardline::PortVerdict::PasswordRejected;
     } else if (view.connected && appliedCredentials_) {
-      judgement.verdict = sim::PortVerdict::Accepted;
+      judgement.verdict = cardline::PortVerdict::Accepted;
     }
   }
   reply.ok = true;
-  reply.lines.push_back(sim::FormatJudgement(judgement));
+  reply.lines.push_back(cardline::FormatJudgement(judgement));
   return reply;
 }
 
@@ -379,15 +361,12 @@ std::optional<Payload> WifiBridge::Answer(std::uint32_t oid, const LinkView& vie
       const auto record = EncodeNetworkTypes(types);
       return Payload(record.begin(), record.begin() + 4 + 4 * static_cast<std::ptrdiff_t>(types.size()));
     }
-    case OID_802_11_RSSI: {
-      Payload out(4);
-      WriteI32Le(out, 0, view.connected ? view.rssiDbm : kDisconnectedRssiDbm);
-      return out;
-    }
+    case OID_802_11_RSSI:
+      return I32Payload(view.connected ? view.rssiDbm : kDisconnectedRssiDbm);
     case OID_802_11_CONFIGURATION: {
       ConfigurationRecord record;
       record.beaconPeriod = 100;
-      record.dsConfigKhz = view.connected ? view.frequencyMhz * 1000 : stored.adHocFrequencyKhz;
+      record.dsConfigKhz = view.connected ? view.frequencyMhz * 1000 : stored.settings.adHocFrequencyKhz;
       return ToPayload(EncodeConfiguration(record));
     }
     case OID_802_11_STATISTICS: {
@@ -410,26 +389,18 @@ std::optional<Payload> WifiBridge::Answer(std::uint32_t oid, const LinkView& vie
       return ToPayload(EncodeLinkStatus(r));
     }
     case OID_CARD_COUNTRY_REGION:
-      return U32Payload(stored.region);
+      return U32Payload(stored.settings.region);
     case OID_CARD_RADIO:
       return U32Payload(view.radio && view.radio->softBlocked ? 0 : 1);
     case OID_CARD_WIRELESS_MODE:
-      return U32Payload(stored.wirelessMode);
+      return U32Payload(stored.settings.wirelessMode);
     case OID_CARD_ADVANCED_CONFIG: {
-      AdvancedConfigRecord r;
-      r.txBurst = stored.advanced[0];
-      r.turboRate = stored.advanced[1];
-      r.bgProtection = stored.advanced[2];
-      r.shortSlot = stored.advanced[3];
-      r.adhocOfdm = stored.advanced[4];
+      AdvancedConfigRecord r = cardside::AdvancedRecordOf(stored.settings);
       r.hardwareRadio = view.radio && view.radio->hardBlocked ? 0 : 1;
       return ToPayload(EncodeAdvancedConfig(r));
     }
-    case OID_CARD_TX_POWER: {
-      Payload out(4);
-      WriteI32Le(out, 0, stored.txPower);
-      return out;
-    }
+    case OID_CARD_TX_POWER:
+      return I32Payload(stored.settings.txPower);
     case OID_CARD_EEPROM_VERSION:
       return ToPayload(kEepromVersion);
     case OID_CARD_NOISE_LEVEL:
@@ -445,147 +416,69 @@ std::optional<Payload> WifiBridge::Answer(std::uint32_t oid, const LinkView& vie
   }
 }
 
-// Records kept for the utility to read back; nothing reaches the hardware.
-bool WifiBridge::StoreSet(std::uint32_t queryOid, const Payload& p) {
+cardside::CardSettings WifiBridge::Settings() const {
   std::lock_guard<std::mutex> viewLock(viewMutex_);
-  Stored& s = stored_;
-  const std::uint32_t u32 = p.size() >= 4 ? ReadU32Le(p, 0) : 0;
-  switch (queryOid) {
-    case OID_802_11_RTS_THRESHOLD:
-      return IsU32In(p, 0, 2347) && (s.rtsThreshold = u32, true);
-    case OID_802_11_FRAGMENTATION_THRESHOLD:
-      return IsU32In(p, 0, 2346) && (s.fragThreshold = u32, true);
-    case OID_802_11_DESIRED_RATES:
-      if (p.size() != kDesiredRatesSize) return false;
-      std::copy(p.begin(), p.end(), s.desiredRates.begin());
-      return true;
-    case OID_802_11_POWER_MODE:
-      return IsU32In(p, 0, 2) && (s.powerMode = u32, true);
-    case OID_CARD_COUNTRY_REGION & ~OID_SET_FLAG:
-      return IsU32In(p, 0, 0x7F) && (s.region = u32, true);
-    case OID_CARD_WIRELESS_MODE:
-      // 802.11a modes need a 5 GHz radio, which this bridge does not offer.
-      return IsU32In(p, 0, 1) && (s.wirelessMode = u32, true);
-    case OID_CARD_ADVANCED_CONFIG:
-      if (p.size() != kAdvancedConfigRecordSize) return false;
-      for (std::size_t i = 0; i < s.advanced.size(); ++i) s.advanced[i] = ReadU32Le(p, i * 4);
-      return true;
-    case OID_CARD_TX_POWER: {
-      const std::int32_t percent = p.size() == 4 ? ReadI32Le(p, 0) : -2;
-      return percent >= -1 && percent <= 100 && (s.txPower = percent, true);
-    }
-    case OID_CARD_PREAMBLE & ~OID_SET_FLAG:
-      return IsU32In(p, 0, 2) && (s.preamble = u32, true);
-    case OID_CARD_RESET_COUNTERS & ~OID_SET_FLAG:
-      if (!p.empty()) return false;
-      s.counterBase = view_.counters;
-      return true;
-    case OID_CARD_AC_POWER_CAM & ~OID_SET_FLAG:
-      return IsU32In(p, 0, 1) && (s.acPowerCam = u32, true);
-    case OID_CARD_LEAP_CONFIG & ~OID_SET_FLAG:
-      if (p.size() != 524) return false;
-      s.leapConfig = p;
-      return true;
-    case OID_CARD_CCX2_CONTROL & ~OID_SET_FLAG:
-      return p.size() == 4 && (s.ccx2Control = u32, true);
-    default:
-      return false;
-  }
+  return stored_.settings;
 }
 
+// Every set is checked and kept as on any card (records the hardware has no
+// counterpart for are only read back); the activation's sets go on to the
+// supplicant, the radio switch to rfkill.
 bool WifiBridge::HandleSet(std::uint32_t oid, const Payload& p) {
-  const std::uint32_t queryOid = oid & ~OID_SET_FLAG;
-  const std::uint32_t u32 = p.size() >= 4 ? ReadU32Le(p, 0) : 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  switch (queryOid) {
-    case OID_802_11_SSID: {
-      if (p.size() != kSsidRecordSize || u32 > kMaxSsidLength) return false;
-      Join(std::string(p.begin() + 4, p.begin() + 4 + u32), std::nullopt);
+  std::optional<cardside::TakenSet> taken;
+  {
+    std::lock_guard<std::mutex> viewLock(viewMutex_);
+    taken = cardside::TakeSet(oid, p, kAbilities, stored_.settings);
+  }
+  if (!taken) return false;
+  switch (taken->action) {
+    case cardside::SetAction::JoinSsid: {
+      const auto& ssid = taken->ssid;
+      Join(std::string(ssid.bytes.begin(), ssid.bytes.begin() + ssid.length), std::nullopt);
       return true;
     }
-    case OID_802_11_BSSID: {
-      if (p.size() != 6) return false;
-      Mac bssid{};
-      std::copy(p.begin(), p.end(), bssid.begin());
-      Join(wantedSsid_.value_or(""), bssid);
+    case cardside::SetAction::JoinBssid:
+      Join(wantedSsid_.value_or(""), taken->bssid);
       return true;
-    }
-    case OID_802_11_INFRASTRUCTURE_MODE:
-      if (!IsU32In(p, 0, 2)) return false;
-      settings_.infrastructureMode = u32;
+    case cardside::SetAction::ModeChanged:
       Ok("DISCONNECT");  // a mode change leaves the current network
       return true;
-    case OID_802_11_DISASSOCIATE:
-      if (!p.empty()) return false;
+    case cardside::SetAction::Disassociate:
       wantedSsid_.reset();
       credentials_.reset();
       return Ok("DISCONNECT");
-    case OID_802_11_AUTHENTICATION_MODE:
-      if (!IsU32In(p, 0, 7)) return false;
-      settings_.authenticationMode = u32;
-      return true;
-    case OID_802_11_ENCRYPTION_STATUS:
-      if (!IsU32In(p, 0, 7)) return false;
-      settings_.encryptionStatus = u32;
-      return true;
-    case OID_802_11_BSSID_LIST_SCAN: {
-      if (!p.empty()) return false;
+    case cardside::SetAction::Scan: {
       // A scan already running delivers its results all the same.
       const auto reply = wpa_.Request("SCAN");
       return reply && (reply->rfind("OK", 0) == 0 || reply->rfind("FAIL-BUSY", 0) == 0);
     }
-    case OID_802_11_ADD_KEY: {
-      if (p.size() < 32) return false;
-      const std::uint32_t length = ReadU32Le(p, 0);
-      const std::uint32_t keyIndex = ReadU32Le(p, 4);
-      const std::uint32_t keyLength = ReadU32Le(p, 8);
-      if (keyLength != 5 && keyLength != 13 && keyLength != 16 && keyLength != 32) return false;
-      if (p.size() < 32 + keyLength || length < 32 + keyLength || length > p.size()) return false;
-      const std::uint32_t slot = keyIndex & 0xFF;
-      if (slot > 3 || (keyIndex & 0x3FFFFF00u) != 0) return false;
-      if (keyLength == 5 || keyLength == 13) {
-        settings_.wepKeys[slot] = Payload(p.begin() + 32, p.begin() + 32 + keyLength);
-        if (keyIndex & 0x80000000u) settings_.transmitKey = slot;
-      }
-      return true;
-    }
-    case OID_802_11_REMOVE_KEY: {
-      if (p.size() != 16 || u32 != 16) return false;
-      const std::uint32_t slot = ReadU32Le(p, 4);
-      if (slot > 3) return false;
-      settings_.wepKeys[slot].reset();
-      return true;
-    }
-    case OID_802_11_CONFIGURATION: {
-      if (p.size() != kConfigurationRecordSize) return false;
-      const std::uint32_t khz = ReadU32Le(p, 12);
-      if (ChannelOfMhz(khz / 1000) == 0 || khz >= 5000000u) return false;
-      settings_.adHocFrequencyKhz = khz;
+    case cardside::SetAction::Radio: {
+      if (!system_.SetSoftBlocked(!taken->radioOn)) return false;
       std::lock_guard<std::mutex> viewLock(viewMutex_);
-      stored_.adHocFrequencyKhz = khz;
+      if (view_.radio) view_.radio->softBlocked = !taken->radioOn;  // seen at once, not only after the next poll
       return true;
     }
-    case OID_CARD_RADIO: {
-      if (!IsU32In(p, 0, 1)) return false;
-      if (!system_.SetSoftBlocked(u32 == 0)) return false;
+    case cardside::SetAction::ResetCounters: {
       std::lock_guard<std::mutex> viewLock(viewMutex_);
-      if (view_.radio) view_.radio->softBlocked = u32 == 0;  // seen at once, not only after the next poll
+      stored_.counterBase = view_.counters;
       return true;
     }
-    default:
-      return StoreSet(queryOid, p);
+    case cardside::SetAction::WepKeyChanged:  // sent with the next join's block
+    case cardside::SetAction::None:
+      return true;
   }
+  return true;
 }
 
 platform::AnswerFrame WifiBridge::Handle(const platform::RequestFrame& request) {
-  platform::AnswerFrame answer;
-  if (request.payload.size() > platform::kMaxFramePayload) return answer;
+  if (request.payload.size() > platform::kMaxFramePayload) return {};
   LinkView view;
   Stored stored;
   {
     std::lock_guard<std::mutex> lock(viewMutex_);
     // Without its supplicant the card is not ready: every request fails.
-    if (!view_.reachable) return answer;
+    if (!view_.reachable) return {};
     if (request.oid & OID_SET_FLAG) {
       // fall through to the set below, outside this lock
     } else if (request.oid != OID_802_11_BSSID_LIST) {
@@ -593,11 +486,8 @@ platform::AnswerFrame WifiBridge::Handle(const platform::RequestFrame& request) 
       stored = stored_;
     }
   }
-  if (request.oid & OID_SET_FLAG) {
-    answer.success = HandleSet(request.oid, request.payload);
-    answer.bytesReturned = answer.success ? static_cast<std::uint32_t>(request.payload.size()) : 0;
-    return answer;
-  }
+  if (request.oid & OID_SET_FLAG)
+    return cardside::SetAnswer(HandleSet(request.oid, request.payload), request.payload.size());
   std::optional<Payload> data;
   if (request.oid == OID_802_11_BSSID_LIST) {
     const bool blocked = View().radio.has_value() && (View().radio->softBlocked || View().radio->hardBlocked);
@@ -606,11 +496,7 @@ platform::AnswerFrame WifiBridge::Handle(const platform::RequestFrame& request) 
   } else {
     data = Answer(request.oid, view, stored);
   }
-  if (!data || data->size() > request.payload.size()) return answer;
-  answer.success = true;
-  answer.bytesReturned = static_cast<std::uint32_t>(data->size());
-  answer.payload = std::move(*data);
-  return answer;
+  return cardside::QueryAnswer(std::move(data), request.payload.size());
 }
 
 }  // namespace tessaly::wifi

@@ -3,9 +3,10 @@
 // catalog by driving wpa_supplicant and reading the interface. Queries are
 // answered from what the last Refresh saw (so a status poll costs no round
 // trip to the supplicant); sets and the scan list talk to the supplicant.
-// Records the hardware has no counterpart for (TX burst, B/G protection,
-// short slot, CCX, preamble, power modes, thresholds, rates, transmit power)
-// are stored and read back without effect.
+// Every set is checked and kept by the rule every card follows
+// (cardside/card_settings.h); records the hardware has no counterpart for
+// (TX burst, B/G protection, short slot, CCX, preamble, power modes,
+// thresholds, rates, transmit power) are only read back.
 //
 // The supplicant library hands key material and 802.1X credentials over the
 // same control-line protocol the simulated card speaks ("auth status ..."),
@@ -18,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "cardline/control_wire.h"
+#include "cardside/card_settings.h"
 #include "platform/socket_transport.h"
 #include "wifi/linux_interface.h"
 #include "wifi/network_block.h"
 #include "wifi/wpa_control.h"
-#include "wire/control_wire.h"
 
 namespace tessaly::wifi {
 
@@ -57,25 +59,14 @@ class WifiBridge {
   // it was told to join is handed to it again.
   void Refresh();
   // One line of the card's control socket: "auth status [credentials]".
-  sim::ControlReply HandleControlLine(const std::string& line);
+  cardline::ControlReply HandleControlLine(const std::string& line);
 
   LinkView View() const;
 
  private:
+  // What the sets left, read by queries beside the link.
   struct Stored {
-    std::uint32_t region = 0;
-    std::uint32_t wirelessMode = 0;
-    std::array<std::uint32_t, 5> advanced{};
-    std::int32_t txPower = -1;
-    std::uint32_t preamble = 2;
-    std::uint32_t rtsThreshold = 2347;
-    std::uint32_t fragThreshold = 2346;
-    std::uint32_t powerMode = 0;
-    std::uint32_t acPowerCam = 0;
-    std::uint32_t ccx2Control = 0;
-    std::array<std::uint8_t, 8> desiredRates{};
-    std::vector<std::uint8_t> leapConfig;
-    std::uint32_t adHocFrequencyKhz = 2412000;
+    cardside::CardSettings settings;
     // Of the activation, for the extra-info code.
     bool joinFailed = false;
     bool eapBlock = false;
@@ -83,7 +74,7 @@ class WifiBridge {
   };
 
   bool HandleSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
-  bool StoreSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
+  cardside::CardSettings Settings() const;
   std::optional<std::vector<std::uint8_t>> Answer(std::uint32_t oid, const LinkView& view, const Stored& stored);
   std::vector<std::uint8_t> ScanList();
 
@@ -91,16 +82,16 @@ class WifiBridge {
   void Join(const std::string& ssid, const std::optional<Mac>& bssid);
   bool SendBlock(const NetworkBlock& block);
   enum class Handover { Done, Refused, MethodNotCarried, NoClientCertificate };
-  Handover ApplyCredentials(const sim::PortCredentials& credentials);
+  Handover ApplyCredentials(const cardline::PortCredentials& credentials);
   // Writes the trusted roots `check` names to the private folder; false
   // (with the reason on stderr) when none is found or the file cannot be
   // written.
-  bool WriteServerRoots(const sim::ServerCheck& check);
+  bool WriteServerRoots(const cardline::ServerCheck& check);
   // Writes the personal certificate with this thumbprint and its key to the
   // private folder.
   Handover WriteClientCert(const std::vector<std::uint8_t>& thumbprint, ClientCertFiles& files);
   // What the card answers for credentials it could not hand over.
-  static sim::PortVerdict VerdictOf(Handover handover);
+  static cardline::PortVerdict VerdictOf(Handover handover);
   bool Ok(const std::string& command);
   // Our block is one the supplicant gave up on (a wrong key, an EAP
   // failure); it is disabled then.
@@ -111,14 +102,13 @@ class WifiBridge {
   SystemInterface& system_;
   std::filesystem::path privateFolder_;
 
-  mutable std::mutex mutex_;  // the supplicant socket and everything below
-  ActivationSettings settings_;
+  mutable std::mutex mutex_;               // the supplicant socket and everything below
   std::optional<std::string> wantedSsid_;  // what the last SSID or BSSID set asked for
   std::optional<Mac> wantedBssid_;
   int blockId_ = -1;
   BlockKind blockKind_ = BlockKind::Open;
   std::optional<std::string> appliedCredentials_;  // encoded, to notice a change
-  std::optional<sim::PortCredentials> credentials_;
+  std::optional<cardline::PortCredentials> credentials_;
 
   mutable std::mutex viewMutex_;  // what queries read; never held across a supplicant request
   LinkView view_;

@@ -1,6 +1,6 @@
 #pragma once
-// Builds the scan result the way an NDIS 5.1 driver delivers it:
-// NDIS_802_11_BSSID_LIST_EX with NDIS_WLAN_BSSID_EX entries that carry the
+// The scan result of the simulated world, written as an NDIS 5.1 driver
+// delivers it (scanlist/bss_list.h writes the layout): entries that carry the
 // fixed information elements and the beacon's variable elements (SSID,
 // rates, DS parameter, ERP / IBSS parameter, RSN, extended rates, WPA).
 #include <cstdint>
@@ -9,19 +9,6 @@
 #include "card/scenario.h"
 
 namespace tessaly::sim {
-
-inline constexpr std::size_t kBssEntryFixedSize = 116;  // up to and including IELength
-inline constexpr std::size_t kFixedIesSize = 12;
-
-// Element identifiers used here.
-inline constexpr std::uint8_t kElementSsid = 0;
-inline constexpr std::uint8_t kElementRates = 1;
-inline constexpr std::uint8_t kElementDsParameter = 3;
-inline constexpr std::uint8_t kElementIbssParameter = 6;
-inline constexpr std::uint8_t kElementErp = 42;
-inline constexpr std::uint8_t kElementRsn = 48;
-inline constexpr std::uint8_t kElementExtendedRates = 50;
-inline constexpr std::uint8_t kElementVendor = 221;
 
 // One network as the card saw it in a scan.
 struct SeenNetwork {

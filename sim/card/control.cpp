@@ -1,24 +1,16 @@
 #include "card/control.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 #include "card/port_authorization.h"
 #include "card/sim_card.h"
 
 namespace tessaly::sim {
-namespace {
 
-constexpr int kReadTimeoutMs = 3000;
-constexpr int kWriteTimeoutMs = 5000;
+using cardline::ControlReply;
+using cardline::EncodeControlReply;
+
+namespace {
 
 std::optional<std::uint32_t> ParseHexWord(const std::string& text) {
   std::string digits = text;
@@ -55,28 +47,6 @@ std::optional<long> ParseDecimal(const std::string& text, long min, long max) {
   if (negative) value = -value;
   if (value < min || value > max) return std::nullopt;
   return value;
-}
-
-// Reads and drops what a client still sends (bounded in bytes and time), so
-// that closing does not reset the connection before it has read our reply.
-void DrainBriefly(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  std::size_t dropped = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (dropped < (1u << 20)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    char buffer[4096];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;
-    dropped += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -201,7 +171,8 @@ ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePr
   return reply;
 }
 
-void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence, const ReplyWriter& write) {
+void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence,
+                      const cardside::ReplyWriter& write) {
   std::string error;
   const std::optional<ControlCommand> command = ParseControlCommand(SplitWords(line), error);
   if (command && command->kind == ControlCommand::Kind::Trace) {
@@ -210,75 +181,6 @@ void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& pr
     return;
   }
   write(EncodeControlReply(ExecuteControlLine(line, card, presence)));
-}
-
-ControlServer::~ControlServer() {
-  Stop();
-}
-
-bool ControlServer::Start(const std::string& socketPath, Handler handler, std::string& error) {
-  Stop();
-  handler_ = std::move(handler);
-  using Result = platform::UnixSocketListener::StartResult;
-  switch (listener_.Start(socketPath, [this](int client, int stopFd) { ServeOne(client, stopFd); })) {
-    case Result::kStarted:
-      return true;
-    case Result::kBadPath:
-      error = socketPath + ": path too long for a socket";
-      break;
-    case Result::kLiveServer:
-      error = socketPath + ": a card of this name is already running";
-      break;
-    case Result::kNotASocket:
-      error = socketPath + ": exists and is not a socket";
-      break;
-    case Result::kSystemError:
-      error = socketPath + ": " + std::strerror(errno);
-      break;
-  }
-  return false;
-}
-
-void ControlServer::Stop() {
-  listener_.Stop();
-}
-
-void ControlServer::ServeOne(int client, int stopFd) {
-  // Non-blocking: every read and write below waits in poll with a deadline.
-  ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;  // a client that says nothing is dropped
-    pollfd fds[2] = {{client, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fds[1].revents & POLLIN)) return;
-    char buffer[256];
-    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;  // closed before a whole line
-    line.append(buffer, static_cast<std::size_t>(n));
-    const std::size_t end = line.find('\n');
-    if (end != std::string::npos && end <= kMaxControlLine) {
-      line.resize(end);
-      break;
-    }
-    if (line.size() > kMaxControlLine) {
-      WriteAllWithin(client, EncodeControlReply({false, "command line too long", {}}), kWriteTimeoutMs);
-      DrainBriefly(client);
-      return;
-    }
-  }
-  const bool printable =
-      std::all_of(line.begin(), line.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r'; });
-  if (!printable) {
-    WriteAllWithin(client, EncodeControlReply({false, "command line is not text", {}}), kWriteTimeoutMs);
-    return;
-  }
-  handler_(line, [client](std::string_view bytes) { return WriteAllWithin(client, bytes, kWriteTimeoutMs); });
 }
 
 }  // namespace tessaly::sim

@@ -1,19 +1,16 @@
 #pragma once
 // Driving the running card from outside: `tessaly-simcard ctl ...` sends one
 // command line over the card's control socket and reads one reply (the
-// protocol is in wire/control_wire.h). This is the card's end: the commands
-// and their server.
-#include <atomic>
+// protocol is in cardline/control_wire.h). This is the card's end: its
+// commands (the server is cardside/control_server.h).
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "card/scenario.h"
-#include "platform/socket_listener.h"
-#include "wire/control_wire.h"
+#include "cardline/control_wire.h"
+#include "cardside/control_server.h"
 
 namespace tessaly::sim {
 
@@ -44,37 +41,13 @@ class DevicePresence {
 
 // Runs one command line against the card. Must be called without holding
 // the card's lock: remove and insert stop and start the device server.
-ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
-
-// Where a reply goes, in pieces; false once the client is gone.
-using ReplyWriter = std::function<bool(std::string_view bytes)>;
+cardline::ControlReply ExecuteControlLine(const std::string& line, SimCard& card, DevicePresence& presence);
 
 // Runs one command line and writes its encoded reply. The trace is written
 // from a snapshot as it is formatted, never built whole and never under the
 // card's lock, so the card keeps answering its driver while a slow client
 // reads.
-void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence, const ReplyWriter& write);
-
-// Serves the control socket on its own thread, one client at a time. A
-// client that sends no complete line within a few seconds, or an overlong
-// one, is dropped.
-class ControlServer {
- public:
-  using Handler = std::function<void(const std::string& line, const ReplyWriter& write)>;
-
-  ControlServer() = default;
-  ~ControlServer();
-  ControlServer(const ControlServer&) = delete;
-  ControlServer& operator=(const ControlServer&) = delete;
-
-  bool Start(const std::string& socketPath, Handler handler, std::string& error);
-  void Stop();  // closes the socket and removes its file
-
- private:
-  void ServeOne(int client, int stopFd);
-
-  Handler handler_;
-  platform::UnixSocketListener listener_;
-};
+void ServeControlLine(const std::string& line, SimCard& card, DevicePresence& presence,
+                      const cardside::ReplyWriter& write);
 
 }  // namespace tessaly::sim

@@ -2,15 +2,12 @@
 // its control socket under $TESSALY_ROOT/run, publishes its device entry and
 // driver key, and runs until SIGTERM or SIGINT. `tessaly-simcard ctl ...`
 // drives a running card.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "card/card_registration.h"
@@ -18,6 +15,8 @@
 #include "card/scenario.h"
 #include "card/sim_card.h"
 #include "card/time_source.h"
+#include "cardside/card_program.h"
+#include "cardside/control_server.h"
 #include "platform/device_tree.h"
 #include "platform/install_layout.h"
 #include "platform/machine_state.h"
@@ -29,6 +28,7 @@ namespace {
 
 using namespace tessaly;
 
+constexpr const char* kProgram = "tessaly-simcard";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -93,13 +93,13 @@ int RunControl(const std::vector<std::string>& args) {
   std::string line;
   for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
   // The reply lines are printed as they arrive: a trace may be long.
-  using Status = sim::ControlReplyReader::Status;
-  sim::ControlReplyReader reader;
+  using Status = cardline::ControlReplyReader::Status;
+  cardline::ControlReplyReader reader;
   const auto print = [](std::string_view out) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fputc('\n', stdout);
   };
-  const bool exchanged = sim::StreamControlLine(
+  const bool exchanged = cardline::StreamControlLine(
       ControlPathOf(name).string(), line,
       [&](std::string_view bytes) {
         reader.Feed(bytes, print);
@@ -217,31 +217,18 @@ int RunCard(const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(platform::CardSocketFolder(), ec);
-  if (ec) {
-    std::fprintf(stderr, "tessaly-simcard: cannot create %s: %s\n", platform::CardSocketFolder().c_str(),
-                 ec.message().c_str());
-    return kExitFailed;
-  }
-
-  // Signals are taken by sigwait below; block them before any thread starts.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  if (!cardside::MakeRunFolder(kProgram)) return kExitFailed;
+  cardside::StopSignals stopSignals;  // before any thread starts
 
   sim::SteadyTimeSource clock;
   sim::SimCard card(scenario, clock, traceLimit);
   const std::string devicePath = DevicePathOf(name).string();
   CardPresence presence(card, scenario, name, devicePath);
 
-  sim::ControlServer control;
+  cardside::ControlServer control;
   if (!control.Start(
           ControlPathOf(name).string(),
-          [&](const std::string& line, const sim::ReplyWriter& write) {
+          [&](const std::string& line, const cardside::ReplyWriter& write) {
             sim::ServeControlLine(line, card, presence, write);
           },
           error)) {
@@ -249,13 +236,9 @@ int RunCard(const std::vector<std::string>& args) {
     return kExitFailed;
   }
 
-  if (auto registry = platform::OpenSystemRegistry()) {
-    if (!sim::InstallDriverKey(*registry, scenario, error)) {
-      std::fprintf(stderr, "tessaly-simcard: warning: %s\n", error.c_str());
-    }
-  } else {
-    std::fprintf(stderr, "tessaly-simcard: warning: the registry cannot be opened; no driver key\n");
-  }
+  cardside::InstallDriverKeyOrWarn(kProgram, [&](platform::Registry& registry, std::string& failure) {
+    return sim::InstallDriverKey(registry, scenario, failure);
+  });
 
   if (!presence.Start()) {
     std::fprintf(stderr, "tessaly-simcard: cannot serve %s or publish the device entry\n", devicePath.c_str());
@@ -263,12 +246,8 @@ int RunCard(const std::vector<std::string>& args) {
     presence.Shutdown();
     return kExitFailed;
   }
-  std::printf("device %s\n", devicePath.c_str());
-  std::fflush(stdout);
-
-  int received = 0;
-  while (sigwait(&stopSignals, &received) != 0) {
-  }
+  cardside::AnnounceDevice(devicePath);
+  stopSignals.Wait();
   control.Stop();
   presence.Shutdown();
   return kExitOk;

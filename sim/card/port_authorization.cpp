@@ -10,6 +10,9 @@
 #include "security/key_rules.h"
 
 namespace tessaly::sim {
+
+using namespace tessaly::cardline;
+
 namespace {
 
 constexpr std::size_t kPmkSize = 32;
@@ -160,7 +163,7 @@ bool SimCard::WithSupplicantPort(const std::function<bool(const ScenarioNetwork&
   if (judge(*waiting, false) && RadioOn()) {
     // As AuthorizePort: the link comes up on the network that was judged.
     BringUp(state_.awaitingPort, true, state_.joinedSsid);  // set to the waiting network by the join
-    if (!waiting->UsesPsk()) state_.extraInfo = kInfoEapSucceeded;
+    if (!waiting->UsesPsk()) state_.extraInfo = driver::kInfoEapSucceeded;
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The card's side of the supplicant handshake (the line itself is in
-// wire/port_credentials_codec.h): the card checks the credentials the
+// cardline/port_credentials_codec.h): the card checks the credentials the
 // supplicant hands it against the network whose port waits and opens the
 // port when they match.
 #include <string>
@@ -8,18 +8,19 @@
 
 #include "card/control.h"
 #include "card/scenario.h"
-#include "wire/port_credentials_codec.h"
+#include "cardline/port_credentials_codec.h"
 
 namespace tessaly::sim {
 
 class SimCard;
 
 // What the network makes of the credentials (no credentials: what it asks for).
-PortJudgement JudgePort(const ScenarioNetwork& network, const std::optional<PortCredentials>& credentials);
+cardline::PortJudgement JudgePort(const ScenarioNetwork& network,
+                                  const std::optional<cardline::PortCredentials>& credentials);
 
 // The "auth" control command: `words` starts with "auth". Judges the
 // credentials against the network whose port waits and opens the port when
 // the network accepts them.
-ControlReply ExecutePortCommand(const std::vector<std::string>& words, SimCard& card);
+cardline::ControlReply ExecutePortCommand(const std::vector<std::string>& words, SimCard& card);
 
 }  // namespace tessaly::sim

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/channel_plan.h"
+
 namespace tessaly::sim {
 namespace {
 
@@ -497,22 +499,14 @@ std::string FormatMacAddress(const MacAddress& mac) {
 }
 
 std::uint32_t FrequencyKhzOfChannel(int channel) {
-  if (channel >= 1 && channel <= 13) return 2412000u + 5000u * static_cast<std::uint32_t>(channel - 1);
-  if (channel == 14) return 2484000u;
-  static const int k5GHz[] = {34,  36,  38,  40,  42,  44,  46,  48,  52,  56,  60,  64,  100, 104,
-                              108, 112, 116, 120, 124, 128, 132, 136, 140, 149, 153, 157, 161};
-  for (int c : k5GHz) {
-    if (c == channel) return 5000000u + 5000u * static_cast<std::uint32_t>(channel);
-  }
-  return 0;
+  if (channel < 0) return 0;
+  return driver::FrequencyOfChannel(static_cast<std::uint32_t>(channel)).value_or(0);
 }
 
 std::optional<int> ChannelOfFrequencyKhz(std::uint32_t khz) {
-  for (int channel = 1; channel <= 161; ++channel) {
-    const std::uint32_t f = FrequencyKhzOfChannel(channel);
-    if (f != 0 && f == khz) return channel;
-  }
-  return std::nullopt;
+  const auto channel = driver::ChannelOfFrequency(khz);
+  if (!channel) return std::nullopt;
+  return static_cast<int>(*channel);
 }
 
 }  // namespace tessaly::sim

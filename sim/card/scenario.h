@@ -96,8 +96,8 @@ bool LoadScenarioFile(const std::filesystem::path& file, Scenario& out, std::str
 std::optional<MacAddress> ParseMacAddress(std::string_view text);
 std::string FormatMacAddress(const MacAddress& mac);  // "02-54-53-00-00-01"
 
-// Channel ↔ centre frequency in kHz for the 2.4 GHz channels 1-14 and the
-// 5 GHz channels; 0 / nullopt for anything else.
+// Channel ↔ centre frequency in kHz, from the one channel table
+// (driver/channel_plan.h); 0 / nullopt for anything else.
 std::uint32_t FrequencyKhzOfChannel(int channel);
 std::optional<int> ChannelOfFrequencyKhz(std::uint32_t khz);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "card/bss_list_builder.h"
+#include "cardside/answer_frames.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 
@@ -11,7 +12,10 @@ namespace tessaly::sim {
 namespace {
 
 using namespace tessaly::driver;
-using Payload = std::vector<std::uint8_t>;
+using cardside::I32Payload;
+using cardside::Payload;
+using cardside::ToPayload;
+using cardside::U32Payload;
 
 constexpr double kPi = 3.14159265358979323846;
 // Traffic while the link is up, per second of link time.
@@ -40,25 +44,6 @@ int Wander(int base, int amplitude, std::uint32_t hash, std::uint64_t atMs) {
   return base + static_cast<int>(std::lround(amplitude * std::sin(t + phase)));
 }
 
-Payload U32Payload(std::uint32_t value) {
-  Payload out(4);
-  WriteU32Le(out, 0, value);
-  return out;
-}
-
-template <std::size_t N>
-Payload ToPayload(const std::array<std::uint8_t, N>& bytes) {
-  return Payload(bytes.begin(), bytes.end());
-}
-
-std::array<std::uint8_t, 36> SsidRecordOf(const std::string& text) {
-  std::array<std::uint8_t, 36> record{};
-  const std::size_t length = std::min<std::size_t>(text.size(), 32);
-  WriteU32Le(record, 0, static_cast<std::uint32_t>(length));
-  for (std::size_t i = 0; i < length; ++i) record[4 + i] = static_cast<std::uint8_t>(text[i]);
-  return record;
-}
-
 }  // namespace
 
 SimCard::SimCard(Scenario scenario, const TimeSource& clock, std::size_t traceLimitBytes)
@@ -66,7 +51,7 @@ SimCard::SimCard(Scenario scenario, const TimeSource& clock, std::size_t traceLi
       clock_(clock),
       hardwareRadio_(scenario_.card.hardwareRadioOn),
       trace_(traceLimitBytes) {
-  state_.region = static_cast<std::uint32_t>(scenario_.card.region);
+  state_.settings.region = static_cast<std::uint32_t>(scenario_.card.region);
   lastSyncMs_ = NowMs();
 }
 
@@ -156,7 +141,7 @@ void SimCard::DropLink(std::uint32_t why) {
 }
 
 bool SimCard::ModeAccepts(const ScenarioNetwork& network) const {
-  switch (state_.infrastructureMode) {
+  switch (state_.settings.infrastructureMode) {
     case kNetworkAdHoc:
       return network.adHoc;
     case kNetworkInfrastructure:
@@ -167,8 +152,8 @@ bool SimCard::ModeAccepts(const ScenarioNetwork& network) const {
 }
 
 SimCard::JoinResult SimCard::Evaluate(const ScenarioNetwork& network) const {
-  const std::uint32_t auth = state_.authenticationMode;
-  const std::uint32_t enc = state_.encryptionStatus;
+  const std::uint32_t auth = state_.settings.authenticationMode;
+  const std::uint32_t enc = state_.settings.encryptionStatus;
   const bool wepOn = enc == kEncWepEnabled;
   const bool wpaAuth = auth >= kAuthWpa;
   const bool wpaCipher = enc == kEncTkipEnabled || enc == kEncAesEnabled;
@@ -183,8 +168,8 @@ SimCard::JoinResult SimCard::Evaluate(const ScenarioNetwork& network) const {
     case NetworkSecurity::Wep: {
       if (!wepOn || wpaAuth) return refuse(kInfoAssociationFailed);
       const int slot = network.wepKeyIndex;
-      const auto& key = state_.wepKeys[static_cast<std::size_t>(slot)];
-      const bool keyMatches = state_.transmitKey == slot && key && *key == network.wepKey;
+      const auto& key = state_.settings.wepKeys[static_cast<std::size_t>(slot)];
+      const bool keyMatches = static_cast<int>(state_.settings.transmitKey) == slot && key && *key == network.wepKey;
       const bool openAllowed = network.wepAuth != WepAuth::Shared;
       const bool sharedAllowed = network.wepAuth != WepAuth::Open;
       // The simulated access points do not check the shared-key challenge:
@@ -237,7 +222,7 @@ void SimCard::Join(const std::vector<int>& candidates, const std::array<std::uin
     const JoinResult result = Evaluate(net);
     if (result.outcome == JoinOutcome::Up || result.outcome == JoinOutcome::UpWithoutFrames) {
       // The SSID of the link is the network's own, also when it hides it.
-      BringUp(index, result.outcome == JoinOutcome::Up, SsidRecordOf(net.ssid));
+      BringUp(index, result.outcome == JoinOutcome::Up, EncodeSsid(SsidFromText(net.ssid)));
       return;
     }
     if (result.outcome == JoinOutcome::AwaitPort && awaiting < 0) awaiting = index;
@@ -245,7 +230,7 @@ void SimCard::Join(const std::vector<int>& candidates, const std::array<std::uin
   }
   if (awaiting >= 0) {
     state_.awaitingPort = awaiting;
-    state_.joinedSsid = SsidRecordOf(scenario_.networks[static_cast<std::size_t>(awaiting)].ssid);
+    state_.joinedSsid = EncodeSsid(SsidFromText(scenario_.networks[static_cast<std::size_t>(awaiting)].ssid));
     return;
   }
   if (failure) {
@@ -254,13 +239,14 @@ void SimCard::Join(const std::vector<int>& candidates, const std::array<std::uin
   }
   // Nothing of that name around: in ad hoc mode the card starts the cell.
   const std::uint32_t ssidLength = ReadU32Le(ssidRecord, 0);
-  if (state_.infrastructureMode == kNetworkAdHoc && ssidLength > 0) {
+  if (state_.settings.infrastructureMode == kNetworkAdHoc && ssidLength > 0) {
     ownCell_ = ScenarioNetwork{};
     ownCell_.ssid.assign(ssidRecord.begin() + 4, ssidRecord.begin() + 4 + ssidLength);
     ownCell_.adHoc = true;
-    ownCell_.channel = ChannelOfFrequencyKhz(state_.adHocFrequencyKhz).value_or(1);
-    ownCell_.rateMbps = state_.advanced[4] != 0 ? 54 : 11;
-    ownCell_.security = state_.encryptionStatus == kEncWepEnabled ? NetworkSecurity::Wep : NetworkSecurity::Open;
+    ownCell_.channel = ChannelOfFrequencyKhz(state_.settings.adHocFrequencyKhz).value_or(1);
+    ownCell_.rateMbps = state_.settings.advanced[4] != 0 ? 54 : 11;
+    ownCell_.security =
+        state_.settings.encryptionStatus == kEncWepEnabled ? NetworkSecurity::Wep : NetworkSecurity::Open;
     // A locally administered BSSID derived from the card's address.
     ownCell_.bssid = scenario_.card.mac;
     ownCell_.bssid[0] = static_cast<std::uint8_t>((ownCell_.bssid[0] | 0x02) & 0xFE);
@@ -305,153 +291,52 @@ void SimCard::JoinByBssid(const MacAddress& bssid) {
   Join(candidates, {});
 }
 
-bool SimCard::HandleSet(std::uint32_t oid, const Payload& p) {
-  const std::uint32_t queryOid = oid & ~OID_SET_FLAG;
-  const std::size_t size = p.size();
-  const std::uint32_t u32 = size >= 4 ? ReadU32Le(p, 0) : 0;
-  auto isU32 = [&](std::uint32_t low, std::uint32_t high) { return size == 4 && u32 >= low && u32 <= high; };
+cardside::CardAbilities SimCard::Abilities() const {
+  return {.fiveGhz = scenario_.card.supports11a, .regionFixed = scenario_.card.regionFixed};
+}
 
-  switch (queryOid) {
-    case OID_802_11_SSID: {
-      if (size != kSsidRecordSize || u32 > kMaxSsidLength) return false;
-      std::array<std::uint8_t, 36> record{};
-      std::copy(p.begin(), p.end(), record.begin());
-      JoinBySsid(record);
-      return true;
-    }
-    case OID_802_11_BSSID: {
-      if (size != 6) return false;
-      MacAddress bssid;
-      std::copy(p.begin(), p.end(), bssid.begin());
-      JoinByBssid(bssid);
-      return true;
-    }
-    case OID_802_11_INFRASTRUCTURE_MODE:
-      if (!isU32(0, 2)) return false;
-      state_.infrastructureMode = u32;
-      DropLink(kInfoLinkDown);  // a mode change leaves the current network
-      return true;
-    case OID_802_11_DISASSOCIATE:
-      if (size != 0) return false;
+bool SimCard::HandleSet(std::uint32_t oid, const Payload& p) {
+  const auto taken = cardside::TakeSet(oid, p, Abilities(), state_.settings);
+  if (!taken) return false;
+  switch (taken->action) {
+    case cardside::SetAction::JoinSsid:
+      JoinBySsid(EncodeSsid(taken->ssid));
+      break;
+    case cardside::SetAction::JoinBssid:
+      JoinByBssid(taken->bssid);
+      break;
+    case cardside::SetAction::ModeChanged:  // a mode change leaves the current network
+    case cardside::SetAction::Disassociate:
       DropLink(kInfoLinkDown);
-      return true;
-    case OID_802_11_AUTHENTICATION_MODE:
-      if (!isU32(0, 7)) return false;
-      state_.authenticationMode = u32;
-      return true;
-    case OID_802_11_ENCRYPTION_STATUS:
-      if (!isU32(0, 7)) return false;
-      state_.encryptionStatus = u32;
-      return true;
-    case OID_802_11_BSSID_LIST_SCAN:
-      if (size != 0) return false;
+      break;
+    case cardside::SetAction::Scan:
       // A scan in progress is not restarted; its result comes at its own time.
       if (!state_.scanDoneAtMs) state_.scanDoneAtMs = NowMs() + static_cast<std::uint64_t>(kScanTime.count());
-      return true;
-    case OID_802_11_ADD_KEY: {
-      if (size < 32) return false;
-      const std::uint32_t length = ReadU32Le(p, 0);
-      const std::uint32_t keyIndex = ReadU32Le(p, 4);
-      const std::uint32_t keyLength = ReadU32Le(p, 8);
-      if (keyLength != 5 && keyLength != 13 && keyLength != 16 && keyLength != 32) return false;
-      if (size < 32 + keyLength || length < 32 + keyLength || length > size) return false;
-      const std::uint32_t slot = keyIndex & 0xFF;
-      if (slot > 3 || (keyIndex & 0x3FFFFF00u) != 0) return false;
-      if (keyLength == 5 || keyLength == 13) {
-        state_.wepKeys[slot] = Payload(p.begin() + 32, p.begin() + 32 + keyLength);
-        if (keyIndex & 0x80000000u) state_.transmitKey = static_cast<int>(slot);
-        // A corrected key starts decrypting at once on a WEP link.
-        const ScenarioNetwork* linked = LinkedNetwork();
-        if (linked && state_.link.network >= 0 && linked->security == NetworkSecurity::Wep) {
-          state_.link.framesFlow = Evaluate(*linked).outcome == JoinOutcome::Up;
-        }
+      break;
+    case cardside::SetAction::WepKeyChanged: {
+      // A corrected key starts decrypting at once on a WEP link.
+      const ScenarioNetwork* linked = LinkedNetwork();
+      if (linked && state_.link.network >= 0 && linked->security == NetworkSecurity::Wep) {
+        state_.link.framesFlow = Evaluate(*linked).outcome == JoinOutcome::Up;
       }
-      return true;
+      break;
     }
-    case OID_802_11_REMOVE_KEY: {
-      if (size != 16 || u32 != 16) return false;
-      const std::uint32_t slot = ReadU32Le(p, 4);
-      if (slot > 3) return false;
-      state_.wepKeys[slot].reset();
-      return true;
-    }
-    case OID_802_11_RTS_THRESHOLD:
-      if (!isU32(0, 2347)) return false;
-      state_.rtsThreshold = u32;
-      return true;
-    case OID_802_11_FRAGMENTATION_THRESHOLD:
-      if (!isU32(0, 2346)) return false;
-      state_.fragThreshold = u32;
-      return true;
-    case OID_802_11_DESIRED_RATES:
-      if (size != kDesiredRatesSize) return false;
-      std::copy(p.begin(), p.end(), state_.desiredRates.begin());
-      return true;
-    case OID_802_11_CONFIGURATION: {
-      if (size != kConfigurationRecordSize) return false;
-      const std::uint32_t khz = ReadU32Le(p, 12);
-      if (!ChannelOfFrequencyKhz(khz)) return false;
-      if (khz > 5000000u && !scenario_.card.supports11a) return false;
-      state_.adHocFrequencyKhz = khz;
-      return true;
-    }
-    case OID_802_11_POWER_MODE:
-      if (!isU32(0, 2)) return false;
-      state_.powerMode = u32;
-      return true;
-    case OID_CARD_COUNTRY_REGION & ~OID_SET_FLAG:
-      if (scenario_.card.regionFixed || !isU32(0, 0x7F)) return false;
-      state_.region = u32;
-      return true;
-    case OID_CARD_RADIO:
-      if (!isU32(0, 1)) return false;
-      state_.softwareRadio = u32 == 1;
+    case cardside::SetAction::Radio:
+      state_.softwareRadio = taken->radioOn;
       if (!state_.softwareRadio) {
         DropLink(kInfoSoftwareRadioOff);
         state_.extraInfo = kInfoSoftwareRadioOff;
         state_.scanDoneAtMs.reset();
       }
-      return true;
-    case OID_CARD_WIRELESS_MODE:
-      if (!isU32(0, 3)) return false;
-      if (u32 >= kModeAOnly && !scenario_.card.supports11a) return false;
-      state_.wirelessMode = u32;
-      return true;
-    case OID_CARD_ADVANCED_CONFIG:
-      if (size != kAdvancedConfigRecordSize) return false;
-      // Fields 20-28 belong to the card: whatever came in them is ignored.
-      for (std::size_t i = 0; i < state_.advanced.size(); ++i) state_.advanced[i] = ReadU32Le(p, i * 4);
-      return true;
-    case OID_CARD_TX_POWER: {
-      const std::int32_t percent = ReadI32Le(p, 0);
-      if (size != 4 || percent < -1 || percent > 100) return false;
-      state_.txPower = percent;
-      return true;
-    }
-    case OID_CARD_PREAMBLE & ~OID_SET_FLAG:
-      if (!isU32(0, 2)) return false;
-      state_.preamble = u32;
-      return true;
-    case OID_CARD_RESET_COUNTERS & ~OID_SET_FLAG:
-      if (size != 0) return false;
+      break;
+    case cardside::SetAction::ResetCounters:
       state_.txMs = 0;
       state_.rxMs = 0;
-      return true;
-    case OID_CARD_AC_POWER_CAM & ~OID_SET_FLAG:
-      if (!isU32(0, 1)) return false;
-      state_.acPowerCam = u32;
-      return true;
-    case OID_CARD_LEAP_CONFIG & ~OID_SET_FLAG:
-      if (size != 524) return false;
-      state_.leapConfig = p;
-      return true;
-    case OID_CARD_CCX2_CONTROL & ~OID_SET_FLAG:
-      if (size != 4) return false;
-      state_.ccx2Control = u32;
-      return true;
-    default:
-      return false;  // query-only or unknown
+      break;
+    case cardside::SetAction::None:
+      break;
   }
+  return true;
 }
 
 std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
@@ -486,15 +371,12 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
       const auto record = EncodeNetworkTypes(types);
       return Payload(record.begin(), record.begin() + 4 + 4 * static_cast<std::ptrdiff_t>(types.size()));
     }
-    case OID_802_11_RSSI: {
-      Payload out(4);
-      WriteI32Le(out, 0, CurrentRssi());
-      return out;
-    }
+    case OID_802_11_RSSI:
+      return I32Payload(CurrentRssi());
     case OID_802_11_CONFIGURATION: {
       ConfigurationRecord record;
       record.beaconPeriod = linked ? static_cast<std::uint32_t>(linked->beaconInterval) : 100;
-      record.dsConfigKhz = linked ? FrequencyKhzOfChannel(linked->channel) : state_.adHocFrequencyKhz;
+      record.dsConfigKhz = linked ? FrequencyKhzOfChannel(linked->channel) : state_.settings.adHocFrequencyKhz;
       return ToPayload(EncodeConfiguration(record));
     }
     case OID_802_11_BSSID_LIST: {
@@ -531,27 +413,19 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
       return ToPayload(EncodeLinkStatus(r));
     }
     case OID_CARD_COUNTRY_REGION:
-      return U32Payload(state_.region | (scenario_.card.regionFixed ? kRegionFixedBit : 0));
+      return U32Payload(state_.settings.region | (scenario_.card.regionFixed ? kRegionFixedBit : 0));
     case OID_CARD_RADIO:
       return U32Payload(state_.softwareRadio ? 1 : 0);
     case OID_CARD_WIRELESS_MODE:
-      return U32Payload(state_.wirelessMode);
+      return U32Payload(state_.settings.wirelessMode);
     case OID_CARD_ADVANCED_CONFIG: {
-      AdvancedConfigRecord r;
-      r.txBurst = state_.advanced[0];
-      r.turboRate = state_.advanced[1];
-      r.bgProtection = state_.advanced[2];
-      r.shortSlot = state_.advanced[3];
-      r.adhocOfdm = state_.advanced[4];
+      AdvancedConfigRecord r = cardside::AdvancedRecordOf(state_.settings);
       r.hardwareRadio = hardwareRadio_ ? 1 : 0;
       r.internalError = scenario_.card.internalError;
       return ToPayload(EncodeAdvancedConfig(r));
     }
-    case OID_CARD_TX_POWER: {
-      Payload out(4);
-      WriteI32Le(out, 0, state_.txPower);
-      return out;
-    }
+    case OID_CARD_TX_POWER:
+      return I32Payload(state_.settings.txPower);
     case OID_CARD_EEPROM_VERSION:
       return Payload{scenario_.card.eepromVersion[0], scenario_.card.eepromVersion[1], 0, 0};
     case OID_CARD_NOISE_LEVEL:
@@ -582,8 +456,7 @@ std::optional<Payload> SimCard::Answer(std::uint32_t oid) {
 platform::AnswerFrame SimCard::Handle(const platform::RequestFrame& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   Sync();
-  platform::AnswerFrame answer;
-  if (request.payload.size() > platform::kMaxFramePayload) return answer;
+  if (request.payload.size() > platform::kMaxFramePayload) return {};
 
   if (request.oid & OID_SET_FLAG) {
     const std::uint32_t oid = request.oid | OID_SET_FLAG;
@@ -596,18 +469,10 @@ platform::AnswerFrame SimCard::Handle(const platform::RequestFrame& request) {
       refused = !HandleSet(oid, request.payload);
     }
     trace_.Add({request.oid, request.payload, refused});
-    answer.success = !refused;
-    answer.bytesReturned = refused ? 0 : static_cast<std::uint32_t>(request.payload.size());
-    return answer;
+    return cardside::SetAnswer(!refused, request.payload.size());
   }
 
-  std::optional<Payload> data = Answer(request.oid);
-  // The caller's buffer must hold the whole answer.
-  if (!data || data->size() > request.payload.size()) return answer;
-  answer.success = true;
-  answer.bytesReturned = static_cast<std::uint32_t>(data->size());
-  answer.payload = std::move(*data);
-  return answer;
+  return cardside::QueryAnswer(Answer(request.oid), request.payload.size());
 }
 
 std::vector<std::string> SimCard::TraceLines() const {
@@ -663,7 +528,7 @@ void SimCard::Restart() {
   std::lock_guard<std::mutex> lock(mutex_);
   Sync();
   state_ = DriverState{};
-  state_.region = static_cast<std::uint32_t>(scenario_.card.region);
+  state_.settings.region = static_cast<std::uint32_t>(scenario_.card.region);
   ownCell_ = ScenarioNetwork{};
 }
 
@@ -673,7 +538,7 @@ bool SimCard::AuthorizePort() {
   if (state_.awaitingPort < 0 || !RadioOn()) return false;
   const int index = state_.awaitingPort;
   const ScenarioNetwork& net = scenario_.networks[static_cast<std::size_t>(index)];
-  BringUp(index, true, SsidRecordOf(net.ssid));
+  BringUp(index, true, EncodeSsid(SsidFromText(net.ssid)));
   if (!net.UsesPsk()) state_.extraInfo = kInfoEapSucceeded;
   return true;
 }

@@ -16,6 +16,7 @@
 #include "card/scenario.h"
 #include "card/set_trace.h"
 #include "card/time_source.h"
+#include "cardside/card_settings.h"
 #include "platform/socket_transport.h"
 
 namespace tessaly::sim {
@@ -23,18 +24,6 @@ namespace tessaly::sim {
 inline constexpr std::chrono::milliseconds kScanTime{1500};
 // Networks weaker than this are out of range: not seen, and a link to one drops.
 inline constexpr int kOutOfRangeDbm = -95;
-
-// Extra-info event codes the driver reports.
-enum ExtraInfo : std::uint32_t {
-  kInfoLinkUp = 0,
-  kInfoLinkDown = 1,
-  kInfoHardwareRadioOff = 2,
-  kInfoSoftwareRadioOff = 3,
-  kInfoOpenAuthFail = 4,
-  kInfoSharedAuthFail = 5,
-  kInfoAssociationFailed = 6,
-  kInfoEapSucceeded = 10,
-};
 
 class SimCard {
  public:
@@ -80,31 +69,14 @@ class SimCard {
   enum class JoinOutcome { Up, UpWithoutFrames, AwaitPort, Refused };
   struct JoinResult {
     JoinOutcome outcome = JoinOutcome::Refused;
-    std::uint32_t failure = kInfoAssociationFailed;
+    std::uint32_t failure = driver::kInfoAssociationFailed;
   };
 
   // Driver state that a restart resets.
   struct DriverState {
-    std::uint32_t infrastructureMode = 1;
-    std::uint32_t authenticationMode = 0;
-    std::uint32_t encryptionStatus = 1;
-    std::array<std::optional<std::vector<std::uint8_t>>, 4> wepKeys;
-    int transmitKey = 0;
-    std::uint32_t adHocFrequencyKhz = 2412000;
-    std::int32_t txPower = -1;
-    std::array<std::uint32_t, 5> advanced{};  // fields 0-16 of the advanced record
-    std::uint32_t wirelessMode = 0;
-    std::uint32_t region = 0;
+    cardside::CardSettings settings;
     bool softwareRadio = true;
-    std::uint32_t preamble = 2;
-    std::uint32_t rtsThreshold = 2347;
-    std::uint32_t fragThreshold = 2346;
-    std::uint32_t powerMode = 0;
-    std::uint32_t acPowerCam = 0;
-    std::uint32_t ccx2Control = 0;
-    std::array<std::uint8_t, 8> desiredRates{};
-    std::vector<std::uint8_t> leapConfig;
-    std::uint32_t extraInfo = kInfoLinkDown;
+    std::uint32_t extraInfo = driver::kInfoLinkDown;
     std::array<std::uint8_t, 36> joinedSsid{};  // NDIS_802_11_SSID of the link
     Link link;
     int awaitingPort = -1;
@@ -125,6 +97,7 @@ class SimCard {
   int NoiseDbm(std::uint64_t atMs) const;
 
   bool HandleSet(std::uint32_t oid, const std::vector<std::uint8_t>& payload);
+  cardside::CardAbilities Abilities() const;
   std::optional<std::vector<std::uint8_t>> Answer(std::uint32_t oid);
 
   void JoinBySsid(const std::array<std::uint8_t, 36>& ssidRecord);

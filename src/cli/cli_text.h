@@ -9,7 +9,7 @@
 #include "cli/key_options.h"
 #include "profiles/profile_fields.h"
 #include "resources/string_table.h"
-#include "survey/survey_rows.h"
+#include "scanlist/survey_rows.h"
 
 namespace tessaly::cli {
 
@@ -32,7 +32,7 @@ void PrintHelpHint(std::string_view command);
 // Texts from the air or the registry are printed as the scan lines print
 // them: an SSID may hold a newline or a terminal escape, which must not break
 // a one-line field or reach the terminal.
-using survey::PrintableText;
+using scanlist::PrintableText;
 
 // The longest line a secret given as "-" may be: the longest value any
 // key or password field takes (the LEAP password's 256 bytes).

@@ -21,10 +21,12 @@
 #include "driver/card_queries.h"
 #include "driver/ccx2_control.h"
 #include "platform/hex_text.h"
+#include "profiles/profile_rules.h"
+#include "scanlist/bss_list.h"
+#include "security/key_rules.h"
 #include "shell/survey_queue.h"
 #include "sitesurvey/hidden_ssid.h"
 #include "sitesurvey/survey_connect.h"
-#include "survey/bss_list.h"
 
 namespace tessaly::cli {
 namespace {
@@ -94,22 +96,22 @@ std::optional<Bytes> FindEntry(const std::vector<Bytes>& entries, const ConnectO
   std::optional<Bytes> best;
   std::int32_t bestRssi = 0;
   const auto consider = [&](Bytes entry) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
     if (!best || decoded.rssi > bestRssi) {
       best = entry;
       bestRssi = decoded.rssi;
     }
   };
   for (Bytes entry : entries) {
-    if (bssid && survey::DecodeEntry(entry).bssid == *bssid) return entry;
+    if (bssid && scanlist::DecodeEntry(entry).bssid == *bssid) return entry;
   }
   for (Bytes entry : entries) {
-    if (!options.target.empty() && survey::DecodeEntry(entry).ssid == options.target) consider(entry);
+    if (!options.target.empty() && scanlist::DecodeEntry(entry).ssid == options.target) consider(entry);
   }
   if (best || !options.ssid) return best;
   for (Bytes entry : entries) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
-    if (decoded.infrastructureMode == driver::kNetworkInfrastructure && survey::DeclaredSsid(entry).empty()) {
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
+    if (decoded.infrastructureMode == driver::kNetworkInfrastructure && scanlist::DeclaredSsid(entry).empty()) {
       consider(entry);
     }
   }
@@ -136,10 +138,10 @@ int RunConnectCommand(const Args& args) {
   // The network is one of the scan, as on the page; a list a scan delivered
   // a moment ago serves when it holds the network.
   ScanListState state = ScanListState::kNew;
-  if (!session->HasFreshScanList() || !FindEntry(survey::WalkBssList(session->card().bssListBuffer), options)) {
+  if (!session->HasFreshScanList() || !FindEntry(scanlist::WalkBssList(session->card().bssListBuffer), options)) {
     if (!session->ScanForNetworks("connect", state)) return kExitFailed;
   }
-  const std::vector<Bytes> entries = survey::WalkBssList(session->card().bssListBuffer);
+  const std::vector<Bytes> entries = scanlist::WalkBssList(session->card().bssListBuffer);
   const std::optional<Bytes> entry = FindEntry(entries, options);
   if (!entry && (state == ScanListState::kEmpty || state == ScanListState::kRadioOff)) {
     return Refuse("no network '" + PrintableText(options.target) + "' in the scan: no networks found" +

@@ -9,14 +9,14 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/unique_fd.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::cli {
 namespace {
 
 std::vector<std::vector<std::uint8_t>> EntriesOf(const std::vector<std::uint8_t>& list) {
   std::vector<std::vector<std::uint8_t>> out;
-  for (Bytes entry : survey::WalkBssList(list)) out.emplace_back(entry.begin(), entry.end());
+  for (Bytes entry : scanlist::WalkBssList(list)) out.emplace_back(entry.begin(), entry.end());
   return out;
 }
 
@@ -36,7 +36,7 @@ bool SameBssList(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 }
 
 bool BssListEmpty(const std::vector<std::uint8_t>& list) {
-  return survey::WalkBssList(list).empty();
+  return scanlist::WalkBssList(list).empty();
 }
 
 bool FetchBssList(driver::OidChannel& channel, std::vector<std::uint8_t>& list) {

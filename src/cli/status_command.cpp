@@ -12,8 +12,8 @@
 #include "driver/channel_plan.h"
 #include "platform/hex_text.h"
 #include "resources/string_table.h"
+#include "scanlist/signal.h"
 #include "status/link_status_page.h"
-#include "survey/signal.h"
 
 namespace tessaly::cli {
 namespace {
@@ -35,7 +35,7 @@ void AddConnected(driver::CardQueries& queries, Record& record) {
   record.Add("bssid", platform::MacText(queries.Bssid().value_or(driver::MacAddress{})));
   const auto channelNumber = driver::ChannelOfFrequency(queries.ChannelFrequencyKhz().value_or(0));
   record.Add("channel", channelNumber ? Cell(std::to_string(*channelNumber), *channelNumber) : Cell("", nullptr));
-  const int signal = survey::SignalPercent(queries.RssiDbm().value_or(0));
+  const int signal = scanlist::SignalPercent(queries.RssiDbm().value_or(0));
   record.Add("signal", Cell(std::to_string(signal) + "%", signal));
 }
 

@@ -9,14 +9,14 @@
 #include "cli/output_format.h"
 #include "cli/survey_table.h"
 #include "resources/string_table.h"
+#include "scanlist/bss_list.h"
 #include "security/key_rules.h"
-#include "survey/bss_list.h"
 
 namespace tessaly::cli {
 namespace {
 
 // The file as the driver's buffer: zero-extended or cut to its size.
-bool ReadListBuffer(const std::string& path, survey::BssListBuffer& buffer) {
+bool ReadListBuffer(const std::string& path, scanlist::BssListBuffer& buffer) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   buffer.fill(0);
@@ -56,7 +56,7 @@ int RunDecodeBssCommand(const Args& args) {
   if (rest.size() != 1) return ReportUsageError("decode-bss", "takes one FILE");
   Table table(kSurveyColumns, output);
   if (table.problem()) return ReportUsageError("decode-bss", *table.problem());
-  survey::BssListBuffer buffer;
+  scanlist::BssListBuffer buffer;
   if (!ReadListBuffer(rest[0], buffer)) {
     std::fprintf(stderr, "tessalyctl decode-bss: cannot read '%s'\n", PrintableText(rest[0]).c_str());
     return kExitFailed;

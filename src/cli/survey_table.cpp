@@ -4,9 +4,9 @@
 
 #include "driver/channel_plan.h"
 #include "resources/string_table.h"
-#include "survey/bss_list.h"
-#include "survey/signal.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list.h"
+#include "scanlist/signal.h"
+#include "scanlist/survey_rows.h"
 
 namespace tessaly::cli {
 
@@ -18,16 +18,17 @@ const char* const kSurveyColumnsHelp =
     "the backslash in an SSID show as \\xHH.\n";
 
 void AddSurveyRows(Bytes buffer, Table& table) {
-  for (Bytes bytes : survey::WalkBssList(buffer)) {
-    const survey::BssEntry entry = survey::DecodeEntry(bytes);
-    const survey::BssRow row = survey::DescribeEntry(entry, resources::Language::English);
-    const survey::BssSecurityClass securityClass = survey::SecurityClassOf(entry.security);
+  for (Bytes bytes : scanlist::WalkBssList(buffer)) {
+    const scanlist::BssEntry entry = scanlist::DecodeEntry(bytes);
+    const scanlist::BssRow row = scanlist::DescribeEntry(entry, resources::Language::English);
+    const scanlist::BssSecurityClass securityClass = scanlist::SecurityClassOf(entry.security);
     const auto classNumber = static_cast<int>(securityClass);
     const auto channelNumber = driver::ChannelOfFrequency(entry.frequencyKhz);
     const Json channel = channelNumber ? Json(*channelNumber) : Json(nullptr);
-    table.AddRow({survey::DeclaredSsid(bytes), row.bssid, Cell(row.signal, survey::SignalPercent(entry.rssi)),
+    table.AddRow({scanlist::DeclaredSsid(bytes), row.bssid, Cell(row.signal, scanlist::SignalPercent(entry.rssi)),
                   Cell(row.channel, channel), row.encryption, row.authentication, row.networkType,
-                  Cell(std::to_string(classNumber), classNumber), survey::SecurityText(securityClass, entry.privacy)});
+                  Cell(std::to_string(classNumber), classNumber),
+                  scanlist::SecurityText(securityClass, entry.privacy)});
   }
 }
 

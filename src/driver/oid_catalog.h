@@ -102,6 +102,18 @@ enum NetworkType : std::uint32_t { kTypeFh = 0, kTypeDs = 1, kTypeOfdm5 = 2, kTy
 enum WirelessMode : std::uint32_t { kModeBgMixed = 0, kModeBOnly = 1, kModeAOnly = 2, kModeAbgMixed = 3 };
 enum MediaConnectStatus : std::uint32_t { kMediaConnected = 0, kMediaDisconnected = 1 };
 
+// OID_CARD_EXTRA_INFO: what last happened to the link.
+enum ExtraInfo : std::uint32_t {
+  kInfoLinkUp = 0,
+  kInfoLinkDown = 1,
+  kInfoHardwareRadioOff = 2,
+  kInfoSoftwareRadioOff = 3,
+  kInfoOpenAuthFail = 4,
+  kInfoSharedAuthFail = 5,
+  kInfoAssociationFailed = 6,
+  kInfoEapSucceeded = 10,
+};
+
 inline constexpr std::uint32_t kRegionFixedBit = 0x80;
 inline constexpr int kNoiseOffsetDbm = 143;
 

@@ -4,7 +4,7 @@
 
 #include "driver/channel_plan.h"
 #include "platform/stored_number.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::editor {
 
@@ -82,8 +82,8 @@ void StoreSysConfig(const SysConfigValues& v, profiles::StationProfile& p) {
 std::vector<std::string> SsidChoices(std::string_view currentSsid, tessaly::Bytes bssList) {
   std::vector<std::string> choices;
   if (!currentSsid.empty()) choices.emplace_back(currentSsid);
-  for (tessaly::Bytes entry : survey::WalkBssList(bssList)) {
-    const std::string ssid = survey::DecodeEntry(entry).ssid;  // at most 32 bytes, cut at a NUL
+  for (tessaly::Bytes entry : scanlist::WalkBssList(bssList)) {
+    const std::string ssid = scanlist::DecodeEntry(entry).ssid;  // at most 32 bytes, cut at a NUL
     const bool listed = std::any_of(choices.begin(), choices.end(),
                                     [&](const std::string& choice) { return BeginsWithIgnoringCase(choice, ssid); });
     if (!listed) choices.push_back(ssid);

@@ -19,6 +19,8 @@ inline constexpr int kWepFormAscii = 1;
 
 inline constexpr std::size_t kWepSlotCount = 4;
 inline constexpr std::uint32_t kTransmitKeyBit = 0x80000000u;
+inline constexpr std::uint32_t kPairwiseKeyBit = 0x40000000u;
+inline constexpr std::uint32_t kKeySlotMask = 0xFFu;     // KeyIndex's low byte; the bits between are reserved
 inline constexpr std::size_t kKeyRecordFixedSize = 32;   // NDIS_802_11_KEY up to KeyMaterial
 inline constexpr std::size_t kKeyRecordLengthBias = 39;  // Length = 39 + KeyLength
 inline constexpr std::size_t kRemoveKeyRecordSize = 16;

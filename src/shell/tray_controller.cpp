@@ -11,7 +11,7 @@
 #include "profiles/connect_request.h"
 #include "resources/dialog_texts.h"
 #include "resources/tray_menus.h"
-#include "survey/signal.h"
+#include "scanlist/signal.h"
 
 namespace tessaly::shell {
 
@@ -334,7 +334,7 @@ void TrayController::LinkDownTick() {
 
 void TrayController::LinkUp(int timerId) {
   // A failed signal query reads as 0 dBm.
-  const int percent = survey::SignalPercent(queries_.RssiDbm().value_or(0));
+  const int percent = scanlist::SignalPercent(queries_.RssiDbm().value_or(0));
   tickCount_ = 0;
   SetTrayState(TrayStateOfSignal(percent, card_.wepError));
   linkedSsid_ = shownSsid_;

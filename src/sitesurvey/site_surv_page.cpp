@@ -7,7 +7,7 @@
 #include "dot1x/rejection_texts.h"
 #include "platform/byte_order.h"
 #include "resources/dialog_texts.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::sitesurvey {
 
@@ -169,7 +169,7 @@ void CSiteSurvPage::OnInitPage() {
   services_.controls.SetText(survey_ids::kRescan, Str(str::kRescan));
   services_.controls.SetText(survey_ids::kConnect, Str(str::kConnect));
   services_.controls.SetText(survey_ids::kAddToProfile, Str(str::kAddToProfile));
-  bssCopy_.assign(survey::kBssListBufferSize, 0);
+  bssCopy_.assign(scanlist::kBssListBufferSize, 0);
 }
 
 void CSiteSurvPage::OnRescan() {
@@ -286,14 +286,14 @@ void CSiteSurvPage::RefillList() {
   const std::vector<std::uint8_t>& shared = services_.card.bssListBuffer;
   std::fill(bssCopy_.begin(), bssCopy_.end(), 0);
   std::copy_n(shared.begin(), std::min(shared.size(), bssCopy_.size()), bssCopy_.begin());
-  entries_ = survey::WalkBssList(bssCopy_);
+  entries_ = scanlist::WalkBssList(bssCopy_);
   rows_.clear();
   rowBssids_.clear();
   rows_.reserve(entries_.size());
   rowBssids_.reserve(entries_.size());
   for (Bytes entry : entries_) {
-    const survey::BssEntry decoded = survey::DecodeEntry(entry);
-    rows_.push_back(survey::DescribeEntry(decoded, services_.language));
+    const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
+    rows_.push_back(scanlist::DescribeEntry(decoded, services_.language));
     rowBssids_.push_back(decoded.bssid);
   }
   services_.list.SetRows(rows_);
@@ -302,7 +302,7 @@ void CSiteSurvPage::RefillList() {
 bool CSiteSurvPage::FocusedRowNeedsMissingSupplicant() const {
   const std::optional<std::size_t> row = services_.list.FocusedRow();
   if (!row || *row >= rows_.size() || SupplicantAvailable()) return false;
-  return survey::ClassifyAuthentication(rows_[*row].authentication) != survey::BssSecurityClass::None;
+  return scanlist::ClassifyAuthentication(rows_[*row].authentication) != scanlist::BssSecurityClass::None;
 }
 
 void CSiteSurvPage::UpdateButtons() {

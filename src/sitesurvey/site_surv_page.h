@@ -25,8 +25,8 @@
 #include "platform/timer_service.h"
 #include "profiles/connect_request.h"
 #include "resources/string_table.h"
+#include "scanlist/survey_rows.h"
 #include "sitesurvey/survey_connect.h"
-#include "survey/survey_rows.h"
 
 namespace tessaly::sitesurvey {
 
@@ -52,7 +52,7 @@ class SurveyListView {
  public:
   virtual ~SurveyListView() = default;
   // Deletes every row and inserts these, in order.
-  virtual void SetRows(const std::vector<survey::BssRow>& rows) = 0;
+  virtual void SetRows(const std::vector<scanlist::BssRow>& rows) = 0;
   // The connected icon on `row` (none: on no row); every row is redrawn.
   virtual void SetConnectedRow(std::optional<std::size_t> row) = 0;
   virtual std::optional<std::size_t> FocusedRow() const = 0;
@@ -159,7 +159,7 @@ class CSiteSurvPage {
   // has not come up since.
   std::optional<dot1x::AuthenticationVerdict> rejection() const { return rejection_; }
   std::size_t RowCount() const { return rows_.size(); }
-  const survey::BssRow& Row(std::size_t index) const { return rows_[index]; }
+  const scanlist::BssRow& Row(std::size_t index) const { return rows_[index]; }
 
  private:
   std::string Str(resources::StringId id) const { return resources::LoadString(id, services_.language); }
@@ -192,7 +192,7 @@ class CSiteSurvPage {
   SurveyPageServices services_;
   std::vector<std::uint8_t> bssCopy_;
   std::vector<Bytes> entries_;  // into bssCopy_, one per row
-  std::vector<survey::BssRow> rows_;
+  std::vector<scanlist::BssRow> rows_;
   std::vector<Bssid> rowBssids_;
   bool rescanPending_ = false;
   driver::SsidRecord targetSsid_;

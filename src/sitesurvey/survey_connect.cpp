@@ -5,8 +5,8 @@
 
 #include "driver/card_state.h"
 #include "driver/channel_plan.h"
+#include "scanlist/survey_rows.h"
 #include "security/key_rules.h"
-#include "survey/survey_rows.h"
 
 namespace tessaly::sitesurvey {
 
@@ -14,7 +14,7 @@ namespace {
 
 using profiles::AuthenticationMode;
 using profiles::EncryptionStatus;
-using survey::BssSecurityClass;
+using scanlist::BssSecurityClass;
 
 // A WEP key is 5 or 13 bytes; nothing longer is ever sent.
 constexpr std::size_t kMaxWepKeyBytes = 13;
@@ -126,11 +126,11 @@ void ApplySecurity(const SurveyNetwork& network, const std::optional<driver::Ssi
 }  // namespace
 
 SurveyNetwork NetworkOfEntry(Bytes entry, resources::Language language) {
-  const survey::BssEntry decoded = survey::DecodeEntry(entry);
-  const survey::BssRow row = survey::DescribeEntry(decoded, language);
+  const scanlist::BssEntry decoded = scanlist::DecodeEntry(entry);
+  const scanlist::BssRow row = scanlist::DescribeEntry(decoded, language);
   SurveyNetwork network;
-  if (entry.size() > survey::kEntrySsidLengthOffset) {
-    network.ssid = driver::DecodeSsid(entry.subspan(survey::kEntrySsidLengthOffset));
+  if (entry.size() > scanlist::kEntrySsidLengthOffset) {
+    network.ssid = driver::DecodeSsid(entry.subspan(scanlist::kEntrySsidLengthOffset));
   }
   // A driver may claim more than the field holds.
   network.ssid.length = std::min<std::uint32_t>(network.ssid.length, driver::kMaxSsidLength);
@@ -139,7 +139,7 @@ SurveyNetwork NetworkOfEntry(Bytes entry, resources::Language language) {
   network.infrastructureMode = decoded.infrastructureMode;
   network.privacy = decoded.privacy;
   network.frequencyKhz = decoded.frequencyKhz;
-  network.securityClass = survey::ClassifyAuthentication(row.authentication);
+  network.securityClass = scanlist::ClassifyAuthentication(row.authentication);
   network.encryptionText = row.encryption;
   return network;
 }

@@ -15,7 +15,7 @@
 #include "platform/byte_order.h"
 #include "profiles/connect_request.h"
 #include "resources/string_table.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::sitesurvey {
 
@@ -29,11 +29,11 @@ struct SurveyNetwork {
   std::uint32_t infrastructureMode = driver::kNetworkInfrastructure;
   bool privacy = false;
   std::uint32_t frequencyKhz = 0;
-  survey::BssSecurityClass securityClass = survey::BssSecurityClass::None;
+  scanlist::BssSecurityClass securityClass = scanlist::BssSecurityClass::None;
   std::string encryptionText;  // the row's Encryption text ("TKIP", "AES", "TKIP;AES", "WEP", ...)
 };
 
-// The network of one entry of a walked list (survey::WalkBssList).
+// The network of one entry of a walked list (scanlist::WalkBssList).
 SurveyNetwork NetworkOfEntry(Bytes entry, resources::Language language);
 
 // The security dialog's list positions, as the connection reads its answer.

@@ -7,8 +7,8 @@
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "platform/hex_text.h"
+#include "scanlist/signal.h"
 #include "status/text_format.h"
-#include "survey/signal.h"
 
 namespace tessaly::status {
 namespace {
@@ -233,7 +233,7 @@ void CLinkStatusPage::ShowConnected(bool showDbm, std::string extraInfo) {
   view_.SetProgress(kQualityBar, quality);
 
   const std::int32_t rssi = queries_.RssiDbm().value_or(0);
-  const int signal = SmoothPercent(previousSignal_, survey::SignalPercent(rssi));
+  const int signal = SmoothPercent(previousSignal_, scanlist::SignalPercent(rssi));
   previousSignal_ = signal;
   view_.SetText(kSignalWord, Str(LevelStringOf(signal)));
   view_.SetText(kSignalText, showDbm ? Format("%d dBm", rssi) : Format("%d%%", signal));

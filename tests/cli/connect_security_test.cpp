@@ -15,8 +15,8 @@
 namespace tessaly::cli {
 namespace {
 
+using scanlist::BssSecurityClass;
 using sitesurvey::SurveyNetwork;
-using survey::BssSecurityClass;
 
 SurveyNetwork Network(BssSecurityClass securityClass, bool privacy, std::string encryption,
                       std::uint32_t mode = driver::kNetworkInfrastructure) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/survey_table.h"
-#include "survey/bss_list_builder.h"
-#include "survey/survey_rows.h"
+#include "scanlist/bss_list_builder.h"
+#include "scanlist/survey_rows.h"
 
 namespace tessaly::cli {
 namespace {
@@ -121,7 +121,7 @@ TEST(JsonText, KeepsValidUtf8AndEscapesWhatIsNot) {
       {"\x80ok\xC3\xA9\x01", "\\x80ok\xC3\xA9\\x01"},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(JsonText(text), expected) << survey::PrintableText(text);
+    EXPECT_EQ(JsonText(text), expected) << scanlist::PrintableText(text);
     // Always a string nlohmann can write and read back.
     const Json parsed = Json::parse(Json(JsonText(text)).dump());
     EXPECT_EQ(parsed.get<std::string>(), expected);
@@ -158,7 +158,7 @@ TEST(SurveyTable, TheLineIsTodaysScanLineAndJsonNamesTheSecurity) {
   Table lines(kSurveyColumns, {});
   AddSurveyRows(buffer, lines);
   std::string expected;
-  for (const std::string& line : survey::SurveyLines(buffer, resources::Language::English)) expected += line + "\n";
+  for (const std::string& line : scanlist::SurveyLines(buffer, resources::Language::English)) expected += line + "\n";
   EXPECT_EQ(lines.Render(false), expected);
 
   Table json(kSurveyColumns, {OutputFormat::kJson, {}});

@@ -10,8 +10,8 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/event_loop.h"
+#include "scanlist/bss_list_builder.h"
 #include "support/test_root.h"
-#include "survey/bss_list_builder.h"
 
 namespace tessaly::cli {
 namespace {

@@ -16,7 +16,7 @@
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
 #include "profiles/connect_request.h"
-#include "supplicant/sim_supplicant.h"
+#include "supplicant/card_supplicant.h"
 
 namespace tessaly::testing {
 
@@ -56,11 +56,11 @@ inline void StartSimActivation(dot1x::SupplicantSession& session, const CardSet&
 inline std::int32_t PollUntilSettled(dot1x::SupplicantSession& session) {
   for (int poll = 0; poll < 5; ++poll) {
     const dot1x::PollOutcome outcome = session.PollSupplicant();
-    if (!outcome.credentialsRequest && outcome.statusNumber != sim::kSimStatusAuthenticating) {
+    if (!outcome.credentialsRequest && outcome.statusNumber != supplicant::kStatusAuthenticating) {
       return outcome.statusNumber;
     }
   }
-  return sim::kSimStatusAuthenticating;
+  return supplicant::kStatusAuthenticating;
 }
 
 inline profiles::ConnectRequest HomeWpaRequest(const std::string& key) {

@@ -16,12 +16,14 @@
 #include "platform/manual_clock.h"
 #include "platform/socket_transport.h"
 #include "sim_handshake.h"
-#include "supplicant/sim_supplicant.h"
+#include "supplicant/card_supplicant.h"
 #include "support/sim_programs.h"
 #include "support/test_root.h"
 
 namespace tessaly::sim {
 namespace {
+
+using namespace tessaly::cardline;
 
 enum class Reach { kLinked, kLoaded };
 
@@ -67,8 +69,8 @@ class SimSupplicantProcessTest : public ::testing::TestWithParam<Reach> {
   platform::ManualClock clock;
   driver::OidChannel channel{transport, clock};
   dot1x::OidChannelCardAddress cardAddress{channel};
-  SystemCardLink link;
-  SimSupplicantLibrary linked{link};
+  supplicant::SystemCardLink link;
+  supplicant::CardSupplicantLibrary linked{link};
   dot1x::SupplicantLoad load;
   testing::NoPrompt prompt;
   std::optional<dot1x::SupplicantSession> session;

@@ -1,4 +1,4 @@
-#include "supplicant/sim_supplicant.h"
+#include "supplicant/card_supplicant.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 
 namespace tessaly::sim {
 namespace {
+
+using namespace tessaly::cardline;
 
 constexpr char kWorld[] = R"({
   "card": { "mac": "02-54-53-00-00-01" },
@@ -66,7 +68,7 @@ class NoPresence : public DevicePresence {
 };
 
 // The card in this process: control lines go straight to its dispatcher.
-class InProcessLink : public SimCardLink {
+class InProcessLink : public supplicant::CardLink {
  public:
   InProcessLink(SimCard& card, MacAddress mac) : card_(card), mac_(mac) {}
   std::vector<std::string> lines;
@@ -124,7 +126,7 @@ class SimSupplicantTest : public ::testing::Test {
   Scenario scenario = World();
   SimCard card{scenario, clock};
   InProcessLink link{card, scenario.card.mac};
-  SimSupplicantLibrary library{link};
+  supplicant::CardSupplicantLibrary library{link};
   CardMac cardMac{scenario.card.mac};
   testing::NoPrompt prompt;
   dot1x::SupplicantSession session{library, cardMac, prompt};
@@ -199,7 +201,7 @@ TEST_F(SimSupplicantTest, ServerCheckTravelsAndTheSimulatedCardStillJoins) {
 
 TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
   Activate(testing::HomeWpaRequest("tessaly-home"), /*join=*/false);
-  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusAuthenticating);
+  EXPECT_EQ(session.PollSupplicant().statusNumber, supplicant::kStatusAuthenticating);
   EXPECT_FALSE(card.LinkUp());
 
   const auto ssid = driver::EncodeSsid(driver::SsidFromText("HomeWPA"));
@@ -210,7 +212,7 @@ TEST_F(SimSupplicantTest, QueryReportsProgressUntilTheCardJoins) {
   EXPECT_EQ(session.PollSupplicant().statusNumber, dot1x::AcStatusSuccess);
 
   session.StopAuthentication();
-  EXPECT_EQ(session.PollSupplicant().statusNumber, kSimStatusIdle);
+  EXPECT_EQ(session.PollSupplicant().statusNumber, supplicant::kStatusIdle);
 }
 
 TEST_F(SimSupplicantTest, MissingOuterIdentityIsAskedForAndAnsweredInLeapForm) {
@@ -305,7 +307,7 @@ TEST_F(SimSupplicantTest, CredentialsTooLongForTheControlLineAreRefusedCleanly) 
 // What a card answers about credentials it cannot hand on becomes a number
 // of its own, not a rejection by the network.
 TEST(SimSupplicantVerdicts, UnusableCredentialsGetNumbersOfTheirOwn) {
-  class ScriptedLink : public SimCardLink {
+  class ScriptedLink : public supplicant::CardLink {
    public:
     std::string reply;
     std::vector<Card> ListCards() override { return {{"scripted", "", {0x02, 0, 0, 0, 0, 0x01}}}; }
@@ -324,7 +326,7 @@ TEST(SimSupplicantVerdicts, UnusableCredentialsGetNumbersOfTheirOwn) {
     SCOPED_TRACE(c.reply);
     ScriptedLink link;
     link.reply = c.reply;
-    SimSupplicantLibrary library(link);
+    supplicant::CardSupplicantLibrary library(link);
     using dot1x::AcHandle;
     AcHandle global(library, library.GlobalOpenContext(dot1x::kAcModelName));
     AcHandle iterator(library, library.IterateAdapters(global.get()));

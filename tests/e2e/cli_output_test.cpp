@@ -24,12 +24,12 @@
 #include <nlohmann/json.hpp>
 
 #include "dot1x/certificates.h"
+#include "scanlist/bss_list_builder.h"
 #include "support/process.h"
 #include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
-#include "survey/bss_list_builder.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "card/bss_list_builder.h"
 #include "editor/security_form.h"
 #include "editor/sys_config.h"
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::editor {
 namespace {
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> ScanOf(const std::vector<std::string>& ssids) {
   }
   for (const auto& network : networks) seen.push_back({&network});
   std::vector<std::uint8_t> list = sim::BuildBssList(seen);
-  list.resize(survey::kBssListBufferSize, 0);
+  list.resize(scanlist::kBssListBufferSize, 0);
   return list;
 }
 

@@ -11,6 +11,8 @@
 namespace tessaly::sim {
 namespace {
 
+using namespace tessaly::cardline;
+
 using testing::CardHarness;
 
 class FakePresence final : public DevicePresence {
@@ -154,36 +156,6 @@ TEST(Control, TraceIsWrittenWithoutHoldingUpTheCard) {
     return true;
   });
   EXPECT_EQ(text, "ERROR usage: trace\n");
-}
-
-TEST(Control, ServerAnswersOverItsSocketAndDropsGarbage) {
-  tessaly::testing::TestRoot root;
-  const std::string path = (root / "ctl.sock").string();
-  ControlServer server;
-  std::string error;
-  ASSERT_TRUE(server.Start(
-      path, [](const std::string& line, const ReplyWriter& write) { write("OK\n" + line + "\n"); }, error))
-      << error;
-  ControlServer second;
-  EXPECT_FALSE(second.Start(
-      path, [](const std::string&, const ReplyWriter&) {}, error))
-      << "one card per name";
-
-  std::string reply;
-  ASSERT_TRUE(SendControlLine(path, "trace", reply, error)) << error;
-  EXPECT_EQ(reply, "OK\ntrace\n");
-  ASSERT_TRUE(SendControlLine(path, std::string(5000, 'x'), reply, error));
-  EXPECT_EQ(reply, "ERROR command line too long\n");
-  ASSERT_TRUE(SendControlLine(path,
-                              std::string("tr\x01"
-                                          "ace"),
-                              reply, error));
-  EXPECT_EQ(reply, "ERROR command line is not text\n");
-  ASSERT_TRUE(SendControlLine(path, "insert", reply, error)) << "still serving";
-
-  server.Stop();
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(SendControlLine(path, "trace", reply, error));
 }
 
 TEST(Registration, FreshInstallCreatesOnlyMissingValues) {

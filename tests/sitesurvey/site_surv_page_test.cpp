@@ -16,10 +16,10 @@
 #include "platform/byte_order.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
+#include "scanlist/bss_list_builder.h"
 #include "support/fake_card_transport.h"
 #include "support/survey_page_fakes.h"
 #include "support/test_root.h"
-#include "survey/bss_list_builder.h"
 
 namespace tessaly::sitesurvey {
 namespace {

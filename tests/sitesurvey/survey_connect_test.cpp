@@ -17,6 +17,7 @@
 #include "platform/byte_order.h"
 #include "platform/manual_clock.h"
 #include "platform/registry.h"
+#include "scanlist/bss_list_builder.h"
 #include "security/key_rules.h"
 #include "shell/command_queue.h"
 #include "shell/survey_queue.h"
@@ -27,7 +28,6 @@
 #include "support/fake_authentication.h"
 #include "support/survey_page_fakes.h"
 #include "support/test_root.h"
-#include "survey/bss_list_builder.h"
 
 namespace tessaly::sitesurvey {
 namespace {
@@ -531,7 +531,7 @@ TEST(SurveyConnect, ProfileStartOfOpenWepAndAdHocRows) {
     TestBssEntry entry = c.entry;
     entry.dsConfig = c.dsConfig;
     const std::vector<std::uint8_t> list = testing::BuildBssList({entry});
-    const auto entries = survey::WalkBssList(list);
+    const auto entries = scanlist::WalkBssList(list);
     ASSERT_EQ(entries.size(), 1u);
     const editor::AddProfileStart start =
         ProfileStartFor(NetworkOfEntry(entries[0], resources::Language::English), driver::kOsWinXp);

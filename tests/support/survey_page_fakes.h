@@ -40,7 +40,7 @@ class FakeControls final : public platform::ControlView {
 
 class FakeList final : public sitesurvey::SurveyListView {
  public:
-  void SetRows(const std::vector<survey::BssRow>& newRows) override {
+  void SetRows(const std::vector<scanlist::BssRow>& newRows) override {
     rows = newRows;
     ++refills;
     if (focused && *focused >= rows.size()) focused.reset();
@@ -48,7 +48,7 @@ class FakeList final : public sitesurvey::SurveyListView {
   void SetConnectedRow(std::optional<std::size_t> row) override { connectedRow = row; }
   std::optional<std::size_t> FocusedRow() const override { return focused; }
 
-  std::vector<survey::BssRow> rows;
+  std::vector<scanlist::BssRow> rows;
   int refills = 0;
   std::optional<std::size_t> connectedRow;
   std::optional<std::size_t> focused;

@@ -129,15 +129,15 @@ TEST(WifiNetworkBlock, ActivationSequenceBecomesOneBlock) {
 }
 
 TEST(WifiNetworkBlock, CredentialsBecomeKeyFields) {
-  sim::PortCredentials psk;
-  psk.method = sim::PortMethod::Psk;
+  cardline::PortCredentials psk;
+  psk.method = cardline::PortMethod::Psk;
   psk.pmk.fill(0xAB);
-  sim::PortCredentials peap;
-  peap.method = sim::PortMethod::Peap;
+  cardline::PortCredentials peap;
+  peap.method = cardline::PortMethod::Peap;
   peap.innerMethod = 3;
   peap.identity = "anon";
   peap.user = "alice";
-  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+  peap.ntPasswordHash = cardline::NtPasswordHash("wonderland");
   ASSERT_TRUE(peap.ntPasswordHash);
 
   std::string pmkHex;
@@ -161,14 +161,14 @@ TEST(WifiNetworkBlock, CredentialsBecomeKeyFields) {
 }
 
 TEST(WifiNetworkBlock, ServerCheckBecomesCaAndNameFields) {
-  sim::PortCredentials tls;
-  tls.method = sim::PortMethod::Tls;
+  cardline::PortCredentials tls;
+  tls.method = cardline::PortMethod::Tls;
   tls.identity = "dave";
   const Fields base = CredentialFields(BlockKind::WpaEap, tls, "");
   ASSERT_EQ(base.size(), 2u);
   struct Case {
     const char* name;
-    std::optional<sim::ServerCheck> check;
+    std::optional<cardline::ServerCheck> check;
     std::string caFile;
     Fields added;  // after the fields without a check; none at all when refused
     bool refused;
@@ -177,23 +177,31 @@ TEST(WifiNetworkBlock, ServerCheckBecomesCaAndNameFields) {
   const std::vector<Case> cases = {
       {"no check", std::nullopt, "/run/ca.pem", {}, false},
       {"exact name",
-       sim::ServerCheck{{0x5E}, "radius.corp", sim::ServerNameRule::Exact},
+       cardline::ServerCheck{{0x5E}, "radius.corp", cardline::ServerNameRule::Exact},
        "/run/ca.pem",
        {{"ca_cert", caHex}, {"domain_match", "7261646975732e636f7270"}},
        false},
       {"domain suffix",
-       sim::ServerCheck{{}, "corp", sim::ServerNameRule::DomainSuffix},
+       cardline::ServerCheck{{}, "corp", cardline::ServerNameRule::DomainSuffix},
        "/run/ca.pem",
        {{"ca_cert", caHex}, {"domain_suffix_match", "636f7270"}},
        false},
-      {"no name", sim::ServerCheck{{0x5E}, "", sim::ServerNameRule::Exact}, "/run/ca.pem", {{"ca_cert", caHex}}, false},
+      {"no name",
+       cardline::ServerCheck{{0x5E}, "", cardline::ServerNameRule::Exact},
+       "/run/ca.pem",
+       {{"ca_cert", caHex}},
+       false},
       // A quote or a line break cannot end the value: every string goes as hex.
       {"hostile name",
-       sim::ServerCheck{{}, "a\"\n", sim::ServerNameRule::Exact},
+       cardline::ServerCheck{{}, "a\"\n", cardline::ServerNameRule::Exact},
        "/run/ca.pem",
        {{"ca_cert", caHex}, {"domain_match", "61220a"}},
        false},
-      {"check without a CA file", sim::ServerCheck{{0x5E}, "radius.corp", sim::ServerNameRule::Exact}, "", {}, true},
+      {"check without a CA file",
+       cardline::ServerCheck{{0x5E}, "radius.corp", cardline::ServerNameRule::Exact},
+       "",
+       {},
+       true},
   };
   for (const Case& c : cases) {
     tls.serverCheck = c.check;
@@ -209,28 +217,28 @@ TEST(WifiNetworkBlock, ServerCheckBecomesCaAndNameFields) {
 TEST(WifiNetworkBlock, OnlyMethodsThatNeedNoPasswordInTheClearAreCarried) {
   struct Case {
     const char* name;
-    sim::PortMethod method;
+    cardline::PortMethod method;
     int inner;
     bool certificate;
     CarryProblem problem;
   };
   const Case cases[] = {
-      {"PEAP, MS-CHAP v2", sim::PortMethod::Peap, 3, false, CarryProblem::None},
-      {"TTLS, MS-CHAP v2", sim::PortMethod::Ttls, 3, false, CarryProblem::None},
-      {"PEAP, token card", sim::PortMethod::Peap, 6, false, CarryProblem::Method},
-      {"PEAP, TLS inside", sim::PortMethod::Peap, 5, true, CarryProblem::Method},
-      {"TTLS, CHAP", sim::PortMethod::Ttls, 0, false, CarryProblem::Method},
-      {"TTLS, MD5", sim::PortMethod::Ttls, 1, false, CarryProblem::Method},
-      {"TTLS, MS-CHAP", sim::PortMethod::Ttls, 2, false, CarryProblem::Method},
-      {"TTLS, PAP", sim::PortMethod::Ttls, 4, false, CarryProblem::Method},
-      {"MD5", sim::PortMethod::Md5, 0, false, CarryProblem::Method},
-      {"TLS with a certificate", sim::PortMethod::Tls, 0, true, CarryProblem::None},
-      {"TLS without one", sim::PortMethod::Tls, 0, false, CarryProblem::ClientCertificate},
-      {"LEAP", sim::PortMethod::Leap, 0, false, CarryProblem::None},
-      {"PSK", sim::PortMethod::Psk, 0, false, CarryProblem::None},
+      {"PEAP, MS-CHAP v2", cardline::PortMethod::Peap, 3, false, CarryProblem::None},
+      {"TTLS, MS-CHAP v2", cardline::PortMethod::Ttls, 3, false, CarryProblem::None},
+      {"PEAP, token card", cardline::PortMethod::Peap, 6, false, CarryProblem::Method},
+      {"PEAP, TLS inside", cardline::PortMethod::Peap, 5, true, CarryProblem::Method},
+      {"TTLS, CHAP", cardline::PortMethod::Ttls, 0, false, CarryProblem::Method},
+      {"TTLS, MD5", cardline::PortMethod::Ttls, 1, false, CarryProblem::Method},
+      {"TTLS, MS-CHAP", cardline::PortMethod::Ttls, 2, false, CarryProblem::Method},
+      {"TTLS, PAP", cardline::PortMethod::Ttls, 4, false, CarryProblem::Method},
+      {"MD5", cardline::PortMethod::Md5, 0, false, CarryProblem::Method},
+      {"TLS with a certificate", cardline::PortMethod::Tls, 0, true, CarryProblem::None},
+      {"TLS without one", cardline::PortMethod::Tls, 0, false, CarryProblem::ClientCertificate},
+      {"LEAP", cardline::PortMethod::Leap, 0, false, CarryProblem::None},
+      {"PSK", cardline::PortMethod::Psk, 0, false, CarryProblem::None},
   };
   for (const Case& c : cases) {
-    sim::PortCredentials given;
+    cardline::PortCredentials given;
     given.method = c.method;
     given.innerMethod = c.inner;
     if (c.certificate) given.clientThumbprint.assign(20, 0x42);
@@ -239,8 +247,8 @@ TEST(WifiNetworkBlock, OnlyMethodsThatNeedNoPasswordInTheClearAreCarried) {
 }
 
 TEST(WifiNetworkBlock, ClientCertificateBecomesCertAndKeyFields) {
-  sim::PortCredentials tls;
-  tls.method = sim::PortMethod::Tls;
+  cardline::PortCredentials tls;
+  tls.method = cardline::PortMethod::Tls;
   tls.identity = "dave";
   tls.clientThumbprint.assign(20, 0x42);
   const ClientCertFiles files{"/run/c.pem", "/run/c.key"};
@@ -254,7 +262,7 @@ TEST(WifiNetworkBlock, ClientCertificateBecomesCertAndKeyFields) {
 
 TEST(WifiNetworkBlock, NtHashIsMd4OfTheUtf16Password) {
   // The test vector of RFC 2759, section 9.2: "clientPass".
-  const auto hash = sim::NtPasswordHash("clientPass");
+  const auto hash = cardline::NtPasswordHash("clientPass");
   ASSERT_TRUE(hash);
   const std::array<std::uint8_t, 16> expected = {0x44, 0xEB, 0xBA, 0x8D, 0x53, 0x12, 0xB8, 0xD6,
                                                  0x11, 0x47, 0x44, 0x11, 0xF5, 0x69, 0x89, 0xAE};

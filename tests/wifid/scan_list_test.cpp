@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "survey/bss_list.h"
+#include "scanlist/bss_list.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -54,24 +54,24 @@ TEST(WifiScanList, SecurityClassesComeFromTheElementsTheAccessPointsSent) {
     Bytes8 elements;
     std::string ssid;  // as the utility decodes it
     bool privacy;
-    survey::BssSecurityClass securityClass;
+    scanlist::BssSecurityClass securityClass;
     bool tkip, ccmp;
   };
   const std::string control = std::string("Ctl\x01\x1b", 5) + "x";
   const Case cases[] = {
-      {"open", 0x0401, Join({Ssid("Lobby"), kRates}), "Lobby", false, survey::BssSecurityClass::None, false, false},
-      {"wep", 0x0411, Join({Ssid("Wep64"), kRates}), "Wep64", true, survey::BssSecurityClass::None, false, false},
+      {"open", 0x0401, Join({Ssid("Lobby"), kRates}), "Lobby", false, scanlist::BssSecurityClass::None, false, false},
+      {"wep", 0x0411, Join({Ssid("Wep64"), kRates}), "Wep64", true, scanlist::BssSecurityClass::None, false, false},
       {"wpa tkip", 0x0411, Join({Ssid("HomeWPA"), kRates, Wpa(2, 2)}), "HomeWPA", true,
-       survey::BssSecurityClass::WpaPsk, true, false},
+       scanlist::BssSecurityClass::WpaPsk, true, false},
       {"rsn aes", 0x0411, Join({Ssid("OfficeWPA2"), kRates, Rsn(4, 2)}), "OfficeWPA2", true,
-       survey::BssSecurityClass::Wpa2Psk, false, true},
+       scanlist::BssSecurityClass::Wpa2Psk, false, true},
       {"rsn 802.1x", 0x0411, Join({Ssid("CorpNet"), kRates, Rsn(4, 1)}), "CorpNet", true,
-       survey::BssSecurityClass::Wpa2, false, true},
-      {"hidden, empty element", 0x0401, Join({Ssid(""), kRates}), "", false, survey::BssSecurityClass::None, false,
+       scanlist::BssSecurityClass::Wpa2, false, true},
+      {"hidden, empty element", 0x0401, Join({Ssid(""), kRates}), "", false, scanlist::BssSecurityClass::None, false,
        false},
       {"hidden, zeroed element", 0x0401, Join({Element(0, Bytes8(5, 0)), kRates}), "", false,
-       survey::BssSecurityClass::None, false, false},
-      {"control bytes", 0x0401, Join({Ssid(control), kRates}), control, false, survey::BssSecurityClass::None, false,
+       scanlist::BssSecurityClass::None, false, false},
+      {"control bytes", 0x0401, Join({Ssid(control), kRates}), control, false, scanlist::BssSecurityClass::None, false,
        false},
   };
   for (const Case& c : cases) {
@@ -82,25 +82,25 @@ TEST(WifiScanList, SecurityClassesComeFromTheElementsTheAccessPointsSent) {
     bss.levelDbm = -41;
     bss.elements = c.elements;
     const std::vector<std::uint8_t> list = BuildBssList({bss});
-    const auto entries = survey::WalkBssList(list);
+    const auto entries = scanlist::WalkBssList(list);
     ASSERT_EQ(entries.size(), 1u) << c.name;
     EXPECT_EQ(ReadU32Le(list, 0), 1u);
     EXPECT_EQ(entries[0].size() % 4, 0u) << c.name;
-    const survey::BssEntry entry = survey::DecodeEntry(entries[0]);
-    EXPECT_EQ(survey::DeclaredSsid(entries[0]), c.ssid) << c.name;
+    const scanlist::BssEntry entry = scanlist::DecodeEntry(entries[0]);
+    EXPECT_EQ(scanlist::DeclaredSsid(entries[0]), c.ssid) << c.name;
     EXPECT_EQ(entry.privacy, c.privacy) << c.name;
     EXPECT_EQ(entry.rssi, -41) << c.name;
     EXPECT_EQ(entry.frequencyKhz, 2437000u) << c.name;
     EXPECT_EQ(entry.bssid, bss.bssid) << c.name;
     EXPECT_EQ(entry.infrastructureMode, 1u) << c.name;
-    EXPECT_EQ(survey::SecurityClassOf(entry.security), c.securityClass) << c.name;
+    EXPECT_EQ(scanlist::SecurityClassOf(entry.security), c.securityClass) << c.name;
     EXPECT_EQ(entry.security.tkip, c.tkip) << c.name;
     EXPECT_EQ(entry.security.ccmp, c.ccmp) << c.name;
     // The elements travel byte for byte after the fixed IEs.
-    const std::uint32_t ieLength = ReadU32Le(entries[0], survey::kEntryIeLengthOffset);
-    ASSERT_EQ(ieLength, survey::kFixedIeSize + c.elements.size()) << c.name;
+    const std::uint32_t ieLength = ReadU32Le(entries[0], scanlist::kEntryIeLengthOffset);
+    ASSERT_EQ(ieLength, scanlist::kFixedIeSize + c.elements.size()) << c.name;
     EXPECT_TRUE(std::equal(c.elements.begin(), c.elements.end(),
-                           entries[0].begin() + survey::kEntryIeOffset + survey::kFixedIeSize))
+                           entries[0].begin() + scanlist::kEntryIeOffset + scanlist::kFixedIeSize))
         << c.name;
   }
 }
@@ -112,9 +112,9 @@ TEST(WifiScanList, IbssCellsAndMalformedElements) {
   // The second element claims more bytes than there are: it is dropped.
   cell.elements = Join({Ssid("Picnic"), Element(6, {0x0A, 0x00}), Bytes8{50, 9, 1}});
   const auto entry = BuildBssEntry(cell);
-  EXPECT_EQ(survey::DecodeEntry(entry).infrastructureMode, 0u);
+  EXPECT_EQ(scanlist::DecodeEntry(entry).infrastructureMode, 0u);
   EXPECT_EQ(ReadU32Le(entry, 68), 10u);  // the ATIM window from the IBSS parameter set
-  EXPECT_EQ(ReadU32Le(entry, survey::kEntryIeLengthOffset), survey::kFixedIeSize + 8 + 4);
+  EXPECT_EQ(ReadU32Le(entry, scanlist::kEntryIeLengthOffset), scanlist::kFixedIeSize + 8 + 4);
   EXPECT_EQ(ReadU32Le(entry, 56), 1u);  // no OFDM rates heard: DS
 }
 
@@ -143,7 +143,7 @@ TEST(WifiScanList, KeepsWhatFitsTheUtilitysBuffer) {
   const std::vector<ScannedBss> many(100, big);
   const auto list = BuildBssList(many);
   EXPECT_LE(list.size(), 65536u);
-  EXPECT_EQ(survey::WalkBssList(list).size(), ReadU32Le(list, 0));
+  EXPECT_EQ(scanlist::WalkBssList(list).size(), ReadU32Le(list, 0));
   EXPECT_LT(ReadU32Le(list, 0), 100u);
 }
 

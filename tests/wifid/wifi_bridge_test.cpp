@@ -14,9 +14,10 @@
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "scanlist/bss_list.h"
+#include "simcard/card_harness.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
-#include "survey/bss_list.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -95,7 +96,7 @@ class WifiBridgeTest : public ::testing::Test {
     return answer.payload;
   }
   std::string Port(const std::string& line) {
-    const sim::ControlReply reply = bridge.HandleControlLine(line);
+    const cardline::ControlReply reply = bridge.HandleControlLine(line);
     return reply.ok ? reply.lines.at(0) : "ERROR " + reply.message;
   }
 
@@ -224,10 +225,10 @@ TEST_F(WifiBridgeTest, WpaKeyComesFromTheSupplicantLibraryAndARefusalStaysDiscon
   EXPECT_EQ(std::count(wpa.commands.begin(), wpa.commands.end(), "SELECT_NETWORK 0"), 0);
   EXPECT_EQ(Port("auth status"), "associating");
 
-  sim::PortCredentials psk;
-  psk.method = sim::PortMethod::Psk;
+  cardline::PortCredentials psk;
+  psk.method = cardline::PortMethod::Psk;
   psk.pmk.fill(0x11);
-  const std::string line = sim::PortStatusLine(psk);
+  const std::string line = cardline::PortStatusLine(psk);
   std::size_t from = wpa.commands.size();
   EXPECT_EQ(Port(line), "associating");
   EXPECT_EQ(wpa.Since(from),
@@ -245,9 +246,9 @@ TEST_F(WifiBridgeTest, WpaKeyComesFromTheSupplicantLibraryAndARefusalStaysDiscon
 
   wpa.replies["STATUS"] = kConnected;
   psk.pmk.fill(0x22);
-  EXPECT_EQ(Port(sim::PortStatusLine(psk)), "associating");
+  EXPECT_EQ(Port(cardline::PortStatusLine(psk)), "associating");
   bridge.Refresh();
-  EXPECT_EQ(Port(sim::PortStatusLine(psk)), "accepted");
+  EXPECT_EQ(Port(cardline::PortStatusLine(psk)), "accepted");
   EXPECT_EQ(Port("auth status psk 12"), "ERROR psk wants 64 hex digits");
   EXPECT_EQ(Port("trace"), "ERROR this card takes only: auth status [credentials]");
 }
@@ -258,18 +259,18 @@ TEST_F(WifiBridgeTest, EightOhTwoDotOneXAsksForCredentialsThenReportsEapSuccess)
   ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
   ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
   EXPECT_EQ(Port("auth status"), "needs peap");
-  sim::PortCredentials peap;
-  peap.method = sim::PortMethod::Peap;
+  cardline::PortCredentials peap;
+  peap.method = cardline::PortMethod::Peap;
   peap.innerMethod = 3;
   peap.identity = "alice";
   peap.user = "alice";
-  peap.passwordDigest = sim::PasswordDigest("wonderland");
-  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  peap.passwordDigest = cardline::PasswordDigest("wonderland");
+  peap.ntPasswordHash = cardline::NtPasswordHash("wonderland");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "associating");
   EXPECT_EQ(wpa.commands.back(), "SELECT_NETWORK 0");
   wpa.replies["STATUS"] = kConnected;
   bridge.Refresh();
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "accepted");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "accepted");
   EXPECT_EQ(Query(OID_CARD_EXTRA_INFO), U32(10));
 }
 
@@ -283,22 +284,23 @@ TEST_F(WifiBridgeTest, ServerCheckJoinsOnlyWithItsTrustedRoot) {
   ASSERT_TRUE(Set(OID_802_11_AUTHENTICATION_MODE, U32(kAuthWpa2)));
   ASSERT_TRUE(Set(OID_802_11_ENCRYPTION_STATUS, U32(kEncAesEnabled)));
   ASSERT_TRUE(Set(OID_802_11_SSID, SsidPayload("CorpNet")));
-  sim::PortCredentials peap;
-  peap.method = sim::PortMethod::Peap;
+  cardline::PortCredentials peap;
+  peap.method = cardline::PortMethod::Peap;
   peap.innerMethod = 3;
   peap.identity = "alice";
-  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
+  peap.ntPasswordHash = cardline::NtPasswordHash("wonderland");
 
   // A root the store does not hold: refused, never joined unchecked.
-  peap.serverCheck = sim::ServerCheck{std::vector<std::uint8_t>(20, 0x11), "radius.corp", sim::ServerNameRule::Exact};
+  peap.serverCheck =
+      cardline::ServerCheck{std::vector<std::uint8_t>(20, 0x11), "radius.corp", cardline::ServerNameRule::Exact};
   std::size_t from = wpa.commands.size();
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "rejected password");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "rejected password");
   for (const std::string& sent : wpa.Since(from)) EXPECT_EQ(sent.find("SELECT_NETWORK"), std::string::npos) << sent;
 
   // The right root: written alone for the supplicant, and the block is selected.
   peap.serverCheck->rootThumbprint = print;
   from = wpa.commands.size();
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "associating");
   const auto sent = wpa.Since(from);
   const std::string caHex = HexText((privateFolder / "ca.pem").string());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 0 ca_cert " + caHex), sent.end());
@@ -323,16 +325,16 @@ TEST_F(WifiBridgeTest, FilesForTheSupplicantNeverFollowAPlantedLink) {
   std::filesystem::create_symlink(victim, root / "run" / "wifid-wlan0-ca.pem");
   std::filesystem::create_symlink(victim, root / "run" / "wifid-wlan0-ca.pem.new");
   JoinCorpNet();
-  sim::PortCredentials peap;
-  peap.method = sim::PortMethod::Peap;
+  cardline::PortCredentials peap;
+  peap.method = cardline::PortMethod::Peap;
   peap.innerMethod = 3;
   peap.identity = "alice";
-  peap.ntPasswordHash = sim::NtPasswordHash("wonderland");
-  peap.serverCheck = sim::ServerCheck{print, "", sim::ServerNameRule::Exact};
+  peap.ntPasswordHash = cardline::NtPasswordHash("wonderland");
+  peap.serverCheck = cardline::ServerCheck{print, "", cardline::ServerNameRule::Exact};
 
   // The folder is a link: nothing is written, and the block is never selected unchecked.
   std::size_t from = wpa.commands.size();
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "rejected password");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "rejected password");
   EXPECT_FALSE(Selected(from));
   EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
 
@@ -342,7 +344,7 @@ TEST_F(WifiBridgeTest, FilesForTheSupplicantNeverFollowAPlantedLink) {
   std::filesystem::create_symlink(victim, privateFolder / "ca.pem");
   std::filesystem::create_symlink(victim, privateFolder / "ca.pem.new");
   from = wpa.commands.size();
-  EXPECT_EQ(Port(sim::PortStatusLine(peap)), "associating");
+  EXPECT_EQ(Port(cardline::PortStatusLine(peap)), "associating");
   EXPECT_TRUE(Selected(from));
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
@@ -389,12 +391,12 @@ TEST_F(WifiBridgeTest, TlsHandsTheClientCertificateAndItsKeyToTheSupplicant) {
     std::filesystem::create_directories(root / "certs/my");
     const auto print = tt::Sha1(c.write(root / "certs/my"));
     JoinCorpNet();
-    sim::PortCredentials tls;
-    tls.method = sim::PortMethod::Tls;
+    cardline::PortCredentials tls;
+    tls.method = cardline::PortMethod::Tls;
     tls.identity = "dave";
     tls.clientThumbprint = print;
     const std::size_t from = wpa.commands.size();
-    EXPECT_EQ(Port(sim::PortStatusLine(tls)), c.usable ? "associating" : "unusable certificate");
+    EXPECT_EQ(Port(cardline::PortStatusLine(tls)), c.usable ? "associating" : "unusable certificate");
     EXPECT_EQ(Selected(from), c.usable);
     if (!c.usable) continue;
     const std::string certPath = (privateFolder / "client.pem").string();
@@ -423,37 +425,37 @@ TEST_F(WifiBridgeTest, TlsHandsTheClientCertificateAndItsKeyToTheSupplicant) {
 TEST_F(WifiBridgeTest, CredentialsTheSupplicantCannotUseAreAnsweredAsSuch) {
   struct Case {
     const char* name;
-    sim::PortMethod method;
+    cardline::PortMethod method;
     int inner;
     std::vector<std::uint8_t> clientThumbprint;
     const char* answer;
   };
   const std::vector<Case> cases = {
-      {"EAP-MD5", sim::PortMethod::Md5, 0, {}, "unusable method"},
-      {"PEAP with a token card", sim::PortMethod::Peap, 6, {}, "unusable method"},
-      {"PEAP with TLS inside", sim::PortMethod::Peap, 5, {}, "unusable method"},
-      {"TTLS with PAP", sim::PortMethod::Ttls, 4, {}, "unusable method"},
-      {"TTLS with CHAP", sim::PortMethod::Ttls, 0, {}, "unusable method"},
-      {"TLS without a certificate", sim::PortMethod::Tls, 0, {}, "unusable certificate"},
-      {"TLS with one the store lacks", sim::PortMethod::Tls, 0, std::vector<std::uint8_t>(20, 0x42),
+      {"EAP-MD5", cardline::PortMethod::Md5, 0, {}, "unusable method"},
+      {"PEAP with a token card", cardline::PortMethod::Peap, 6, {}, "unusable method"},
+      {"PEAP with TLS inside", cardline::PortMethod::Peap, 5, {}, "unusable method"},
+      {"TTLS with PAP", cardline::PortMethod::Ttls, 4, {}, "unusable method"},
+      {"TTLS with CHAP", cardline::PortMethod::Ttls, 0, {}, "unusable method"},
+      {"TLS without a certificate", cardline::PortMethod::Tls, 0, {}, "unusable certificate"},
+      {"TLS with one the store lacks", cardline::PortMethod::Tls, 0, std::vector<std::uint8_t>(20, 0x42),
        "unusable certificate"},
-      {"PEAP with MS-CHAP v2", sim::PortMethod::Peap, 3, {}, "associating"},
+      {"PEAP with MS-CHAP v2", cardline::PortMethod::Peap, 3, {}, "associating"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JoinCorpNet();
-    sim::PortCredentials given;
+    cardline::PortCredentials given;
     given.method = c.method;
     given.innerMethod = c.inner;
     given.identity = "alice";
     given.user = "alice";
-    given.ntPasswordHash = sim::NtPasswordHash("wonderland");
+    given.ntPasswordHash = cardline::NtPasswordHash("wonderland");
     given.clientThumbprint = c.clientThumbprint;
     const std::size_t from = wpa.commands.size();
-    EXPECT_EQ(Port(sim::PortStatusLine(given)), c.answer);
+    EXPECT_EQ(Port(cardline::PortStatusLine(given)), c.answer);
     EXPECT_EQ(Selected(from), std::string(c.answer) == "associating");
     // Asked again, the answer stays.
-    EXPECT_EQ(Port(sim::PortStatusLine(given)), c.answer);
+    EXPECT_EQ(Port(cardline::PortStatusLine(given)), c.answer);
   }
 }
 
@@ -501,11 +503,11 @@ TEST_F(WifiBridgeTest, ScanListIsBuiltFromTheSupplicantsBssTable) {
   EXPECT_EQ(wpa.commands.back(), "SCAN");
   const auto list = Query(OID_802_11_BSSID_LIST);
   ASSERT_TRUE(list);
-  const auto entries = survey::WalkBssList(*list);
+  const auto entries = scanlist::WalkBssList(*list);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(survey::SecurityClassOf(survey::DecodeEntry(entries[0]).security), survey::BssSecurityClass::Wpa2Psk);
-  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
-  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "");  // hidden
+  EXPECT_EQ(scanlist::SecurityClassOf(scanlist::DecodeEntry(entries[0]).security), scanlist::BssSecurityClass::Wpa2Psk);
+  EXPECT_EQ(scanlist::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[1]).ssid, "");  // hidden
   wpa.replies["SCAN"] = "FAIL-BUSY\n";
   EXPECT_TRUE(Set(OID_802_11_BSSID_LIST_SCAN, {}));
 }
@@ -519,10 +521,10 @@ TEST_F(WifiBridgeTest, ScanListKeepsTheNetworksAfterAnEntryThatCannotBeRead) {
   bridge.Refresh();
   const auto list = Query(OID_802_11_BSSID_LIST);
   ASSERT_TRUE(list);
-  const auto entries = survey::WalkBssList(*list);
+  const auto entries = scanlist::WalkBssList(*list);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(survey::DecodeEntry(entries[0]).ssid, "Office");
-  EXPECT_EQ(survey::DecodeEntry(entries[1]).ssid, "Cafe");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[0]).ssid, "Office");
+  EXPECT_EQ(scanlist::DecodeEntry(entries[1]).ssid, "Cafe");
 }
 
 TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {
@@ -552,6 +554,36 @@ TEST_F(WifiBridgeTest, RecordsWithoutHardwareAreStoredAndReadBack) {
   EXPECT_FALSE(Set(OID_802_11_SSID, Payload(35, 0)));
   EXPECT_FALSE(Set(OID_CARD_LINK_STATUS, U32(0)));  // query only
   EXPECT_FALSE(Query(0x0D7101FF));                  // unknown
+}
+
+// The ad hoc channel reaches the supplicant as a frequency: the bridge takes
+// only a channel of the table, by the rule the simulated card follows (a
+// frequency between two channels once went on to wpa_supplicant).
+TEST_F(WifiBridgeTest, AdHocFrequencyIsAChannelOfTheTableAsOnTheSimulatedCard) {
+  bridge.Refresh();
+  sim::Scenario scenario = sim::testing::DefaultScenario();
+  scenario.card.supports11a = false;  // a 2.4 GHz radio, as the bridge's
+  sim::testing::CardHarness simulated(scenario);
+  struct Case {
+    const char* name;
+    std::uint32_t khz;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"channel 1", 2412000, true},  {"between channels 1 and 2", 2413000, false},
+      {"channel 13", 2472000, true}, {"between channels 13 and 14", 2477000, false},
+      {"channel 14", 2484000, true}, {"5 GHz channel 36 on a 2.4 GHz radio", 5180000, false},
+  };
+  for (const Case& c : cases) {
+    ConfigurationRecord record;
+    record.dsConfigKhz = c.khz;
+    const auto bytes = EncodeConfiguration(record);
+    const Payload payload(bytes.begin(), bytes.end());
+    EXPECT_EQ(Set(OID_802_11_CONFIGURATION, payload), c.taken) << c.name;
+    EXPECT_EQ(simulated.Set(OID_802_11_CONFIGURATION, payload), c.taken) << c.name << ", simulated card";
+  }
+  EXPECT_EQ(DecodeConfiguration(*Query(OID_802_11_CONFIGURATION)).dsConfigKhz, 2484000u)
+      << "the last channel taken; the refused frequencies changed nothing";
 }
 
 }  // namespace

@@ -138,13 +138,13 @@ void SiteSurveyPageWidget::showEvent(QShowEvent* event) {
   }
 }
 
-void SiteSurveyPageWidget::SetRows(const std::vector<survey::BssRow>& rows) {
+void SiteSurveyPageWidget::SetRows(const std::vector<scanlist::BssRow>& rows) {
   list_->setUpdatesEnabled(false);
   list_->clear();
   connectedRow_.reset();
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const survey::BssRow& row : rows) {
+  for (const scanlist::BssRow& row : rows) {
     auto* item = new QTreeWidgetItem;
     const std::string* texts[] = {&row.ssid,       &row.bssid,          &row.signal,     &row.channel,
                                   &row.encryption, &row.authentication, &row.networkType};

@@ -74,7 +74,7 @@ class SiteSurveyPageWidget final : public SheetPage,
   void SizeColumns();
 
   // SurveyListView
-  void SetRows(const std::vector<survey::BssRow>& rows) override;
+  void SetRows(const std::vector<scanlist::BssRow>& rows) override;
   void SetConnectedRow(std::optional<std::size_t> row) override;
   std::optional<std::size_t> FocusedRow() const override;
   // SurveyPrompts

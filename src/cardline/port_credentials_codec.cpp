@@ -1,0 +1,288 @@
+// MD4 is deprecated in OpenSSL 3, but MS-CHAP v2 is built on it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include "cardline/port_credentials_codec.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/md4.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tessaly::cardline {
+namespace {
+
+constexpr std::size_t kPmkSize = 32;
+constexpr std::size_t kMaxFieldBytes = 255;
+constexpr std::string_view kAnyTrustedRoot = "any";
+constexpr std::string_view kExactRule = "exact";
+constexpr std::string_view kSuffixRule = "suffix";
+constexpr std::size_t kWordsWithHash = 8;
+constexpr std::size_t kWordsWithServerCheck = 12;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string HexOf(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(kDigits[data[i] >> 4]);
+    out.push_back(kDigits[data[i] & 0x0F]);
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "-" is empty; otherwise an even number of hex digits, at most `maxBytes`.
+bool ParseHexField(std::string_view text, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (text == "-") return true;
+  if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > maxBytes) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexValue(text[i]);
+    const int low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+// Identities go as text with everything outside a small safe set written
+// %XX, so spaces and control characters cannot split the line.
+bool IsSafeChar(unsigned char c) {
+  return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
+}
+
+std::string PercentFieldOf(std::string_view text) {
+  if (text.empty()) return "-";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (IsSafeChar(c) && !(text.size() == 1 && c == '-')) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0x0F]);
+    }
+  }
+  return out;
+}
+
+bool ParsePercentField(std::string_view text, std::string& out) {
+  out.clear();
+  if (text == "-") return true;
+  if (text.empty() || text.size() > kMaxFieldBytes * 3) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '%') {
+      if (i + 2 >= text.size()) return false;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (IsSafeChar(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      return false;
+    }
+  }
+  return out.size() <= kMaxFieldBytes;
+}
+
+const char* MethodName(PortMethod method) {
+  switch (method) {
+    case PortMethod::Peap:
+      return "peap";
+    case PortMethod::Ttls:
+      return "ttls";
+    case PortMethod::Tls:
+      return "tls";
+    case PortMethod::Md5:
+      return "md5";
+    case PortMethod::Leap:
+      return "leap";
+    case PortMethod::Psk:
+      return "psk";
+    case PortMethod::None:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+PortMethod PortMethodOfName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (PortMethod m : {PortMethod::Peap, PortMethod::Ttls, PortMethod::Tls, PortMethod::Md5, PortMethod::Leap}) {
+    if (lower == MethodName(m)) return m;
+  }
+  return PortMethod::None;
+}
+
+Sha256Digest PasswordDigest(std::string_view password) {
+  Sha256Digest digest{};
+  unsigned int size = 0;
+  EVP_Digest(password.data(), password.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  return digest;
+}
+
+std::optional<NtHash> NtPasswordHash(std::string_view password) {
+  std::vector<std::uint8_t> wide;
+  wide.reserve(password.size() * 2);
+  for (unsigned char c : password) {
+    wide.push_back(c);
+    wide.push_back(0);
+  }
+  NtHash hash{};
+  // MD4 lives in OpenSSL's legacy corner; the low-level call needs no provider.
+  if (MD4(wide.data(), wide.size(), hash.data()) == nullptr) return std::nullopt;
+  OPENSSL_cleanse(wide.data(), wide.size());
+  return hash;
+}
+
+std::string EncodePortCredentials(const PortCredentials& c) {
+  if (c.method == PortMethod::Psk) return "psk " + HexOf(c.pmk.data(), c.pmk.size());
+  std::string line = std::string("eap ") + MethodName(c.method) + " " + std::to_string(c.innerMethod) + " " +
+                     PercentFieldOf(c.identity) + " " + PercentFieldOf(c.user) + " ";
+  line += c.passwordDigest ? HexOf(c.passwordDigest->data(), c.passwordDigest->size()) : "-";
+  line += " ";
+  const std::size_t printBytes = std::min(c.clientThumbprint.size(), kMaxSentThumbprintBytes);
+  line += printBytes == 0 ? "-" : HexOf(c.clientThumbprint.data(), printBytes);
+  if (c.ntPasswordHash || c.serverCheck) {
+    line += " ";
+    line += c.ntPasswordHash ? HexOf(c.ntPasswordHash->data(), c.ntPasswordHash->size()) : "-";
+  }
+  if (c.serverCheck) {
+    const ServerCheck& check = *c.serverCheck;
+    const std::size_t rootBytes = std::min(check.rootThumbprint.size(), kMaxSentThumbprintBytes);
+    line += " ca ";
+    line += rootBytes == 0 ? std::string(kAnyTrustedRoot) : HexOf(check.rootThumbprint.data(), rootBytes);
+    line += " " + PercentFieldOf(check.serverName) + " ";
+    line += check.nameRule == ServerNameRule::DomainSuffix ? kSuffixRule : kExactRule;
+  }
+  return line;
+}
+
+std::string PortStatusLine(const std::optional<PortCredentials>& credentials) {
+  std::string line = "auth status";
+  if (credentials && credentials->method != PortMethod::None) line += " " + EncodePortCredentials(*credentials);
+  return line;
+}
+
+bool ParsePortCredentials(const std::vector<std::string>& words, PortCredentials& out, std::string& error) {
+  PortCredentials parsed;
+  std::vector<std::uint8_t> bytes;
+  auto fail = [&error](const char* why) {
+    error = why;
+    return false;
+  };
+  if (words.size() == 2 && words[0] == "psk") {
+    if (words[1].size() != kPmkSize * 2 || !ParseHexField(words[1], kPmkSize, bytes)) {
+      return fail("psk wants 64 hex digits");
+    }
+    parsed.method = PortMethod::Psk;
+    std::copy_n(bytes.begin(), kPmkSize, parsed.pmk.begin());
+    out = std::move(parsed);
+    return true;
+  }
+  const std::size_t count = words.size();
+  if ((count != 7 && count != kWordsWithHash && count != kWordsWithServerCheck) || words[0] != "eap") {
+    return fail(
+        "usage: auth status [psk <pmk> | eap <method> <inner> <identity> <user> <digest> <thumbprint> "
+        "[<nt hash> [ca <root> <server name> <rule>]]]");
+  }
+  parsed.method = PortMethodOfName(words[1]);
+  if (parsed.method == PortMethod::None) return fail("unknown method");
+  const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (words[2].empty() || words[2].size() > 3 || !std::all_of(words[2].begin(), words[2].end(), isDigit)) {
+    return fail("inner method must be a small number");
+  }
+  parsed.innerMethod = std::stoi(words[2]);
+  if (!ParsePercentField(words[3], parsed.identity)) return fail("bad identity field");
+  if (!ParsePercentField(words[4], parsed.user)) return fail("bad user field");
+  if (words[5] != "-") {
+    if (words[5].size() != 64 || !ParseHexField(words[5], 32, bytes)) return fail("bad password digest");
+    Sha256Digest digest{};
+    std::copy_n(bytes.begin(), digest.size(), digest.begin());
+    parsed.passwordDigest = digest;
+  }
+  if (!ParseHexField(words[6], kMaxSentThumbprintBytes, parsed.clientThumbprint)) {
+    return fail("bad thumbprint field");
+  }
+  if (count >= kWordsWithHash && words[7] != "-") {
+    NtHash hash{};
+    if (words[7].size() != hash.size() * 2 || !ParseHexField(words[7], hash.size(), bytes)) {
+      return fail("bad password hash");
+    }
+    std::copy_n(bytes.begin(), hash.size(), hash.begin());
+    parsed.ntPasswordHash = hash;
+  }
+  if (count == kWordsWithServerCheck) {
+    ServerCheck check;
+    if (words[8] != "ca") return fail("expected ca");
+    if (words[9] != kAnyTrustedRoot &&
+        (words[9] == "-" || !ParseHexField(words[9], kMaxSentThumbprintBytes, check.rootThumbprint))) {
+      return fail("bad root thumbprint field");
+    }
+    if (!ParsePercentField(words[10], check.serverName)) return fail("bad server name field");
+    if (words[11] == kSuffixRule) {
+      check.nameRule = ServerNameRule::DomainSuffix;
+    } else if (words[11] != kExactRule) {
+      return fail("name rule must be exact or suffix");
+    }
+    parsed.serverCheck = std::move(check);
+  }
+  out = std::move(parsed);
+  return true;
+}
+
+std::string FormatJudgement(const PortJudgement& judgement) {
+  switch (judgement.verdict) {
+    case PortVerdict::Idle:
+      return "idle";
+    case PortVerdict::Associating:
+      return "associating";
+    case PortVerdict::Accepted:
+      return "accepted";
+    case PortVerdict::IdentityRejected:
+      return "rejected identity";
+    case PortVerdict::PasswordRejected:
+      return "rejected password";
+    case PortVerdict::NeedsCredentials:
+      return "needs " + judgement.needs;
+    case PortVerdict::MethodUnusable:
+      return "unusable method";
+    case PortVerdict::CertificateMissing:
+      return "unusable certificate";
+  }
+  return "idle";
+}
+
+std::optional<PortJudgement> ParseJudgement(std::string_view reply) {
+  while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.remove_suffix(1);
+  for (PortVerdict v :
+       {PortVerdict::Idle, PortVerdict::Associating, PortVerdict::Accepted, PortVerdict::IdentityRejected,
+        PortVerdict::PasswordRejected, PortVerdict::MethodUnusable, PortVerdict::CertificateMissing}) {
+    if (reply == FormatJudgement({v, {}})) return PortJudgement{v, {}};
+  }
+  constexpr std::string_view kNeeds = "needs ";
+  if (reply.substr(0, kNeeds.size()) == kNeeds && reply.size() > kNeeds.size()) {
+    return PortJudgement{PortVerdict::NeedsCredentials, std::string(reply.substr(kNeeds.size()))};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaly::cardline
