@@ -1,6 +1,9 @@
 #include "wifi/network_block.h"
 
+#include <span>
+
 #include "driver/oid_catalog.h"
+#include "platform/hex_text.h"
 #include "wifi/wpa_control.h"
 
 namespace tessaly::wifi {
@@ -15,13 +18,12 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string MacText(const std::array<std::uint8_t, 6>& mac) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+// The supplicant's own form: lower case, colons between.
+std::string SupplicantMacText(const platform::MacAddress& mac) {
   std::string out;
   for (std::size_t i = 0; i < mac.size(); ++i) {
     if (i > 0) out.push_back(':');
-    out.push_back(kDigits[mac[i] >> 4]);
-    out.push_back(kDigits[mac[i] & 0x0F]);
+    out += platform::LowerHex(std::span(mac).subspan(i, 1));
   }
   return out;
 }
@@ -70,7 +72,7 @@ NetworkBlock PlanNetworkBlock(const ActivationSettings& s, const std::string& ss
     // Probing by name also finds an access point that hides its SSID.
     if (!ssid.empty()) f.emplace_back("scan_ssid", "1");
   }
-  if (bssid) f.emplace_back("bssid", MacText(*bssid));
+  if (bssid) f.emplace_back("bssid", SupplicantMacText(*bssid));
 
   const std::uint32_t auth = s.authenticationMode;
   const std::uint32_t enc = s.encryptionStatus;

@@ -6,6 +6,7 @@
 
 #include "driver/oid_catalog.h"
 #include "platform/byte_order.h"
+#include "platform/hex_text.h"
 #include "scanlist/bss_list.h"
 #include "wifi/wpa_control.h"
 
@@ -50,15 +51,9 @@ std::optional<std::vector<std::uint8_t>> ElementBody(const std::vector<std::uint
 }  // namespace
 
 std::optional<Mac> ParseMac(std::string_view text) {
-  if (text.size() != 17) return std::nullopt;
-  Mac mac{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const int high = HexDigitValue(text[i * 3]);
-    const int low = HexDigitValue(text[i * 3 + 1]);
-    if (high < 0 || low < 0 || (i < 5 && text[i * 3 + 2] != ':')) return std::nullopt;
-    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return mac;
+  // The supplicant and sysfs write colons only; a dash here means a garbled line.
+  if (text.find('-') != std::string_view::npos) return std::nullopt;
+  return platform::ParseMacText(text);
 }
 
 std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
@@ -71,7 +66,7 @@ std::optional<ScannedBss> ParseBssReply(std::string_view reply) {
   bss.bssid = *mac;
   const auto ie = values.find("ie");
   if (ie != values.end()) {
-    auto elements = ParseHexText(ie->second);
+    auto elements = platform::ParseHexBytes(ie->second);
     if (!elements) return std::nullopt;
     bss.elements = std::move(*elements);
   }

@@ -69,10 +69,5 @@ std::string DecodePrintfEscapes(std::string_view text);
 // Bytes as lower-case hex, the unquoted form SET_NETWORK takes for ssid,
 // psk and WEP keys.
 std::string HexText(std::string_view bytes);
-// Hex text (as the supplicant prints elements) back to bytes; nullopt for an
-// odd length or a character that is not a hex digit.
-std::optional<std::vector<std::uint8_t>> ParseHexText(std::string_view text);
-// 0-15 for a hex digit, -1 otherwise.
-int HexDigitValue(char c);
 
 }  // namespace tessaly::wifi

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "card/sim_card.h"
+#include "platform/ascii_case.h"
 #include "security/key_rules.h"
 
 namespace tessaly::sim {
@@ -21,26 +22,20 @@ constexpr std::size_t kPmkSize = 32;
 constexpr int kInnerTtlsChap = 0, kInnerTtlsMd5 = 1, kInnerTtlsMschap = 2, kInnerMschapV2 = 3, kInnerTtlsPap = 4;
 constexpr int kInnerPeapTls = 5, kInnerPeapGtc = 6;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // The scenario names inner methods; the profile numbers them. -1: not named
 // or unknown, so not checked.
 int InnerNumberOf(PortMethod method, std::string_view name) {
-  const std::string lower = Lower(name);
-  if (lower == "mschapv2" || lower == "ms-chap-v2" || lower == "eap-mschapv2") return kInnerMschapV2;
+  const auto is = [name](std::string_view known) { return platform::EqualsIgnoringCase(name, known); };
+  if (is("mschapv2") || is("ms-chap-v2") || is("eap-mschapv2")) return kInnerMschapV2;
   if (method == PortMethod::Peap) {
-    if (lower == "tls" || lower == "eap-tls") return kInnerPeapTls;
-    if (lower == "gtc" || lower == "token") return kInnerPeapGtc;
+    if (is("tls") || is("eap-tls")) return kInnerPeapTls;
+    if (is("gtc") || is("token")) return kInnerPeapGtc;
   }
   if (method == PortMethod::Ttls) {
-    if (lower == "chap") return kInnerTtlsChap;
-    if (lower == "md5" || lower == "eap-md5") return kInnerTtlsMd5;
-    if (lower == "mschap" || lower == "ms-chap") return kInnerTtlsMschap;
-    if (lower == "pap") return kInnerTtlsPap;
+    if (is("chap")) return kInnerTtlsChap;
+    if (is("md5") || is("eap-md5")) return kInnerTtlsMd5;
+    if (is("mschap") || is("ms-chap")) return kInnerTtlsMschap;
+    if (is("pap")) return kInnerTtlsPap;
   }
   return -1;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/channel_plan.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::sim {
 namespace {
@@ -128,9 +129,9 @@ class FieldReader {
     if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
     value = 0;
     for (std::size_t i = 2; i < text.size(); ++i) {
-      const int digit = HexDigit(text[i]);
-      if (digit < 0) return false;
-      value = value * 16 + digit;
+      const auto digit = platform::HexDigitValue(text[i]);
+      if (!digit) return false;
+      value = value * 16 + *digit;
     }
     return true;
   }
@@ -138,14 +139,6 @@ class FieldReader {
   const Json& object_;
   std::string path_;
   std::string& error_;
-
- public:
-  static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
 };
 
 bool IsGuidInBraces(const std::string& text) {
@@ -153,7 +146,7 @@ bool IsGuidInBraces(const std::string& text) {
   if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
   for (std::size_t i = 1; i < 37; ++i) {
     const bool dash = (i == 9 || i == 14 || i == 19 || i == 24);
-    if (dash ? text[i] != '-' : FieldReader::HexDigit(text[i]) < 0) return false;
+    if (dash ? text[i] != '-' : !platform::IsHexDigit(text[i])) return false;
   }
   return true;
 }
@@ -221,12 +214,13 @@ void ReadWep(FieldReader& r, ScenarioNetwork& net, std::string& error) {
       if (ascii.size() != 5 && ascii.size() != 13) k.Fail("ascii", "must have 5 or 13 characters");
       net.wepKey.assign(ascii.begin(), ascii.end());
     } else {
-      if (hex.size() != 10 && hex.size() != 26) k.Fail("hex", "must have 10 or 26 hex digits");
-      for (std::size_t i = 0; k.ok() && i + 1 < hex.size(); i += 2) {
-        const int high = FieldReader::HexDigit(hex[i]);
-        const int low = FieldReader::HexDigit(hex[i + 1]);
-        if (high < 0 || low < 0) k.Fail("hex", "must hold hex digits only");
-        net.wepKey.push_back(static_cast<std::uint8_t>(high * 16 + low));
+      const auto bytes = platform::ParseHexBytes(hex);
+      if (hex.size() != 10 && hex.size() != 26) {
+        k.Fail("hex", "must have 10 or 26 hex digits");
+      } else if (!bytes) {
+        k.Fail("hex", "must hold hex digits only");
+      } else {
+        net.wepKey = *bytes;
       }
     }
   }
@@ -258,11 +252,8 @@ void ReadWpa(FieldReader& r, ScenarioNetwork& net, std::string& error) {
   if (net.UsesPsk()) {
     r.Text("passphrase", net.passphrase, 64);
     if (!r.ok()) return;
-    bool valid = net.passphrase.size() >= 8 && net.passphrase.size() <= 63;
-    if (net.passphrase.size() == 64) {
-      valid = true;
-      for (char c : net.passphrase) valid = valid && FieldReader::HexDigit(c) >= 0;
-    }
+    const bool valid = (net.passphrase.size() >= 8 && net.passphrase.size() <= 63) ||
+                       (net.passphrase.size() == 64 && platform::IsHexText(net.passphrase));
     if (!valid) r.Fail("passphrase", "must have 8-63 characters or 64 hex digits");
     if (r.Has("eap")) r.Fail("eap", "belongs to 802.1X networks only");
   } else {
@@ -477,25 +468,13 @@ bool LoadScenarioFile(const std::filesystem::path& file, Scenario& out, std::str
 }
 
 std::optional<MacAddress> ParseMacAddress(std::string_view text) {
-  if (text.size() != 17) return std::nullopt;
-  const char separator = text[2];
-  if (separator != '-' && separator != ':') return std::nullopt;
-  MacAddress mac{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::size_t at = i * 3;
-    if (i > 0 && text[at - 1] != separator) return std::nullopt;
-    const int high = FieldReader::HexDigit(text[at]);
-    const int low = FieldReader::HexDigit(text[at + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return mac;
+  // One separator throughout: "02-54:53..." is more likely a typo than an address.
+  const bool mixed = text.size() > 2 && text.find(text[2] == '-' ? ':' : '-') != std::string_view::npos;
+  return mixed ? std::nullopt : platform::ParseMacText(text);
 }
 
 std::string FormatMacAddress(const MacAddress& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  return text;
+  return platform::MacText(mac);
 }
 
 std::uint32_t FrequencyKhzOfChannel(int channel) {

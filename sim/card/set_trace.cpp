@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "driver/oid_catalog.h"
+#include "platform/hex_text.h"
 #include "security/key_rules.h"
 
 namespace tessaly::sim {
@@ -39,11 +41,7 @@ ByteRange SecretBytes(const TraceEntry& entry) {
 }
 
 void AppendHex(std::string& line, const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end) {
-  static const char kDigits[] = "0123456789abcdef";
-  for (std::size_t i = begin; i < end; ++i) {
-    line += kDigits[bytes[i] >> 4];
-    line += kDigits[bytes[i] & 0x0F];
-  }
+  line += platform::LowerHex(std::span(bytes).subspan(begin, end - begin));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
+
+#include "platform/ascii_case.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::cardline {
 namespace {
@@ -20,41 +24,14 @@ constexpr std::string_view kSuffixRule = "suffix";
 constexpr std::size_t kWordsWithHash = 8;
 constexpr std::size_t kWordsWithServerCheck = 12;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-std::string HexOf(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(kDigits[data[i] >> 4]);
-    out.push_back(kDigits[data[i] & 0x0F]);
-  }
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "-" is empty; otherwise an even number of hex digits, at most `maxBytes`.
 bool ParseHexField(std::string_view text, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
   out.clear();
   if (text == "-") return true;
-  if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > maxBytes) return false;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
-    if (high < 0 || low < 0) return false;
-    out.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
+  if (text.empty() || text.size() / 2 > maxBytes) return false;
+  auto bytes = platform::ParseHexBytes(text);
+  if (!bytes) return false;
+  out = std::move(*bytes);
   return true;
 }
 
@@ -88,10 +65,9 @@ bool ParsePercentField(std::string_view text, std::string& out) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '%') {
       if (i + 2 >= text.size()) return false;
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      out.push_back(static_cast<char>(high * 16 + low));
+      const auto byte = platform::ParseHexBytes(text.substr(i + 1, 2));
+      if (!byte) return false;
+      out.push_back(static_cast<char>((*byte)[0]));
       i += 2;
     } else if (IsSafeChar(c)) {
       out.push_back(static_cast<char>(c));
@@ -125,9 +101,8 @@ const char* MethodName(PortMethod method) {
 }  // namespace
 
 PortMethod PortMethodOfName(std::string_view name) {
-  const std::string lower = Lower(name);
   for (PortMethod m : {PortMethod::Peap, PortMethod::Ttls, PortMethod::Tls, PortMethod::Md5, PortMethod::Leap}) {
-    if (lower == MethodName(m)) return m;
+    if (platform::EqualsIgnoringCase(name, MethodName(m))) return m;
   }
   return PortMethod::None;
 }
@@ -154,22 +129,23 @@ std::optional<NtHash> NtPasswordHash(std::string_view password) {
 }
 
 std::string EncodePortCredentials(const PortCredentials& c) {
-  if (c.method == PortMethod::Psk) return "psk " + HexOf(c.pmk.data(), c.pmk.size());
+  if (c.method == PortMethod::Psk) return "psk " + platform::LowerHex(c.pmk);
   std::string line = std::string("eap ") + MethodName(c.method) + " " + std::to_string(c.innerMethod) + " " +
                      PercentFieldOf(c.identity) + " " + PercentFieldOf(c.user) + " ";
-  line += c.passwordDigest ? HexOf(c.passwordDigest->data(), c.passwordDigest->size()) : "-";
+  line += c.passwordDigest ? platform::LowerHex(*c.passwordDigest) : "-";
   line += " ";
   const std::size_t printBytes = std::min(c.clientThumbprint.size(), kMaxSentThumbprintBytes);
-  line += printBytes == 0 ? "-" : HexOf(c.clientThumbprint.data(), printBytes);
+  line += printBytes == 0 ? "-" : platform::LowerHex(std::span(c.clientThumbprint).first(printBytes));
   if (c.ntPasswordHash || c.serverCheck) {
     line += " ";
-    line += c.ntPasswordHash ? HexOf(c.ntPasswordHash->data(), c.ntPasswordHash->size()) : "-";
+    line += c.ntPasswordHash ? platform::LowerHex(*c.ntPasswordHash) : "-";
   }
   if (c.serverCheck) {
     const ServerCheck& check = *c.serverCheck;
     const std::size_t rootBytes = std::min(check.rootThumbprint.size(), kMaxSentThumbprintBytes);
     line += " ca ";
-    line += rootBytes == 0 ? std::string(kAnyTrustedRoot) : HexOf(check.rootThumbprint.data(), rootBytes);
+    line += rootBytes == 0 ? std::string(kAnyTrustedRoot)
+                           : platform::LowerHex(std::span(check.rootThumbprint).first(rootBytes));
     line += " " + PercentFieldOf(check.serverName) + " ";
     line += check.nameRule == ServerNameRule::DomainSuffix ? kSuffixRule : kExactRule;
   }

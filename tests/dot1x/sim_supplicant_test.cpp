@@ -417,6 +417,18 @@ TEST(PortCommandTest, CredentialsSurviveTheLineEncoding) {
   EXPECT_EQ(parsed.clientThumbprint, std::vector<std::uint8_t>(kMaxSentThumbprintBytes, 0x5A));
 }
 
+TEST(PortCommandTest, KeysGoAsLowerCaseHexAndMethodNamesIgnoreCase) {
+  PortCredentials credentials;
+  credentials.method = PortMethod::Psk;
+  credentials.pmk.fill(0xAB);
+  std::string expected = "psk ";
+  for (int i = 0; i < 32; ++i) expected += "ab";
+  EXPECT_EQ(EncodePortCredentials(credentials), expected);
+  EXPECT_EQ(PortMethodOfName("PEAP"), PortMethod::Peap);
+  EXPECT_EQ(PortMethodOfName("Ttls"), PortMethod::Ttls);
+  EXPECT_EQ(PortMethodOfName("peap "), PortMethod::None);
+}
+
 TEST(PortCommandTest, ServerCheckSurvivesTheLineEncoding) {
   struct Case {
     const char* name;

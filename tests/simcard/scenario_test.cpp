@@ -94,6 +94,8 @@ TEST(Scenario, BadFilesAreRefusedWithTheFieldNamed) {
       {"{\"networks\":[{" + net + R"(,"security":"wep","wep_key":{"hex":"01234"}}]})", "networks[0].wep_key.hex"},
       {"{\"networks\":[{" + net + R"(,"security":"wep","wep_key":{"hex":"012345678g"}}]})", "networks[0].wep_key.hex"},
       {"{\"networks\":[{" + net + R"(,"security":"wpa-psk","passphrase":"short"}]})", "networks[0].passphrase"},
+      {"{\"networks\":[{" + net + R"(,"security":"wpa-psk","passphrase":")" + std::string(63, 'a') + "g\"}]}",
+       "networks[0].passphrase"},
       {"{\"networks\":[{" + net + R"(,"security":"wpa2-eap"}]})", "networks[0].eap"},
       {"{\"networks\":[{" + net + R"(,"security":"wpa2-psk","ciphers":["wep"],"passphrase":"12345678"}]})",
        "networks[0].ciphers"},
@@ -143,7 +145,8 @@ TEST(Scenario, MissingFileIsReportedByName) {
 TEST(Scenario, MacAddressesTakeEitherSeparator) {
   EXPECT_EQ(ParseMacAddress("02:0a:0B:ff:00:01"), (MacAddress{0x02, 0x0A, 0x0B, 0xFF, 0x00, 0x01}));
   EXPECT_EQ(ParseMacAddress("02-0A-0B-FF-00-01"), (MacAddress{0x02, 0x0A, 0x0B, 0xFF, 0x00, 0x01}));
-  for (const char* bad : {"02-0A-0B-FF-00", "02-0A:0B-FF-00-01", "02-0A-0B-FF-00-0G", "020A0BFF0001xxxxx"}) {
+  for (const char* bad :
+       {"02-0A-0B-FF-00", "02-0A:0B-FF-00-01", "02:0A-0B:FF:00:01", "02-0A-0B-FF-00-0G", "020A0BFF0001xxxxx"}) {
     EXPECT_FALSE(ParseMacAddress(bad)) << bad;
   }
   EXPECT_EQ(FormatMacAddress({0x02, 0x0A, 0x0B, 0xFF, 0x00, 0x01}), "02-0A-0B-FF-00-01");

@@ -136,6 +136,13 @@ TEST(WifiScanList, ParsesTheSupplicantsBssReply) {
   }
 }
 
+TEST(WifiScanList, ReadsColonSeparatedAddressesOnly) {
+  EXPECT_EQ(ParseMac("0a:Bc:00:00:01:ff"), (Mac{0x0A, 0xBC, 0, 0, 0x01, 0xFF}));
+  for (const char* bad : {"0a-bc-00-00-01-ff", "0a:bc:00-00:01:ff", "0a:bc:00:00:01", "0a:bc:00:00:01:fg", ""}) {
+    EXPECT_FALSE(ParseMac(bad)) << bad;
+  }
+}
+
 TEST(WifiScanList, KeepsWhatFitsTheUtilitysBuffer) {
   ScannedBss big;
   big.elements = Join({Ssid("Big"), Element(221, Bytes8(250, 0x11))});
