@@ -15,6 +15,7 @@
 #include "driver/oid_catalog.h"
 #include "fuzz_support.h"
 #include "platform/byte_order.h"
+#include "platform/hex_text.h"
 #include "scanlist/bss_list.h"
 #include "scanlist/survey_rows.h"
 #include "wifi/scan_list.h"
@@ -88,7 +89,7 @@ void CheckRebuiltEntry(std::string_view reply) {
 // Text helpers the bridge uses on replies and commands.
 void CheckTextHelpers(std::string_view piece) {
   Require(wifi::DecodePrintfEscapes(piece).size() <= piece.size(), "unescaping never grows a text");
-  const auto bytes = wifi::ParseHexText(wifi::HexText(piece));
+  const auto bytes = platform::ParseHexBytes(wifi::HexText(piece));
   Require(bytes && *bytes == std::vector<std::uint8_t>(piece.begin(), piece.end()), "hex text round trip");
 }
 
