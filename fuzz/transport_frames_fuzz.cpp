@@ -99,7 +99,8 @@ class ServerSide {
   explicit ServerSide(const fs::path& socketPath) : path_(socketPath.string()) {
     const bool started = server_.Start(path_, [this](const RequestFrame& request) {
       std::lock_guard<std::mutex> lock(mutex_);
-      seen_ = request;
+      // The first request: a kept connection serves whole requests after it too.
+      if (!seen_) seen_ = request;
       // Echo the payload back reversed, so the answer depends on the request.
       AnswerFrame answer{true, request.oid, request.payload};
       std::reverse(answer.payload.begin(), answer.payload.end());
@@ -140,7 +141,9 @@ class ServerSide {
     Require(seen->oid == expected.oid && seen->payload == expected.payload, "the server reads the request whole");
     AnswerFrame answer{true, expected.oid, expected.payload};
     std::reverse(answer.payload.begin(), answer.payload.end());
-    Require(reply == EncodeAnswer(answer), "the server's answer is the handler's");
+    const Frame first = EncodeAnswer(answer);
+    Require(reply.size() >= first.size() && std::equal(first.begin(), first.end(), reply.begin()),
+            "the server's first answer is the handler's");
   }
 
  private:
