@@ -26,7 +26,7 @@ if(tessaly_ui_tests)
   # Window tests that run against the simulated card as a separate process.
   target_compile_definitions(tests_ui PRIVATE TESSALY_SIMCARD_BIN="$<TARGET_FILE:tessaly-simcard>"
                              TESSALYCTL_BIN="$<TARGET_FILE:tessalyctl>"
-                             TESSALY_SIM_SUPPLICANT_SO="$<TARGET_FILE:tessaly_supplicant_so>")
+                             TESSALY_SUPPLICANT_SO="$<TARGET_FILE:tessaly_supplicant_so>")
   add_dependencies(tests_ui tessaly-simcard tessalyctl tessaly_supplicant_so)
   gtest_discover_tests(tests_ui PROPERTIES TIMEOUT 60 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" DISCOVERY_TIMEOUT 30)
 endif()

@@ -37,7 +37,7 @@ class SimSupplicantProcessTest : public ::testing::TestWithParam<Reach> {
     channel.SetDevicePath(card.devicePath);
     dot1x::SupplicantLibrary* library = &linked;
     if (GetParam() == Reach::kLoaded) {
-      load = dot1x::LoadSupplicantLibrary(TESSALY_SIM_SUPPLICANT_SO);
+      load = dot1x::LoadSupplicantLibrary(TESSALY_SUPPLICANT_SO);
       ASSERT_TRUE(load.Loaded()) << load.problem;
       library = load.library.get();
     }

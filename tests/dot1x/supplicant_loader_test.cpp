@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"NotALibrary", "text.so", SupplicantLoadStatus::kNotLoadable, "cannot be loaded"},
                       LoadCase{"LacksAnOperation", TESSALY_INCOMPLETE_SUPPLICANT_SO,
                                SupplicantLoadStatus::kOperationMissing, "lacks AcCredentialsNumber"},
-                      LoadCase{"Simulated", TESSALY_SIM_SUPPLICANT_SO, SupplicantLoadStatus::kLoaded, ""}),
+                      LoadCase{"Simulated", TESSALY_SUPPLICANT_SO, SupplicantLoadStatus::kLoaded, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
 
 class NoDialog : public OneTimePasswordPrompt {

@@ -38,7 +38,7 @@ class NoHelp final : public HelpViewer {
 class SimcardSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TESSALY_SUPPLICANT", TESSALY_SIM_SUPPLICANT_SO, 1);
+    ::setenv("TESSALY_SUPPLICANT", TESSALY_SUPPLICANT_SO, 1);
     tessaly::testing::SimCard started = tessaly::testing::StartSimCard();
     simcard_ = std::move(started.process);
     ASSERT_NE(simcard_, nullptr);
