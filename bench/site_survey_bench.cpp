@@ -65,7 +65,7 @@ struct SurveyWindow {
     transport.Answer(driver::OID_802_11_BSSID, {last.bssid.begin(), last.bssid.end()});
     const auto ssid = driver::EncodeSsid(driver::SsidFromText(last.ssid));
     transport.Answer(driver::OID_802_11_SSID, {ssid.begin(), ssid.end()});
-    page = std::make_unique<ui::SiteSurveyPageWidget>(
+    page = std::make_unique<ui::SiteSurvPageWidget>(
         ui::SiteSurveyPageParts{channel, card, *registry, clock, commands, prompts, dialogs,
                                 resources::Language::English},
         ui::SiteSurveyPageHooks{});
@@ -94,7 +94,7 @@ struct SurveyWindow {
   NoPrompts prompts;
   NoDialogs dialogs;
   std::size_t entries = 0;
-  std::unique_ptr<ui::SiteSurveyPageWidget> page;
+  std::unique_ptr<ui::SiteSurvPageWidget> page;
 };
 
 void BM_RefillAndRedrawFullList(benchmark::State& state) {

@@ -76,9 +76,9 @@ class SiteSurveyWindowTest : public ::testing::Test {
     transport.Answer(driver::OID_802_11_SSID, {ssid.begin(), ssid.end()});
   }
 
-  std::unique_ptr<SiteSurveyPageWidget> MakePage(SiteSurveyPageHooks hooks = {},
-                                                 resources::Language language = resources::Language::English) {
-    return std::make_unique<SiteSurveyPageWidget>(
+  std::unique_ptr<SiteSurvPageWidget> MakePage(SiteSurveyPageHooks hooks = {},
+                                               resources::Language language = resources::Language::English) {
+    return std::make_unique<SiteSurvPageWidget>(
         SiteSurveyPageParts{channel, card, *registry, clock, commands, prompts, runner, language}, std::move(hooks));
   }
 
@@ -223,7 +223,7 @@ TEST_F(SiteSurveyWindowTest, AddToProfileShowsTheProfileTabWhenTheEditorSaysOk) 
   hooks.profileAdder = [profile]() -> editor::ProfileAdder* { return profile; };
   hooks.showProfilePage = [&tabs, profile] { tabs.setCurrentWidget(profile); };
   auto page = MakePage(std::move(hooks));
-  SiteSurveyPageWidget* survey = page.release();
+  SiteSurvPageWidget* survey = page.release();
   tabs.addTab(survey, survey->Caption());
   tabs.setCurrentWidget(survey);
   clock.Advance(2000ms);

@@ -54,7 +54,7 @@ class SiteSurveySimcardTest : public testing::SimcardSheetTest {
     PageFactories pages;
     pages.profile = [this] { return MakeProfilePage({}); };
     pages.siteSurvey = [this](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
-      return std::make_unique<SiteSurveyPageWidget>(
+      return std::make_unique<SiteSurvPageWidget>(
           SiteSurveyPageParts{core_->channel(), core_->card(), core_->registry(), timers_, *commands_, prompts_,
                               runner_, language_},
           SiteSurveyHooks(*core_, sheet));
@@ -68,7 +68,7 @@ class SiteSurveySimcardTest : public testing::SimcardSheetTest {
                                       RadioSwitchScan(*core_, sheet)});
     };
     MakeSheet(std::move(pages));
-    survey_ = dynamic_cast<SiteSurveyPageWidget*>(sheet_->SiteSurveyPage());
+    survey_ = dynamic_cast<SiteSurvPageWidget*>(sheet_->SiteSurveyPage());
     ASSERT_NE(survey_, nullptr);
     ASSERT_EQ(sheet_->ActivePage(), survey_) << "the sheet opens on the Site Survey page";
   }
@@ -93,7 +93,7 @@ class SiteSurveySimcardTest : public testing::SimcardSheetTest {
   }
 
   std::unique_ptr<shell::QueueSurveyCommands> commands_;
-  SiteSurveyPageWidget* survey_ = nullptr;
+  SiteSurvPageWidget* survey_ = nullptr;
 };
 
 TEST_F(SiteSurveySimcardTest, ConnectOnOfficeWpa2WithTheKeyTypedInTheSecurityDialogReachesTheLink) {

@@ -21,7 +21,7 @@ SiteSurveyPageHooks SiteSurveyHooks(shell::CoreServices& core, CZvPropSheet& she
 std::function<void()> RadioSwitchScan(shell::CoreServices& core, CZvPropSheet& sheet) {
   return [&core, &sheet] {
     core.queue().RequestScan();
-    if (auto* survey = dynamic_cast<SiteSurveyPageWidget*>(sheet.SiteSurveyPage())) survey->RefillAfterScan();
+    if (auto* survey = dynamic_cast<SiteSurvPageWidget*>(sheet.SiteSurveyPage())) survey->RefillAfterScan();
   };
 }
 

@@ -157,7 +157,7 @@ PageFactories MakePageFactories(PageParts parts) {
   };
   pages.siteSurvey = [parts](CZvPropSheet& sheet) -> std::unique_ptr<SheetPage> {
     shell::CoreServices& core = parts.core;
-    return std::make_unique<SiteSurveyPageWidget>(
+    return std::make_unique<SiteSurvPageWidget>(
         SiteSurveyPageParts{core.channel(), core.card(), core.registry(), parts.timers, parts.surveyCommands,
                             parts.prompts, parts.dialogs, parts.language},
         SiteSurveyHooks(core, sheet));

@@ -40,7 +40,7 @@ std::vector<QStringList> UsualTexts(resources::Language language) {
 
 }  // namespace
 
-SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent)
+SiteSurvPageWidget::SiteSurvPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent)
     : SheetPage(parent),
       parts_(std::move(parts)),
       hooks_(std::move(hooks)),
@@ -63,16 +63,16 @@ SiteSurveyPageWidget::SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurvey
   logic_->OnInitPage();
 }
 
-SiteSurveyPageWidget::~SiteSurveyPageWidget() {
+SiteSurvPageWidget::~SiteSurvPageWidget() {
   // The timer stops before the controls go.
   logic_.reset();
 }
 
-QString SiteSurveyPageWidget::Caption() const {
+QString SiteSurvPageWidget::Caption() const {
   return Str(kCaptionString, parts_.language);
 }
 
-void SiteSurveyPageWidget::BuildControls() {
+void SiteSurvPageWidget::BuildControls() {
   list_ = Named(new QTreeWidget, ids::kList);
   list_->setColumnCount(sitesurvey::kSurveyColumnCount);
   QStringList headers;
@@ -125,11 +125,11 @@ void SiteSurveyPageWidget::BuildControls() {
   layout->addWidget(frame);
 }
 
-void SiteSurveyPageWidget::SizeColumns() {
+void SiteSurvPageWidget::SizeColumns() {
   columns_->Fit();
 }
 
-void SiteSurveyPageWidget::showEvent(QShowEvent* event) {
+void SiteSurvPageWidget::showEvent(QShowEvent* event) {
   SheetPage::showEvent(event);
   // The widths follow the list's width once the sheet has laid it out.
   if (!columnsSized_) {
@@ -138,7 +138,7 @@ void SiteSurveyPageWidget::showEvent(QShowEvent* event) {
   }
 }
 
-void SiteSurveyPageWidget::SetRows(const std::vector<scanlist::BssRow>& rows) {
+void SiteSurvPageWidget::SetRows(const std::vector<scanlist::BssRow>& rows) {
   list_->setUpdatesEnabled(false);
   list_->clear();
   connectedRow_.reset();
@@ -160,7 +160,7 @@ void SiteSurveyPageWidget::SetRows(const std::vector<scanlist::BssRow>& rows) {
   list_->setUpdatesEnabled(true);
 }
 
-void SiteSurveyPageWidget::SetConnectedRow(std::optional<std::size_t> row) {
+void SiteSurvPageWidget::SetConnectedRow(std::optional<std::size_t> row) {
   if (row == connectedRow_) return;
   const auto setIcon = [this](std::size_t index, const QIcon& icon) {
     if (QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(index))) item->setIcon(0, icon);
@@ -171,7 +171,7 @@ void SiteSurveyPageWidget::SetConnectedRow(std::optional<std::size_t> row) {
   if (columnsSized_) columns_->FitIfCut();
 }
 
-std::optional<std::size_t> SiteSurveyPageWidget::FocusedRow() const {
+std::optional<std::size_t> SiteSurvPageWidget::FocusedRow() const {
   QTreeWidgetItem* item = list_->currentItem();
   if (!item) return std::nullopt;
   const int index = list_->indexOfTopLevelItem(item);
@@ -179,29 +179,29 @@ std::optional<std::size_t> SiteSurveyPageWidget::FocusedRow() const {
   return static_cast<std::size_t>(index);
 }
 
-void SiteSurveyPageWidget::ShowMessage(const std::string& text) {
+void SiteSurvPageWidget::ShowMessage(const std::string& text) {
   parts_.prompts.ShowMessage(this, text, PromptIcon::kNone);
 }
 
-void SiteSurveyPageWidget::ShowWarning(const std::string& text) {
+void SiteSurvPageWidget::ShowWarning(const std::string& text) {
   parts_.prompts.ShowMessage(this, text, PromptIcon::kWarning);
 }
 
-std::optional<std::string> SiteSurveyPageWidget::AskHiddenSsid() {
+std::optional<std::string> SiteSurvPageWidget::AskHiddenSsid() {
   CHiddenSsidDlg dialog(parts_.prompts, parts_.language, this);
   if (parts_.dialogs.Run(dialog) != QDialog::Accepted) return std::nullopt;
   return dialog.Ssid();
 }
 
-editor::ProfileAdder* SiteSurveyPageWidget::Adder() {
+editor::ProfileAdder* SiteSurvPageWidget::Adder() {
   return hooks_.profileAdder ? hooks_.profileAdder() : nullptr;
 }
 
-std::string SiteSurveyPageWidget::CurrentProfileName() {
+std::string SiteSurvPageWidget::CurrentProfileName() {
   return hooks_.currentProfileName ? hooks_.currentProfileName() : std::string();
 }
 
-void SiteSurveyPageWidget::ShowProfilePage() {
+void SiteSurvPageWidget::ShowProfilePage() {
   if (hooks_.showProfilePage) hooks_.showProfilePage();
 }
 

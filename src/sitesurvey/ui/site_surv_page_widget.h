@@ -51,13 +51,13 @@ struct SiteSurveyPageHooks {
   std::function<dot1x::AuthenticationReport()> authenticationReport;
 };
 
-class SiteSurveyPageWidget final : public SheetPage,
-                                   private sitesurvey::SurveyListView,
-                                   private sitesurvey::SurveyPrompts,
-                                   private sitesurvey::ProfilePageLink {
+class SiteSurvPageWidget final : public SheetPage,
+                                 private sitesurvey::SurveyListView,
+                                 private sitesurvey::SurveyPrompts,
+                                 private sitesurvey::ProfilePageLink {
  public:
-  SiteSurveyPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent = nullptr);
-  ~SiteSurveyPageWidget() override;
+  SiteSurvPageWidget(SiteSurveyPageParts parts, SiteSurveyPageHooks hooks, QWidget* parent = nullptr);
+  ~SiteSurvPageWidget() override;
 
   QString Caption() const override;
   void ForgetTracking() override { logic_->ForgetTracking(); }
