@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "driver/oid_catalog.h"
+#include "driver/card_queries.h"
 #include "platform/unique_fd.h"
 #include "scanlist/bss_list.h"
 
@@ -40,9 +40,9 @@ bool BssListEmpty(const std::vector<std::uint8_t>& list) {
 }
 
 bool FetchBssList(driver::OidChannel& channel, std::vector<std::uint8_t>& list) {
-  std::vector<std::uint8_t> result(driver::kBssListBufferSize, 0);
-  if (!channel.Query(driver::OID_802_11_BSSID_LIST, result)) return false;
-  list = std::move(result);
+  auto result = driver::QueryBssList(channel);
+  if (!result) return false;
+  list = std::move(*result);
   return true;
 }
 

@@ -132,4 +132,10 @@ LinkState CardQueries::CurrentLinkState(bool radioOn) {
   return LinkStateOf(facts);
 }
 
+std::optional<std::vector<std::uint8_t>> QueryBssList(OidChannel& channel) {
+  std::vector<std::uint8_t> result(kBssListBufferSize, 0);
+  if (!channel.Query(OID_802_11_BSSID_LIST, result)) return std::nullopt;
+  return result;
+}
+
 }  // namespace tessaly::driver

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "driver/oid_catalog.h"
 #include "driver/oid_channel.h"
@@ -87,5 +88,9 @@ class CardQueries {
 
   OidChannel& channel_;
 };
+
+// The BSS list buffer as the driver fills it, in a fresh buffer of
+// kBssListBufferSize so that a failed query leaves the caller's list whole.
+std::optional<std::vector<std::uint8_t>> QueryBssList(OidChannel& channel);
 
 }  // namespace tessaly::driver

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/adapter_discovery.h"
+#include "driver/card_queries.h"
 #include "platform/byte_order.h"
 #include "platform/system_root.h"
 #include "security/key_rules.h"
@@ -194,12 +195,11 @@ void CommandQueue::OnScanFetchTimer() {
 }
 
 void CommandQueue::FetchScanResult() {
-  // Into a fresh buffer, so a failed query keeps the previous result whole;
-  // copied over rather than swapped, so views of the buffer stay valid.
-  std::vector<std::uint8_t> result(driver::kBssListBufferSize, 0);
-  if (!channel_.Query(driver::OID_802_11_BSSID_LIST, result)) return;
-  card_.bssListBuffer.resize(result.size());
-  std::copy(result.begin(), result.end(), card_.bssListBuffer.begin());
+  // Copied over rather than swapped, so views of the buffer stay valid.
+  const auto result = driver::QueryBssList(channel_);
+  if (!result) return;
+  card_.bssListBuffer.resize(result->size());
+  std::copy(result->begin(), result->end(), card_.bssListBuffer.begin());
 }
 
 void CommandQueue::Process(QueuedCommand& command) {
