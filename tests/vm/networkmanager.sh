@@ -13,6 +13,7 @@ CTL="$BUILD/src/cli/tessalyctl"
 WIFID="$BUILD/drivers/wifi/tessaly-wifid"
 UI="$BUILD/src/shell/ui/Tessaly"
 POST="$BUILD/tests/post_window_command"
+for program in "$CTL" "$WIFID" "$UI" "$POST"; do [ -x "$program" ] || echo "not built: $program (its checks fail)"; done
 export SYSTEMD_IGNORE_CHROOT=1 PAGER=cat TERM=dumb
 T0=$SECONDS
 
