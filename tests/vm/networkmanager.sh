@@ -37,16 +37,19 @@ own_supplicant() { pgrep -f '[w]pa_supplicant -i wlan1' >/dev/null; }
 no_own_helpers() { ! own_supplicant && ! pgrep -x dhcpcd >/dev/null; }
 ctl_status_is() { "$CTL" status 2>/dev/null | grep -q "^status: $1"; }
 # NetworkManager leaves its address on wlan1 when it lets go: the bridge's
-# own DHCP client must run and dnsmasq must have acknowledged a request since
-# the hand-over ($acks_before: its count then).
+# own DHCP client must run, dnsmasq must have acknowledged a request since the
+# hand-over ($acks_before: its count then), and wlan1 must hold that address.
 dhcp_acks() { grep -c DHCPACK /tmp/dnsmasq.log; }
+acked_address() { sed -n 's/.*DHCPACK([^)]*) \(192\.168\.77\.[0-9]*\).*/\1/p' /tmp/dnsmasq.log | tail -n 1; }
 own_dhcp_address() {
-  pgrep -x dhcpcd >/dev/null && (($(dhcp_acks) > acks_before)) && ip -4 addr show wlan1 | grep -q 'inet 192.168.77.'
+  pgrep -x dhcpcd >/dev/null && (($(dhcp_acks) > acks_before)) &&
+    ip -4 addr show wlan1 | grep -q "inet $(acked_address)/"
 }
-ping_from_wlan1() {
+ping_from_dhcp_address() {
   local addr
-  addr=$(ip -4 addr show wlan1 | sed -n 's/.*inet \(192\.168\.77\.[0-9]*\).*/\1/p' | head -n 1)
-  echo "address $addr"
+  addr=$(acked_address)
+  ip -4 addr show wlan1 | sed 's/^/wlan1| /'
+  echo "address from dnsmasq: $addr"
   [ -n "$addr" ] && busybox ping -c 2 -W 3 -I "$addr" 192.168.77.1
 }
 
@@ -167,7 +170,7 @@ sed 's/^/take-over| /' /tmp/takeover.out
 as member "$CTL" profile activate OfficeWPA2 2>&1 | sed 's/^/activate| /'
 check profile-connects wait_for 30 ctl_status_is Connected
 check dhcp-address wait_for 40 own_dhcp_address
-check ping-from-dhcp-address ping_from_wlan1
+check ping-from-dhcp-address ping_from_dhcp_address
 # The same member's utility, now that this utility manages the card, shows the Profile page.
 pages=$(utility_pages); echo "pages while Tessaly manages: $pages"
 check utility-shows-profile-page-when-it-manages grep -q Profile <<<"$pages"
@@ -195,7 +198,7 @@ check tray-own-supplicant-within-5s wait_for 5 own_supplicant
 # The tray sends the configuration in force (OfficeWPA2, activated above).
 check tray-profile-connects wait_for 30 ctl_status_is Connected
 check tray-dhcp-address wait_for 40 own_dhcp_address
-check tray-ping-from-dhcp-address ping_from_wlan1
+check tray-ping-from-dhcp-address ping_from_dhcp_address
 t=$SECONDS
 check tray-posts-use-system as member "$POST" 32777
 check tray-nm-connected-within-20s wait_for 20 nm_state connected
