@@ -84,6 +84,13 @@ std::string ProtectionKeyProblem(platform::ProtectionKeyStatus status, const std
   return {};
 }
 
+std::string KeyTightenedWarning(const std::filesystem::path& keyFile, mode_t mode) {
+  char octal[8];
+  std::snprintf(octal, sizeof(octal), "%04o", static_cast<unsigned>(mode & 07777));
+  return "the protection key " + keyFile.string() +
+         " was open to other users, who could reveal every stored secret with it; its mode is now " + octal;
+}
+
 void ReportUnrevealableSecrets(const char* command, const std::string& profile,
                                const platform::DataProtection& protection) {
   const std::string problem = ProtectionKeyProblem(protection.CheckKey(), protection.KeyFile());
@@ -124,13 +131,11 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   session->core_->transport().StopAfterSilence(true);
   // One connection to the card for the whole command.
   session->core_->keptConnection().Keep(true);
-  const std::string keyFile = session->core_->protection().KeyFile().string();
-  session->core_->SetProtectionNotices([keyFile](platform::ProtectionNotice notice) {
+  const std::string warning =
+      KeyTightenedWarning(session->core_->protection().KeyFile(), session->core_->protection().KeyMode());
+  session->core_->SetProtectionNotices([warning](platform::ProtectionNotice notice) {
     if (notice == platform::ProtectionNotice::kKeyPermissionsTightened) {
-      std::fprintf(stderr,
-                   "tessalyctl: warning: the protection key %s was open to other users, who could reveal every "
-                   "stored secret with it; its mode is now 0600\n",
-                   keyFile.c_str());
+      std::fprintf(stderr, "tessalyctl: warning: %s\n", warning.c_str());
     }
   });
   return session;

@@ -3,6 +3,8 @@
 // main loop as its timer service, the first card taken when there are
 // several, and no one-time password dialog. A command builds one, brings the
 // card up, does its work and waits for what it started.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,10 @@ const char* AuthenticationOutcomeReason(AuthenticationOutcome outcome);
 // Why the protection key at `keyFile` gives no key, in words; empty when the
 // key is there (and so simply not the one some secret was stored with).
 std::string ProtectionKeyProblem(platform::ProtectionKeyStatus status, const std::filesystem::path& keyFile);
+
+// The warning for a protection key that was open to other users and has
+// been narrowed to `mode` (0600 for a user's key, 0640 for the machine key).
+std::string KeyTightenedWarning(const std::filesystem::path& keyFile, mode_t mode);
 
 // Tells on stderr that the stored secrets of `profile` (a profile name, or a
 // description of the configuration in force) cannot be revealed, and that

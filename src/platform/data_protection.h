@@ -55,6 +55,8 @@ class DataProtection {
 
   void SetNoticeHandler(NoticeHandler notices) { notices_ = std::move(notices); }
   const std::filesystem::path& KeyFile() const { return keyFile_; }
+  // The mode the key file is made with, and narrowed to when found wider.
+  mode_t KeyMode() const { return keyMode_; }
   // The key as it stands, without making one.
   ProtectionKeyStatus CheckKey() const;
   // Makes the key when there is none (kCreated); otherwise as CheckKey.

@@ -119,6 +119,7 @@ TEST_P(StoreFaultsLostKey, StoredSecretsThatCannotBeRevealedAreNotSentAndTheLoss
   EXPECT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_TRUE(Contains(shown.err, "warning: the protection key " + keyFile.string() + " was open to other users"))
       << shown.err;
+  EXPECT_TRUE(Contains(shown.err, "its mode is now 0600\n")) << shown.err;
   struct stat info {};
   ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

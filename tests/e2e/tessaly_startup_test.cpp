@@ -1,7 +1,8 @@
 // Tessaly as a whole process against tessaly-simcard: started on the
 // offscreen platform with a fresh system root, it brings the card into
 // service (a scan, then an activation carrying the adapter-wide settings of
-// the stored configuration), and a second copy ends at once.
+// the stored configuration), and a second copy ends at once. Its sheet has
+// no Profile page while the competing service manages the card.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "platform/registry.h"
+#include "shell/zero_config.h"
 #include "support/process.h"
 #include "support/sim_card_fixture.h"
 #include "support/sim_programs.h"
@@ -119,6 +121,40 @@ TEST_F(TessalyStartupTest, BringsTheCardIntoServiceWithTheStoredAdapterSettings)
   // SIGTERM ends it like any other process; the lock goes with it.
   utility->Terminate(10s);
 }
+
+struct PagesCase {
+  const char* label;
+  bool serviceManagesCard;
+  bool profilePageShown;
+};
+
+class TessalySheetPages : public TessalyStartupTest, public ::testing::WithParamInterface<PagesCase> {};
+
+// The picture mode prints the sheet's pages: the line the machine checks
+// read to see the rule from outside the process.
+TEST_P(TessalySheetPages, TheProfilePageIsShownOnlyWhileThisUtilityManagesTheCard) {
+  if (GetParam().serviceManagesCard) {
+    // The service runs, and a card without an entry of its own is its card.
+    ASSERT_TRUE(registry_->CreateKey(platform::RegRoot::LocalMachine, shell::kZeroConfigServiceKey));
+    ASSERT_TRUE(registry_->SetDword(platform::RegRoot::LocalMachine, shell::kZeroConfigServiceKey,
+                                    shell::kZeroConfigStateValue,
+                                    static_cast<std::uint32_t>(shell::ServiceState::kRunning)));
+  }
+  const std::string picture = (root_.path() / "sheet.png").string();
+  const testing::RunResult run = RunProgram({"/usr/bin/env", "TESSALY_SCREENSHOT=" + picture, TESSALY_BIN}, 60s);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string pages;
+  for (const std::string& line : testing::SplitLines(run.out)) {
+    if (line.rfind("Pages: ", 0) == 0) pages = line.substr(7);
+  }
+  ASSERT_NE(pages.find("Site Survey"), std::string::npos) << run.out;
+  EXPECT_EQ(pages.find("Profile") != std::string::npos, GetParam().profilePageShown) << pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, TessalySheetPages,
+                         ::testing::Values(PagesCase{"ThisUtility", false, true},
+                                           PagesCase{"CompetingService", true, false}),
+                         [](const ::testing::TestParamInfo<PagesCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace tessaly

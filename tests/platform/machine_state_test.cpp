@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,39 @@ TEST_F(SplitRegistryTest, CopiesBetweenTheRoots) {
   ASSERT_TRUE(registry->CopyValues(RegRoot::LocalMachine, "From", RegRoot::CurrentUser, "To"));
   EXPECT_EQ(registry->GetText(RegRoot::CurrentUser, "To", "A"), "one");
   EXPECT_EQ(registry->GetDword(RegRoot::CurrentUser, "To", "B"), 2u);
+}
+
+// A write refused half-way through the copy (here by a trigger in the
+// user's database, as a full disk or a failing file would) leaves the
+// destination as it was: no value of the source, none of the old ones lost.
+TEST_F(SplitRegistryTest, ACopyBetweenTheRootsFailingHalfWayWritesNothing) {
+  auto registry = OpenSplitRegistry(machineFile, 0660, userFile);
+  ASSERT_TRUE(registry);
+  ASSERT_TRUE(registry->CreateKey(RegRoot::LocalMachine, "From"));
+  const RegValue values[] = {RegValue::Text("A", "one"), RegValue::Text("B", "two"), RegValue::Text("C", "three"),
+                             RegValue::Text("D", "four")};
+  ASSERT_TRUE(registry->WriteValues(RegRoot::LocalMachine, "From", values));
+  ASSERT_TRUE(registry->CreateKey(RegRoot::CurrentUser, "To"));
+  const RegValue old[] = {RegValue::Text("B", "old"), RegValue::Text("Kept", "yes")};
+  ASSERT_TRUE(registry->WriteValues(RegRoot::CurrentUser, "To", old));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(userFile.c_str(), &db), SQLITE_OK);
+  const int created = sqlite3_exec(db,
+                                   "CREATE TRIGGER refuse_c BEFORE INSERT ON reg_values WHEN NEW.name = 'C' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                   nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(created, SQLITE_OK);
+
+  EXPECT_FALSE(registry->CopyValues(RegRoot::LocalMachine, "From", RegRoot::CurrentUser, "To"));
+  const auto after = registry->Values(RegRoot::CurrentUser, "To");
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->size(), 2u);
+  EXPECT_EQ((*after)[0].name, "B");
+  EXPECT_EQ((*after)[0].AsText(), "old");
+  EXPECT_EQ((*after)[1].name, "Kept");
+  EXPECT_EQ(registry->GetValue(RegRoot::CurrentUser, "To", "A"), std::nullopt);
 }
 
 TEST_F(SplitRegistryTest, ALinkPlantedAsTheDatabaseIsNotOpened) {

@@ -3,12 +3,17 @@
 # the test machine (run_vm_test.sh BUILD networkmanager.sh): hostapd and
 # dnsmasq on the access points' radio; D-Bus, udev and NetworkManager
 # (keyfile plugin) managing wlan1; tessaly-wifid with its machine state in
-# /var/lib/tessaly; a user in netdev and one outside it. Each check prints
-# "VMCHECK <name> PASS|FAIL".
+# /var/lib/tessaly; a user in netdev and one outside it, who also runs the
+# utility offscreen. The card goes over and back twice: with tessalyctl, and
+# through the tray (its commands posted to the utility's window). Each check
+# prints "VMCHECK <name> PASS|FAIL".
 # needs: NetworkManager nmcli dnsmasq dbus-daemon dhcpcd setpriv
 BUILD=$1
 CTL="$BUILD/src/cli/tessalyctl"
 WIFID="$BUILD/drivers/wifi/tessaly-wifid"
+UI="$BUILD/src/shell/ui/Tessaly"
+POST="$BUILD/tests/post_window_command"
+for program in "$CTL" "$WIFID" "$UI" "$POST"; do [ -x "$program" ] || echo "not built: $program (its checks fail)"; done
 export SYSTEMD_IGNORE_CHROOT=1 PAGER=cat TERM=dumb
 T0=$SECONDS
 
@@ -31,6 +36,22 @@ nm_state() { nmcli -t -f DEVICE,STATE device 2>/dev/null | grep -q "^wlan1:$1"; 
 own_supplicant() { pgrep -f '[w]pa_supplicant -i wlan1' >/dev/null; }
 no_own_helpers() { ! own_supplicant && ! pgrep -x dhcpcd >/dev/null; }
 ctl_status_is() { "$CTL" status 2>/dev/null | grep -q "^status: $1"; }
+# NetworkManager leaves its address on wlan1 when it lets go: the bridge's
+# own DHCP client must run, dnsmasq must have acknowledged a request since the
+# hand-over ($acks_before: its count then), and wlan1 must hold that address.
+dhcp_acks() { grep -c DHCPACK /tmp/dnsmasq.log; }
+acked_address() { sed -n 's/.*DHCPACK([^)]*) \(192\.168\.77\.[0-9]*\).*/\1/p' /tmp/dnsmasq.log | tail -n 1; }
+own_dhcp_address() {
+  pgrep -x dhcpcd >/dev/null && (($(dhcp_acks) > acks_before)) &&
+    ip -4 addr show wlan1 | grep -q "inet $(acked_address)/"
+}
+ping_from_dhcp_address() {
+  local addr
+  addr=$(acked_address)
+  ip -4 addr show wlan1 | sed 's/^/wlan1| /'
+  echo "address from dnsmasq: $addr"
+  [ -n "$addr" ] && busybox ping -c 2 -W 3 -I "$addr" 192.168.77.1
+}
 
 # --- users: one in netdev, one outside ---------------------------------------
 cp /etc/passwd /tmp/passwd; cp /etc/group /tmp/group
@@ -121,11 +142,23 @@ check member-profile-add as member "$CTL" profile add OfficeWPA2 --ssid OfficeWP
 refused=$(as member "$CTL" profile activate OfficeWPA2 2>&1); echo "$refused" | sed 's/^/refused| /'
 check activation-refused-names-takeover grep -q 'tessalyctl manager use-tessaly' <<<"$refused"
 
+# --- the utility, offscreen, as the member: which pages it shows ----------------
+# Prints the sheet's page names ("Pages: ..." from the picture's taking).
+utility_pages() {
+  as member env QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/member/sheet.png timeout 90 "$UI" </dev/null 2>&1 |
+    sed -n 's/^Pages: //p'
+}
+t=$SECONDS
+pages=$(utility_pages); echo "pages while NetworkManager manages: $pages ($((SECONDS - t)) s)"
+shows_no_profile_page() { [ -n "$1" ] && ! grep -q Profile <<<"$1"; }
+check utility-shows-no-profile-page-while-nm-manages shows_no_profile_page "$pages"
+
 # --- hand-over to this utility --------------------------------------------------
 # A command needs a moment for its card before it asks anything (seconds under TCG):
 # the hand-over is timed from there.
 t=$SECONDS; as member "$CTL" manager show; startup=$((SECONDS - t)); echo "a command's start: $startup s"
 t=$SECONDS
+acks_before=$(dhcp_acks)
 as member "$CTL" manager use-tessaly >/tmp/takeover.out 2>&1 &
 TAKEOVER_PID=$!
 check nm-lets-go-within-5s wait_for $((startup + 5)) nm_state unmanaged
@@ -136,10 +169,11 @@ check take-over-sends-the-configuration test $? = 0
 sed 's/^/take-over| /' /tmp/takeover.out
 as member "$CTL" profile activate OfficeWPA2 2>&1 | sed 's/^/activate| /'
 check profile-connects wait_for 30 ctl_status_is Connected
-check dhcp-address wait_for 40 bash -c "ip -4 addr show wlan1 | grep -q 'inet 192.168.77.'"
-addr=$(ip -4 addr show wlan1 | sed -n 's/.*inet \(192\.168\.77\.[0-9]*\).*/\1/p' | head -n 1)
-echo "address $addr"
-check ping-from-dhcp-address busybox ping -c 2 -W 3 -I "$addr" 192.168.77.1
+check dhcp-address wait_for 40 own_dhcp_address
+check ping-from-dhcp-address ping_from_dhcp_address
+# The same member's utility, now that this utility manages the card, shows the Profile page.
+pages=$(utility_pages); echo "pages while Tessaly manages: $pages"
+check utility-shows-profile-page-when-it-manages grep -q Profile <<<"$pages"
 
 # --- hand-back -------------------------------------------------------------------
 t=$SECONDS
@@ -149,6 +183,33 @@ echo "NetworkManager connected after $((SECONDS - t)) s"
 nm_state connected || { nmcli device; grep -a wlan1 /tmp/nm.log | tail -n 30; }
 check no-bridge-helpers-left wait_for 5 no_own_helpers
 no_own_helpers || { pgrep -a dhcpcd; pgrep -af wpa_supplicant; }
+
+# --- the same through the tray: 32780 and 32777 posted to the utility's window ----
+as member env QT_QPA_PLATFORM=offscreen "$UI" -S </dev/null >/tmp/tray.log 2>&1 &
+TRAY_PID=$!
+check tray-window-listens wait_for 30 as member "$POST" --listening
+t=$SECONDS
+acks_before=$(dhcp_acks)
+check tray-posts-use-tessaly as member "$POST" 32780
+check tray-nm-lets-go-within-5s wait_for 5 nm_state unmanaged
+echo "unmanaged after $((SECONDS - t)) s"
+ip -4 addr show wlan1 | sed 's/^/released| /'
+check tray-own-supplicant-within-5s wait_for 5 own_supplicant
+# The tray sends the configuration in force (OfficeWPA2, activated above).
+check tray-profile-connects wait_for 30 ctl_status_is Connected
+check tray-dhcp-address wait_for 40 own_dhcp_address
+check tray-ping-from-dhcp-address ping_from_dhcp_address
+t=$SECONDS
+check tray-posts-use-system as member "$POST" 32777
+check tray-nm-connected-within-20s wait_for 20 nm_state connected
+echo "NetworkManager connected after $((SECONDS - t)) s"
+nm_state connected || { nmcli device; grep -a wlan1 /tmp/nm.log | tail -n 30; }
+check tray-no-bridge-helpers-left wait_for 5 no_own_helpers
+no_own_helpers || { pgrep -a dhcpcd; pgrep -af wpa_supplicant; }
+as member "$POST" 18  # quit
+wait_for 15 bash -c "! kill -0 $TRAY_PID 2>/dev/null" || kill "$TRAY_PID"
+wait "$TRAY_PID" 2>/dev/null
+sed 's/^/tray| /' /tmp/tray.log | tail -n 20
 
 # --- access and files --------------------------------------------------------------
 stranger=$(as stranger "$CTL" status 2>&1); echo "$stranger" | sed 's/^/stranger| /'

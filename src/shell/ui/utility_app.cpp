@@ -186,6 +186,14 @@ void ReportTrayIconTime() {
   std::cout << "tray-icon-epoch-ms " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << std::endl;
 }
 
+// The sheet's tabs in order, for the line a picture's taking prints: the
+// whole-machine checks read from it which pages the user was shown.
+std::string PageList(const CZvPropSheet& sheet) {
+  QStringList captions;
+  for (int index = 0; index < sheet.PageCount(); ++index) captions << sheet.Tabs().tabText(index).remove('&');
+  return captions.join(QStringLiteral(", ")).toStdString();
+}
+
 // Opens the main sheet (and the editor when asked), saves a picture of it
 // once its page has refreshed, and ends the utility; a picture not taken
 // sets `exitCode`.
@@ -219,7 +227,8 @@ void TakeScreenshotAndEnd(const ScreenshotRequest& request, CTrayDlg& tray, shel
       std::cerr << "Tessaly: cannot write " << request.file.toStdString() << '\n';
       exitCode = 1;
     } else {
-      std::cout << "Screenshot written to " << request.file.toStdString() << std::endl;
+      std::cout << "Screenshot written to " << request.file.toStdString() << '\n'
+                << "Pages: " << PageList(*sheet) << std::endl;
     }
     controller.OnMenuCommand(resources::kCommandExit);
     // Exit does nothing while a modal step of the controller runs.
@@ -244,7 +253,7 @@ std::string UsageText() {
          "                            libtessaly-supplicant.so next to this program, else in the\n"
          "                            installed lib/tessaly folder\n"
          "  TESSALY_SCREENSHOT=FILE   open the configuration window, save a PNG picture of it to FILE\n"
-         "                            after about 5 seconds, and end\n"
+         "                            after about 5 seconds, print its pages' names, and end\n"
          "  TESSALY_SCREENSHOT_PAGE=N show tab N (from 0) in that picture (the editor's with _EDIT)\n"
          "  TESSALY_SCREENSHOT_EDIT=NAME  take the profile editor open on profile NAME instead\n"
          "  TESSALY_SCREENSHOT_ROW=N  select row N (from 0) of the page's list in that picture\n"
