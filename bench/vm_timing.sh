@@ -12,13 +12,13 @@
 #
 #   bench/vm_timing.sh [BUILD_DIR] [ROUNDS] [IDLE_SECONDS] [RECOVERY_ROUNDS]
 #
-# Defaults 3, 20 and 1 keep the machine under about four minutes under TCG.
+# Defaults 2, 15 and 1 keep the machine at about four minutes under TCG.
 # Run it alone (it boots the same machine as the VM tests).
 set -uo pipefail
 TOP=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$TOP/build}" && pwd) || exit 1
-ROUNDS=${2:-3}
-IDLE=${3:-20}
+ROUNDS=${2:-2}
+IDLE=${3:-15}
 RECOVERY_ROUNDS=${4:-1}
 for value in "$ROUNDS" "$IDLE" "$RECOVERY_ROUNDS"; do
   [[ $value =~ ^[1-9][0-9]{0,3}$ ]] || { echo "vm_timing: counts and seconds are whole numbers from 1 to 9999" >&2; exit 2; }
@@ -34,9 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 printf 'ROUNDS=%s\nIDLE=%s\nRECOVERY_ROUNDS=%s\n' "$ROUNDS" "$IDLE" "$RECOVERY_ROUNDS" >"$BUILD/vm-timing.env"
-# About a minute and a half a round under TCG, the two idle stretches, a
-# minute a recovery round, and the boot.
-export TESSALY_VM_TIMEOUT=${TESSALY_VM_TIMEOUT:-$((120 + ROUNDS * 90 + 2 * IDLE + RECOVERY_ROUNDS * 60))}
+# A bound, not a target: the boot, some 80 s a round under a loaded TCG, the
+# two idle stretches with their joins, some 40 s a recovery round.
+export TESSALY_VM_TIMEOUT=${TESSALY_VM_TIMEOUT:-$((150 + ROUNDS * 100 + 2 * IDLE + RECOVERY_ROUNDS * 50))}
 "$TOP/tests/vm/run_vm_test.sh" "$BUILD" "$TOP/bench/vm_timing_inside.sh"
 status=$?
 LOG="$BUILD/vm-test-vm_timing_inside.log"

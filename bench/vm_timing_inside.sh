@@ -18,8 +18,8 @@ PLAIN_CTRL=$WORK/wpa
 mkdir -p "$TESSALY_ROOT" "$WORK/bin"
 T0=$SECONDS
 
-ROUNDS=3
-IDLE=20
+ROUNDS=2
+IDLE=15
 RECOVERY_ROUNDS=1
 [ -r "$BUILD/vm-timing.env" ] && . "$BUILD/vm-timing.env"
 for setting in ROUNDS IDLE RECOVERY_ROUNDS; do
@@ -251,38 +251,16 @@ cold=${TRIES[connect-cold]:-0} cold_joined=$(echo ${VALUES[connect-cold]:-} | wc
 echo "cold connects joined: $cold_joined of $cold"
 check timing-every-cold-connect-succeeds [ "$cold_joined" = "$cold" ]
 
-# --- idle, connected, nobody asking ----------------------------------------------------
-phase idle
+# --- idle connected, nobody asking; then recovery ----------------------------------------
+# Each side joins once, idles, then loses its supplicant and its access point
+# in turn. Both supplicants log at -ddd throughout (the commands are counted
+# from it), so the logging costs both sides alike.
 ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Control commands the supplicant logged (at -ddd) after line $2 of log $1.
+# Control commands the supplicant logged after line $2 of log $1.
 commands_in() { tail -n +"$(($2 + 1))" "$1" | grep -cE "RX ctrl_iface|Control interface command"; }
 lines_of() { wc -l <"$1"; }
-start_bridge "$WORK/bridge-supplicant.log"
-"$CTL" connect OfficeWPA2 --psk tessaly-office >/dev/null 2>&1
-check timing-idle-bridge-connected wait_ctl Connected 30
-sleep 3
-supplicant=$(bridge_supplicant)
-b0=$(ticks_of "$WIFID_PID") s0=$(ticks_of "$supplicant") l0=$(lines_of "$WORK/bridge-supplicant.log")
-sleep "$IDLE"
-b1=$(ticks_of "$WIFID_PID") s1=$(ticks_of "$supplicant") commands=$(commands_in "$WORK/bridge-supplicant.log" "$l0")
-record idle-ticks $((b1 - b0 + s1 - s0))
-echo "idle: bridge $((b1 - b0)) ticks, its supplicant $((s1 - s0)) ticks, $commands commands to it in $IDLE s"
-stop_bridge
-
-start_plain "" "$WORK/plain-supplicant.log"
-wpa_connect wpa-idle-join
-unwatch_plain  # wpa_cli's action mode pings every few seconds: nobody asks now
-sleep 3
-p=$(cat "$WORK/plain.pid")
-p0=$(ticks_of "$p") pl0=$(lines_of "$WORK/plain-supplicant.log")
-sleep "$IDLE"
-p1=$(ticks_of "$p") plain_commands=$(commands_in "$WORK/plain-supplicant.log" "$pl0")
-record wpa-idle-ticks $((p1 - p0))
-echo "idle: plain supplicant $((p1 - p0)) ticks, $plain_commands commands to it in $IDLE s"
-stop_plain
-
-# --- recovery: supplicant killed, access point restarted ------------------------------
-restart_ap() {  # stops hostapd, waits for the link to go ($1: the wait), starts it; prints the start time
+SETTLE=3
+restart_ap() {  # stops hostapd, waits for the link to go (the command in the arguments), starts it; prints the start time
   kill "$(cat /run/hostapd.pid)"
   while [ -e /run/hostapd.pid ] && kill -0 "$(cat /run/hostapd.pid)" 2>/dev/null; do sleep 0.1; done
   "$@" >/dev/null || return 1
@@ -290,10 +268,19 @@ restart_ap() {  # stops hostapd, waits for the link to go ($1: the wait), starts
   start_hostapd >/dev/null || return 1
   echo "$start"
 }
-phase recovery
-start_bridge
+
+phase "idle and recovery, Tessaly"
+start_bridge "$WORK/bridge-supplicant.log"
 "$CTL" profile add office --ssid OfficeWPA2 --auth wpa2-psk --encryption aes --psk tessaly-office >/dev/null &&
-  "$CTL" profile activate office >/dev/null && wait_ctl Connected 30
+  "$CTL" profile activate office >/dev/null
+check timing-idle-bridge-connected wait_ctl Connected 30
+sleep $SETTLE
+supplicant=$(bridge_supplicant)
+b0=$(ticks_of "$WIFID_PID") s0=$(ticks_of "$supplicant") l0=$(lines_of "$WORK/bridge-supplicant.log")
+sleep "$IDLE"
+b1=$(ticks_of "$WIFID_PID") s1=$(ticks_of "$supplicant") commands=$(commands_in "$WORK/bridge-supplicant.log" "$l0")
+record idle-ticks $((b1 - b0 + s1 - s0))
+echo "idle: bridge $((b1 - b0)) ticks, its supplicant $((s1 - s0)) ticks, $commands commands to it in $IDLE s"
 killed_ok=true ap_ok=true
 for ((round = 1; round <= RECOVERY_ROUNDS; round++)); do
   start=$(now_us)
@@ -313,15 +300,24 @@ check timing-supplicant-killed-link-returns $killed_ok
 check timing-ap-restarted-link-returns $ap_ok
 stop_bridge
 
+phase "idle and recovery, the standard tools"
 printf 'network={\n\tssid="OfficeWPA2"\n\tpsk="tessaly-office"\n}\n' >"$WORK/plain.conf"
-: >"$WORK/events"
 start=$(now_us)
-start_plain "$WORK/plain.conf"
+start_plain "$WORK/plain.conf" "$WORK/plain-supplicant.log"
 wait_event CONNECTED "$start" 30 >/dev/null
+unwatch_plain  # wpa_cli's action mode pings every few seconds: nobody asks now
+sleep $SETTLE
+p=$(cat "$WORK/plain.pid")
+p0=$(ticks_of "$p") pl0=$(lines_of "$WORK/plain-supplicant.log")
+sleep "$IDLE"
+p1=$(ticks_of "$p") plain_commands=$(commands_in "$WORK/plain-supplicant.log" "$pl0")
+record wpa-idle-ticks $((p1 - p0))
+echo "idle: plain supplicant $((p1 - p0)) ticks, $plain_commands commands to it in $IDLE s"
+watch_plain
 for ((round = 1; round <= RECOVERY_ROUNDS; round++)); do
   start=$(now_us)
   kill_plain -KILL
-  start_plain "$WORK/plain.conf"  # restarted at once, as a service manager would
+  start_plain "$WORK/plain.conf" "$WORK/plain-supplicant.log"  # restarted at once, as a service manager would
   if at=$(wait_event CONNECTED "$start" 30); then record wpa-recover-killed $(( (at - start) / 1000 )); else record wpa-recover-killed ""; fi
   if start=$(restart_ap wait_event DISCONNECTED "$(now_us)" 10) && at=$(wait_event CONNECTED "$start" 30); then
     record wpa-recover-ap $(( (at - start) / 1000 ))
