@@ -32,8 +32,9 @@ check() {
   local name=$1; shift
   if "$@"; then echo "VMCHECK $name PASS"; else echo "VMCHECK $name FAIL"; fi
 }
+# Figures read the clock in the shell itself (${EPOCHREALTIME/./}, µs): a
+# subshell would add a fork to each. now_us prints it.
 now_us() { echo "${EPOCHREALTIME/./}"; }
-ms_since() { echo $(( ($(now_us) - $1) / 1000 )); }
 
 # Each figure's values in ms (or ticks), one per successful round.
 declare -A VALUES=() TRIES=()
@@ -95,12 +96,18 @@ gone() {  # waits up to 10 s for no process named $1, then ends what is left
   echo "$1 still running: ended"; kill -9 $(pgrep -x "$1") 2>/dev/null
 }
 ctl_status() { "$CTL" status 2>/dev/null | sed -n 's/^status: //p'; }
-# Waits up to $2 s until `tessalyctl status` says $1 (with "!" before it: says anything else).
+# Waits up to $2 s until `tessalyctl status` says $1 (with "!" before it:
+# says anything else). REACHED_US: when it did, taken as the middle between
+# the answers before and after, so a query's own time biases no figure.
 wait_ctl() {
-  local want=$1 limit=$2 start=$SECONDS state
+  local want=$1 limit=$2 start=$SECONDS state before=${EPOCHREALTIME/./}
   while ((SECONDS - start < limit)); do
     state=$(ctl_status)
-    if [ "${want#!}" != "$want" ]; then [ "$state" != "${want#!}" ] && return 0; else [ "$state" = "$want" ] && return 0; fi
+    if { [ "${want#!}" != "$want" ] && [ "$state" != "${want#!}" ]; } || [ "$state" = "$want" ]; then
+      REACHED_US=$(( (before + ${EPOCHREALTIME/./}) / 2 ))
+      return 0
+    fi
+    before=${EPOCHREALTIME/./}
     sleep 0.1
   done
   echo "tessalyctl status after ${limit}s: $state"
@@ -108,19 +115,19 @@ wait_ctl() {
 }
 # Times one `tessalyctl connect` to OfficeWPA2 as figure $1; true when it joined.
 ctl_connect() {
-  local start; start=$(now_us)
-  if "$CTL" connect OfficeWPA2 --psk tessaly-office >"$WORK/connect.out" 2>&1 && [ "$(ctl_status)" = Connected ]; then
-    record "$1" "$(ms_since "$start")"
-    return 0
+  local start end; start=${EPOCHREALTIME/./}
+  if "$CTL" connect OfficeWPA2 --psk tessaly-office >"$WORK/connect.out" 2>&1; then
+    end=${EPOCHREALTIME/./}
+    [ "$(ctl_status)" = Connected ] && { record "$1" $(( (end - start) / 1000 )); return 0; }
   fi
   record "$1" ""
   sed 's/^/connect| /' "$WORK/connect.out"
   return 1
 }
 ctl_scan() {
-  local start; start=$(now_us)
+  local start; start=${EPOCHREALTIME/./}
   if "$CTL" scan >"$WORK/scan.out" 2>&1 && grep -q '^OfficeWPA2' "$WORK/scan.out"; then
-    record "$1" "$(ms_since "$start")"
+    record "$1" $(( (${EPOCHREALTIME/./} - start) / 1000 ))
     return 0
   fi
   record "$1" ""
@@ -178,7 +185,7 @@ wait_event() {
 # Times add_network, set_network, select_network → COMPLETED as figure $1.
 wpa_connect() {
   local start id at
-  start=$(now_us)
+  start=${EPOCHREALTIME/./}
   id=$(wcli add_network | tail -n 1)
   wcli set_network "$id" ssid '"OfficeWPA2"' >/dev/null && wcli set_network "$id" psk '"tessaly-office"' >/dev/null &&
     wcli select_network "$id" >/dev/null
@@ -188,18 +195,18 @@ wpa_connect() {
   return 1
 }
 wpa_scan() {
-  local start; start=$(now_us)
+  local start; start=${EPOCHREALTIME/./}
   wcli scan >/dev/null
   local begun=$SECONDS
   while ((SECONDS - begun < 20)); do
-    if wcli scan_results | grep -q 'OfficeWPA2$'; then record "$1" "$(ms_since "$start")"; return 0; fi
+    if wcli scan_results | grep -q 'OfficeWPA2$'; then record "$1" $(( (${EPOCHREALTIME/./} - start) / 1000 )); return 0; fi
     sleep 0.1
   done
   record "$1" ""
   return 1
 }
 wpa_disconnect() {
-  local start; start=$(now_us)
+  local start; start=${EPOCHREALTIME/./}
   wcli disconnect >/dev/null && wcli remove_network all >/dev/null && wait_event DISCONNECTED "$start" 10 >/dev/null
 }
 # Seconds since the list was last filled must pass 5 (wpa_supplicant's
@@ -208,12 +215,12 @@ wpa_disconnect() {
 AGE=6
 time_status() {  # time_status FIGURE COMMAND...: one whole-process query
   local figure=$1 start; shift
-  start=$(now_us)
-  if "$@" >/dev/null 2>&1; then record "$figure" "$(ms_since "$start")"; else record "$figure" ""; fi
+  start=${EPOCHREALTIME/./}
+  if "$@" >/dev/null 2>&1; then record "$figure" $(( (${EPOCHREALTIME/./} - start) / 1000 )); else record "$figure" ""; fi
 }
 statuses_for() {  # statuses_for SECONDS FIGURE COMMAND...: queries one after another for that long
-  local end=$(( $(now_us) + $1 * 1000000 )); shift
-  while (( $(now_us) < end )); do time_status "$@"; done
+  local end=$(( ${EPOCHREALTIME/./} + $1 * 1000000 )); shift
+  while (( ${EPOCHREALTIME/./} < end )); do time_status "$@"; done
 }
 
 # --- rounds: cold scan, fresh list, filled list, status; then cold connect --------
@@ -264,7 +271,7 @@ restart_ap() {  # stops hostapd, waits for the link to go (the command in the ar
   kill "$(cat /run/hostapd.pid)"
   while [ -e /run/hostapd.pid ] && kill -0 "$(cat /run/hostapd.pid)" 2>/dev/null; do sleep 0.1; done
   "$@" >/dev/null || return 1
-  local start; start=$(now_us)
+  local start; start=${EPOCHREALTIME/./}
   start_hostapd >/dev/null || return 1
   echo "$start"
 }
@@ -283,15 +290,15 @@ record idle-ticks $((b1 - b0 + s1 - s0))
 echo "idle: bridge $((b1 - b0)) ticks, its supplicant $((s1 - s0)) ticks, $commands commands to it in $IDLE s"
 killed_ok=true ap_ok=true
 for ((round = 1; round <= RECOVERY_ROUNDS; round++)); do
-  start=$(now_us)
+  start=${EPOCHREALTIME/./}
   kill -9 "$(bridge_supplicant)"
   if wait_ctl '!Connected' 5 >/dev/null && wait_ctl Connected 30; then
-    record recover-killed "$(ms_since "$start")"
+    record recover-killed $(( (REACHED_US - start) / 1000 ))
   else
     record recover-killed ""; killed_ok=false
   fi
   if start=$(restart_ap wait_ctl '!Connected' 10) && wait_ctl Connected 30; then
-    record recover-ap "$(ms_since "$start")"
+    record recover-ap $(( (REACHED_US - start) / 1000 ))
   else
     record recover-ap ""; ap_ok=false
   fi
@@ -302,7 +309,7 @@ stop_bridge
 
 phase "idle and recovery, the standard tools"
 printf 'network={\n\tssid="OfficeWPA2"\n\tpsk="tessaly-office"\n}\n' >"$WORK/plain.conf"
-start=$(now_us)
+start=${EPOCHREALTIME/./}
 start_plain "$WORK/plain.conf" "$WORK/plain-supplicant.log"
 wait_event CONNECTED "$start" 30 >/dev/null
 unwatch_plain  # wpa_cli's action mode pings every few seconds: nobody asks now
@@ -315,7 +322,7 @@ record wpa-idle-ticks $((p1 - p0))
 echo "idle: plain supplicant $((p1 - p0)) ticks, $plain_commands commands to it in $IDLE s"
 watch_plain
 for ((round = 1; round <= RECOVERY_ROUNDS; round++)); do
-  start=$(now_us)
+  start=${EPOCHREALTIME/./}
   kill_plain -KILL
   start_plain "$WORK/plain.conf" "$WORK/plain-supplicant.log"  # restarted at once, as a service manager would
   if at=$(wait_event CONNECTED "$start" 30); then record wpa-recover-killed $(( (at - start) / 1000 )); else record wpa-recover-killed ""; fi
