@@ -5,7 +5,8 @@
 # inside.sh there. Every check prints "VMCHECK <name> PASS|FAIL" on the
 # serial console; this script fails unless all of them passed.
 # Usage: run_vm_test.sh BUILD_DIR [SCRIPT]   (exit 77: skipped, the tools are missing;
-# SCRIPT replaces inside.sh when trying things out)
+# SCRIPT replaces inside.sh when trying things out; TESSALY_VM_TIMEOUT: the
+# seconds the machine may run, 280 unless set, for longer scripts such as bench/vm_timing.sh)
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -72,7 +73,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ] && grep -qE '\b(vmx|svm)\b' /proc/cpuinfo;
 LOG="$BUILD/vm-test.log"
 [ "$(basename "$SCRIPT")" = inside.sh ] || LOG="$BUILD/vm-test-$(basename "$SCRIPT" .sh).log"
 start=$(date +%s)
-timeout 280 qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
+timeout "${TESSALY_VM_TIMEOUT:-280}" qemu-system-x86_64 "${ACCEL[@]}" -m 1024 -smp 2 -nographic -no-reboot -nic none \
   -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
   -append "console=ttyS0 quiet panic=-1 tessaly_build=$BUILD tessaly_script=$SCRIPT tessaly_top=$TOP tessaly_build_share=$BUILD_SHARE" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap "${SHARES[@]}" \
