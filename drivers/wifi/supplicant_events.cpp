@@ -110,8 +110,8 @@ void SupplicantEvents::Step(const std::string& supplicantSocket, std::chrono::mi
   for (const int fd : alsoWatch) {
     if (fd >= 0) watched.push_back({fd, POLLIN, 0});
   }
-  const int ready = ::poll(watched.data(), watched.size(),
-                           static_cast<int>(UntilNextDue(limit, pingForLiveness).count()));
+  const int ready =
+      ::poll(watched.data(), watched.size(), static_cast<int>(UntilNextDue(limit, pingForLiveness).count()));
   if (ready <= 0) return;  // the time ran out, or a signal: the next step looks again
   if (watched[0].revents != 0) {
     std::uint64_t count = 0;

@@ -82,6 +82,7 @@ bool WpaControlSocket::Connect() {
 }
 
 std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
+  const bool connectedBefore = fd_.valid();
   if (!Connect()) return std::nullopt;
   // A reply left over from a request that timed out must not answer this one.
   std::vector<char> buffer(kWpaMaxReply);
@@ -89,7 +90,10 @@ std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
   }
   if (::send(fd_.get(), command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) {
     const int error = errno;
-    Disconnect();  // the supplicant went away; the next request binds afresh
+    Disconnect();
+    // A supplicant restarted since our last request listens on a new
+    // socket under the same name: one try there.
+    if (connectedBefore) return Request(command);
     return Fail(std::string("the supplicant went away: ") + std::strerror(error));
   }
   const auto deadline = std::chrono::steady_clock::now() + kWpaReplyTimeout;

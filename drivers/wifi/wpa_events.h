@@ -14,17 +14,17 @@
 namespace tessaly::wifi {
 
 enum class WpaEventKind {
-  Connected,         // CTRL-EVENT-CONNECTED
-  Disconnected,      // CTRL-EVENT-DISCONNECTED
-  ScanResults,       // CTRL-EVENT-SCAN-RESULTS
-  EapSuccess,        // CTRL-EVENT-EAP-SUCCESS
-  EapFailure,        // CTRL-EVENT-EAP-FAILURE
-  EapProgress,       // any other CTRL-EVENT-EAP-*
-  TempDisabled,      // CTRL-EVENT-SSID-TEMP-DISABLED: a key or credentials refused
-  KeyEvent,          // "WPA: ..." (key negotiation, handshake failures)
-  SignalChange,      // CTRL-EVENT-SIGNAL-CHANGE
-  StateChange,       // CTRL-EVENT-STATE-CHANGE
-  Terminating,       // CTRL-EVENT-TERMINATING: the supplicant is going away
+  Connected,     // CTRL-EVENT-CONNECTED
+  Disconnected,  // CTRL-EVENT-DISCONNECTED
+  ScanResults,   // CTRL-EVENT-SCAN-RESULTS
+  EapSuccess,    // CTRL-EVENT-EAP-SUCCESS
+  EapFailure,    // CTRL-EVENT-EAP-FAILURE
+  EapProgress,   // any other CTRL-EVENT-EAP-*
+  TempDisabled,  // CTRL-EVENT-SSID-TEMP-DISABLED: a key or credentials refused
+  KeyEvent,      // "WPA: ..." (key negotiation, handshake failures)
+  SignalChange,  // CTRL-EVENT-SIGNAL-CHANGE
+  StateChange,   // CTRL-EVENT-STATE-CHANGE
+  Terminating,   // CTRL-EVENT-TERMINATING: the supplicant is going away
   Other,
 };
 

@@ -18,6 +18,7 @@
 #include "simcard/card_harness.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
+#include "wifid/fake_system.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -53,20 +54,7 @@ class FakeWpa final : public WpaControl {
   std::vector<std::string> commands;
 };
 
-class FakeSystem final : public SystemInterface {
- public:
-  std::optional<Mac> Address() override { return Mac{0x02, 0, 0, 0, 0, 0x01}; }
-  InterfaceCounters Counters() override { return counters; }
-  std::optional<RadioSwitches> Radio() override { return radio; }
-  bool SetSoftBlocked(bool blocked) override {
-    radio.softBlocked = blocked;
-    return true;
-  }
-  std::uint16_t DriverVersion() override { return 0x0601; }
-
-  InterfaceCounters counters;
-  RadioSwitches radio;
-};
+using testing::FakeSystem;
 
 constexpr const char* kConnected =
     "bssid=02:00:00:00:01:00\nfreq=2437\nssid=Office\\x01\nid=0\nmode=station\nwpa_state=COMPLETED\n";
