@@ -57,7 +57,7 @@ class InterfaceOwner {
 
  private:
   std::string interface_;
-  std::mutex managerMutex_;  // the poller and the server thread both ask
+  std::mutex managerMutex_;  // the bridge's thread and the server thread both ask
   std::unique_ptr<platform::NetworkManager> manager_;
   std::atomic<bool> othersManage_{false};  // read by the server thread
 };

@@ -209,7 +209,7 @@ int Run(const Options& options) {
   }
 
   wifi::SupplicantWatch watch(wifi::kAttachRetryMax);
-  std::thread poller([&] {
+  std::thread follower([&] {
     unsigned seenStarts = supplicant ? supplicant->Starts() : 0;
     bool wasRunning = true;
     auto ownerAskedAt = std::chrono::steady_clock::now();
@@ -236,7 +236,7 @@ int Run(const Options& options) {
         } else {
           const bool runs = supplicant->KeepRunning();
           if (supplicant->Starts() != seenStarts) {
-            events.Lost("wpa_supplicant is starting");
+            events.Lost(wasRunning ? "wpa_supplicant exited and is starting again" : "wpa_supplicant is starting");
           } else if (wasRunning && !runs) {
             events.Lost("wpa_supplicant exited; it is started again shortly");
           }
@@ -264,7 +264,7 @@ int Run(const Options& options) {
   stopSignals.Wait();
   stopping = true;
   events.Wake();
-  poller.join();
+  follower.join();
   server.Stop();
   control.Stop();
   platform::DeviceTree::ForSystemRoot().Remove(id);

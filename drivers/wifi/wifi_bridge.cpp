@@ -136,14 +136,15 @@ void WifiBridge::RefreshIfStale() {
   if (stale()) Refresh();
 }
 
+std::uint64_t WifiBridge::BeginRefresh() {
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  return ++refreshesBegun_;
+}
+
 void WifiBridge::SupplicantLost(const std::string& reason) {
-  std::uint64_t begun = 0;
-  {
-    std::lock_guard<std::mutex> viewLock(viewMutex_);
-    begun = ++refreshesBegun_;
-  }
   LinkView next;
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t begun = BeginRefresh();
   next.unreachableReason = reason;
   next.supplicantSocket = wpa_.Address();
   blockId_ = -1;
@@ -164,16 +165,12 @@ bool WifiBridge::Ok(const std::string& command) {
 }
 
 void WifiBridge::Refresh() {
-  std::uint64_t begun = 0;
-  {
-    std::lock_guard<std::mutex> viewLock(viewMutex_);
-    begun = ++refreshesBegun_;
-  }
   LinkView next;
   next.address = system_.Address();
   next.counters = system_.Counters();
   next.radio = system_.Radio();
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t begun = BeginRefresh();
   const auto status = wpa_.Request("STATUS");
   next.supplicantSocket = wpa_.Address();
   next.reachable = status.has_value() && !status->empty();

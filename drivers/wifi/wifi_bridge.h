@@ -103,6 +103,9 @@ class WifiBridge {
 
   // Refreshes first when the view is older than kViewFreshFor. With mutex_ not held.
   void RefreshIfStale();
+  // With mutex_ held, so refreshes are numbered in the order they ask the
+  // supplicant: the number of this one.
+  std::uint64_t BeginRefresh();
   // With mutex_ held: `next` becomes the view, taken by the refresh that
   // began as number `begun`.
   void PublishView(LinkView next, std::uint64_t begun);

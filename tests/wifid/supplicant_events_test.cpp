@@ -158,9 +158,13 @@ TEST_F(SupplicantEventsTest, ASupplicantThatDiesAndComesBackIsAttachedAgainAndJo
 
 TEST_F(SupplicantEventsTest, WithoutAProcessToWatchARarePingNoticesADeadSupplicant) {
   Step(true);
-  QuietStretch(kLivenessPeriod * 3, true);
-  EXPECT_EQ(supplicant->CountOf("PING"), 3u) << "one PING per period, nothing else";
-  EXPECT_EQ(Commands(), supplicant->CountOf("PING") + 1) << "and the STATUS of the attach";
+  for (int period = 0; period < 3; ++period) {
+    QuietStretch(kLivenessPeriod, true);        // its last step sends the PING
+    events.Step(socketPath, 5000ms, {}, true);  // ends once the PONG is in
+  }
+  EXPECT_EQ(supplicant->CountOf("PING"), 3u) << "one PING per period";
+  EXPECT_EQ(Commands(), 4u) << "and nothing else but the STATUS of the attach";
+  EXPECT_TRUE(bridge.View().reachable);
 
   KillSupplicant();
   QuietStretch(kLivenessPeriod, true);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
@@ -459,6 +460,23 @@ TEST_F(WifiBridgeTest, ARestartedSupplicantGetsTheNetworkAgain) {
   const auto sent = wpa.Since(from);
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 1 ssid 4c6f626279"), sent.end());
   EXPECT_EQ(sent.back(), "SELECT_NETWORK 1");
+}
+
+// A set waiting for the bridge's own supplicant after a hand-over takes
+// only a refresh begun after it started waiting, and ends with it.
+TEST_F(WifiBridgeTest, AWaitForTheSupplicantEndsWithARefreshBegunAfterIt) {
+  bridge.Refresh();
+  const std::uint64_t before = bridge.RefreshesBegun();
+  const auto already = std::chrono::steady_clock::now();
+  EXPECT_FALSE(bridge.WaitUntilReachable(before, already)) << "the view from before does not count";
+  std::thread refresher([&] { bridge.Refresh(); });
+  EXPECT_TRUE(bridge.WaitUntilReachable(before, std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  refresher.join();
+  bridge.SupplicantLost("wpa_supplicant exited");
+  EXPECT_FALSE(bridge.WaitUntilReachable(0, std::chrono::steady_clock::now())) << "lost: not reachable";
+  const std::size_t from = wpa.commands.size();
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaDisconnected)) << "the next query asks again";
+  EXPECT_TRUE(Sent(from, "STATUS"));
 }
 
 TEST_F(WifiBridgeTest, RadioSwitchGoesThroughRfkill) {

@@ -23,14 +23,13 @@ TEST(WpaEvents, EventLinesAreTypedAndRepliesAreNone) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"connected",
-       "<3>CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:00:00 completed [id=0 id_str=]",
+      {"connected", "<3>CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:00:00 completed [id=0 id_str=]",
        WpaEventKind::Connected, "CTRL-EVENT-CONNECTED - Connection to 02:00:00:00:00:00 completed [id=0 id_str=]"},
       {"disconnected", "<3>CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:00 reason=3 locally_generated=1",
        WpaEventKind::Disconnected, "CTRL-EVENT-DISCONNECTED bssid=02:00:00:00:00:00 reason=3 locally_generated=1"},
       {"scan results", "<3>CTRL-EVENT-SCAN-RESULTS ", WpaEventKind::ScanResults, "CTRL-EVENT-SCAN-RESULTS "},
-      {"eap success", "<3>CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully",
-       WpaEventKind::EapSuccess, "CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully"},
+      {"eap success", "<3>CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully", WpaEventKind::EapSuccess,
+       "CTRL-EVENT-EAP-SUCCESS EAP authentication completed successfully"},
       {"eap failure", "<3>CTRL-EVENT-EAP-FAILURE EAP authentication failed", WpaEventKind::EapFailure,
        "CTRL-EVENT-EAP-FAILURE EAP authentication failed"},
       {"eap method", "<3>CTRL-EVENT-EAP-METHOD EAP vendor 0 method 25 (PEAP) selected", WpaEventKind::EapProgress,
@@ -41,8 +40,8 @@ TEST(WpaEvents, EventLinesAreTypedAndRepliesAreNone) {
        "CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"OfficeWPA2\" auth_failures=1 duration=10 reason=WRONG_KEY"},
       {"key event", "<3>WPA: Key negotiation completed with 02:00:00:00:00:00 [PTK=CCMP GTK=CCMP]",
        WpaEventKind::KeyEvent, "WPA: Key negotiation completed with 02:00:00:00:00:00 [PTK=CCMP GTK=CCMP]"},
-      {"signal", "<3>CTRL-EVENT-SIGNAL-CHANGE above=1 signal=-45 noise=9999 txrate=54000",
-       WpaEventKind::SignalChange, "CTRL-EVENT-SIGNAL-CHANGE above=1 signal=-45 noise=9999 txrate=54000"},
+      {"signal", "<3>CTRL-EVENT-SIGNAL-CHANGE above=1 signal=-45 noise=9999 txrate=54000", WpaEventKind::SignalChange,
+       "CTRL-EVENT-SIGNAL-CHANGE above=1 signal=-45 noise=9999 txrate=54000"},
       {"terminating", "<3>CTRL-EVENT-TERMINATING ", WpaEventKind::Terminating, "CTRL-EVENT-TERMINATING "},
       {"interface named", "<3>IFNAME=wlan1 CTRL-EVENT-CONNECTED - Connection", WpaEventKind::Connected,
        "CTRL-EVENT-CONNECTED - Connection"},
