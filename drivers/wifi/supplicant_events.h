@@ -47,6 +47,8 @@ class SupplicantEvents {
   // Ends the current Step early (from any thread).
   void Wake();
   bool Attached() const { return events_.Attached(); }
+  // A liveness PING is out and its answer not yet in.
+  bool PingUnanswered() const { return pongBy_.has_value(); }
 
  private:
   void TryAttach(const std::string& supplicantSocket);

@@ -159,8 +159,8 @@ TEST_F(SupplicantEventsTest, ASupplicantThatDiesAndComesBackIsAttachedAgainAndJo
 TEST_F(SupplicantEventsTest, WithoutAProcessToWatchARarePingNoticesADeadSupplicant) {
   Step(true);
   for (int period = 0; period < 3; ++period) {
-    QuietStretch(kLivenessPeriod, true);        // its last step sends the PING
-    events.Step(socketPath, 5000ms, {}, true);  // ends once the PONG is in
+    QuietStretch(kLivenessPeriod, true);  // its last step sends the PING
+    for (int i = 0; i < 100 && events.PingUnanswered(); ++i) events.Step(socketPath, 100ms, {}, true);
   }
   EXPECT_EQ(supplicant->CountOf("PING"), 3u) << "one PING per period";
   EXPECT_EQ(Commands(), 4u) << "and nothing else but the STATUS of the attach";
