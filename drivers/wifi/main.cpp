@@ -176,11 +176,18 @@ int Run(const Options& options) {
   const auto handle = [&](const platform::RequestFrame& r) {
     const auto waitUntil = std::chrono::steady_clock::now() + kSetWaitLimit;
     if (!owner.Admits(r)) {
-      const std::uint64_t before = bridge.RefreshesBegun();
+      // Counted once NetworkManager has let go: a later refresh asks the bridge's own supplicant.
+      std::uint64_t before = 0;
+      const auto takeOver = [&] {
+        before = bridge.RefreshesBegun();
+        wake();
+      };
       const auto ownSupplicantServes = [&](std::chrono::steady_clock::time_point deadline) {
         return bridge.WaitUntilReachable(before, deadline);
       };
-      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kSetWaitLimit)) return platform::AnswerFrame{};
+      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, takeOver, kSetWaitLimit)) {
+        return platform::AnswerFrame{};
+      }
     }
     const auto takingOver = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(takingOverUntil));
     if (std::chrono::steady_clock::now() < takingOver) {
