@@ -258,6 +258,10 @@ supplicant_killed() {
   pidof "$WIFID" >/dev/null || kill -0 $WIFID_PID || return 1
   wait_status Connected 20 || return 1
   echo "supplicant killed to Connected: $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  # The new supplicant's own account, in seconds after the kill.
+  awk -v t0="$((start / 1000))" '$1 + 0 >= t0 / 1000000 && /Successfully initialized|CTRL-EVENT-(CONNECTED|SCAN-RESULTS)/ {
+    line = $0; sub(/^[^ ]* /, "", line); printf "after kill %.2f s: %s\n", $1 - t0 / 1000000, line }' /tmp/wpa.log |
+    head -n 5
 }
 check supplicant-killed-link-returns supplicant_killed
 # One raw exchange on the device socket (connection status), as the user
