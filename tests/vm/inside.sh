@@ -245,7 +245,7 @@ supplicant_killed() {
   "$CTL" profile activate lobby && wait_status Connected 15 || return 1
   local pid; pid=$(pidof wpa_supplicant)
   [ -n "$pid" ] || return 1
-  local start; start=$(date +%s%N)
+  local start killedAt; start=$(date +%s%N); killedAt=$(cut -d' ' -f1 /proc/uptime)
   kill -9 $pid
   local again="" i
   for ((i = 0; i < 40; i++)); do
@@ -254,7 +254,9 @@ supplicant_killed() {
     sleep 0.1
   done
   [ -n "$again" ] && [ "$again" != "$pid" ] || { echo "no new supplicant within 4 s"; return 1; }
-  echo "killed supplicant replaced after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  echo "killed supplicant replaced after $(( ($(date +%s%N) - start) / 1000000 )) ms (started by the bridge" \
+    "$(awk -v k="$killedAt" -v tick="$(getconf CLK_TCK)" '{ printf "%d", ($22 / tick - k) * 1000 }' "/proc/$again/stat")" \
+    "ms after the kill)"
   pidof "$WIFID" >/dev/null || kill -0 $WIFID_PID || return 1
   wait_status Connected 20 || return 1
   echo "supplicant killed to Connected: $(( ($(date +%s%N) - start) / 1000000 )) ms"
