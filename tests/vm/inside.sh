@@ -119,7 +119,11 @@ idle_quiet() {
   sleep 10
   local bridge1 wpa1; bridge1=$(cpu_ms $WIFID_PID); wpa1=$(cpu_ms "$wpa")
   commands=$(tail -c +$((from + 1)) /tmp/wpa.log | grep -E "Control interface command|RX ctrl_iface" | sed 's/^/idle| /')
+  # A command of the test's own must show in the log, or the count above proves nothing.
+  "${ctl[@]}" status >/dev/null
+  local seen; seen=$(tail -c +$((from + 1)) /tmp/wpa.log | grep -c "Control interface command 'STATUS'")
   "${ctl[@]}" log_level INFO >/dev/null
+  [ "$seen" -ge 1 ] || { echo "the supplicant's log shows no commands: nothing counted"; return 1; }
   echo "idle 10 s, connected: CPU bridge $((bridge1 - bridge0)) ms, its supplicant $((wpa1 - wpa0)) ms (informational)"
   [ -z "$commands" ] || { echo "commands from the bridge while idle:"; echo "$commands"; return 1; }
 }
