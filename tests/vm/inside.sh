@@ -61,13 +61,15 @@ t=$SECONDS; "$CTL" status >/dev/null 2>&1; echo "one tessalyctl status: $((SECON
 # --- scan: classes from the real elements -----------------------------------
 scan_ok() {
   local out
-  # A hidden network is heard only by its beacons, which a short active scan
-  # may miss: a few tries.
+  # A hidden network is heard only by its beacons, and any access point's
+  # answer may be missed by a short active scan on the emulated radio: a few
+  # tries, until every network checked below was heard.
   for _ in 1 2 3 4 5 6; do
-    local t=$SECONDS
+    local t=$SECONDS heard=1 name
     out=$("$CTL" scan 2>&1)
     echo "scan attempt took $((SECONDS - t)) s"
-    echo "$out" | grep -q '^OfficeWPA2' && echo "$out" | grep -q 'Ctl' && echo "$out" | grep -q '00-00-05' && break
+    for name in Lobby Wep64 HomeWPA OfficeWPA2 CorpNet; do echo "$out" | grep -qP "^$name\t" || heard=0; done
+    [ $heard = 1 ] && echo "$out" | grep -q 'Ctl' && echo "$out" | grep -q '00-00-05' && break
     sleep 1
   done
   echo "$out" | cat -A | sed 's/^/scan| /'
