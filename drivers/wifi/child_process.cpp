@@ -2,7 +2,9 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -11,7 +13,6 @@ extern char** environ;
 namespace tessaly::wifi {
 namespace {
 
-constexpr std::chrono::seconds kRestartPause{2};
 constexpr std::chrono::milliseconds kStopGrace{3000};
 
 }  // namespace
@@ -39,21 +40,26 @@ bool ChildProcess::Start(const std::vector<std::string>& argv) {
   ::posix_spawnattr_destroy(&attributes);
   if (failed != 0) return false;
   pid_ = pid;
+  // A pidfd turns readable when the process ends (Linux 5.3 and later).
+  exitNotice_ = platform::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   return true;
+}
+
+void ChildProcess::Reaped() {
+  pid_ = -1;
+  exitNotice_.Reset();
 }
 
 bool ChildProcess::Running() {
   if (pid_ <= 0) return false;
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-  pid_ = -1;
-  endedAt_ = std::chrono::steady_clock::now();
+  Reaped();
   return false;
 }
 
 bool ChildProcess::MayRestart() const {
-  const auto now = std::chrono::steady_clock::now();
-  return now - lastStart_ >= kRestartPause && now - endedAt_ >= kRestartPause;
+  return std::chrono::steady_clock::now() >= RestartAllowedAt();
 }
 
 bool ChildProcess::KeepRunning(const std::vector<std::string>& argv) {
@@ -76,8 +82,7 @@ void ChildProcess::Stop() {
   }
   // Whatever of its group outlived it goes too.
   ::kill(-pid_, SIGKILL);
-  pid_ = -1;
-  endedAt_ = std::chrono::steady_clock::now();
+  Reaped();
 }
 
 }  // namespace tessaly::wifi

@@ -26,6 +26,7 @@ class DhcpClient {
   bool KeepRunning();
   void Stop();
   bool Running() { return process_.Running(); }
+  int ExitNotice() const { return process_.ExitNotice(); }
 
  private:
   std::vector<std::string> arguments_;

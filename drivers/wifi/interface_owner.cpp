@@ -1,7 +1,5 @@
 #include "wifi/interface_owner.h"
 
-#include <thread>
-
 #include "driver/oid_catalog.h"
 
 namespace tessaly::wifi {
@@ -32,15 +30,14 @@ bool InterfaceOwner::Admits(const platform::RequestFrame& request) const {
   return request.oid == driver::SetFormOf(driver::OID_802_11_BSSID_LIST_SCAN);
 }
 
-bool InterfaceOwner::AwaitTakeOver(const std::function<bool()>& ready, const std::function<void()>& wake,
-                                   std::chrono::milliseconds limit) {
+bool InterfaceOwner::AwaitTakeOver(const std::function<bool(std::chrono::steady_clock::time_point)>& readyBy,
+                                   const std::function<void()>& wake, std::chrono::milliseconds limit) {
   Poll();
   if (othersManage_) return false;
   wake();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
+  while (!readyBy(deadline)) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
 }

@@ -47,14 +47,17 @@ class InterfaceOwner {
   // For a set Admits refused: asks NetworkManager again, since the utility
   // sends its configuration right after releasing the card. Still managed:
   // false at once. Released: `wake` has the bridge take the interface now,
-  // and the set waits (at most `limit`) until `ready` says the bridge's own
-  // supplicant serves it.
-  bool AwaitTakeOver(const std::function<bool()>& ready, const std::function<void()>& wake,
-                     std::chrono::milliseconds limit);
+  // and the set waits (at most `limit`) until the bridge's own supplicant
+  // serves it: `readyBy` waits for that until the deadline it is given and
+  // says whether it came.
+  bool AwaitTakeOver(const std::function<bool(std::chrono::steady_clock::time_point)>& readyBy,
+                     const std::function<void()>& wake, std::chrono::milliseconds limit);
+  // Whether there is a NetworkManager to ask (else Poll never changes).
+  bool AsksNetworkManager() const { return manager_ != nullptr; }
 
  private:
   std::string interface_;
-  std::mutex managerMutex_;  // the poller and the server thread both ask
+  std::mutex managerMutex_;  // the bridge's thread and the server thread both ask
   std::unique_ptr<platform::NetworkManager> manager_;
   std::atomic<bool> othersManage_{false};  // read by the server thread
 };
@@ -67,6 +70,7 @@ class OwnedWpaControl final : public WpaControl {
       : own_(own), others_(others), owner_(owner) {}
   std::optional<std::string> Request(std::string_view command) override;
   std::string LastFailure() const override;
+  std::string Address() const override { return Current().Address(); }
 
  private:
   WpaControl& Current() const { return owner_.OthersManage() ? others_ : own_; }

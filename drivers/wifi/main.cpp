@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "wifi/linux_interface.h"
 #include "wifi/peer_access.h"
 #include "wifi/registration.h"
+#include "wifi/supplicant_events.h"
 #include "wifi/supplicant_process.h"
 #include "wifi/supplicant_watch.h"
 #include "wifi/wifi_bridge.h"
@@ -43,7 +43,15 @@ constexpr const char* kProgram = "tessaly-wifid";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr std::chrono::milliseconds kPollPeriod{500};
+// NetworkManager sends no signal the bridge listens to, so while there is
+// one to ask, whether it manages the interface is asked this often.
+constexpr std::chrono::milliseconds kOwnerPollPeriod{500};
+// Without a way to see the bridge's children exit (a kernel without pidfds),
+// they are looked at this often instead.
+constexpr std::chrono::milliseconds kChildCheckPeriod{500};
+// With nothing to watch for, the loop still looks at its children this often
+// (no request to the supplicant).
+constexpr std::chrono::seconds kQuietCheckPeriod{60};
 // How long after NetworkManager let go sets wait for the bridge's own
 // supplicant, and how long one set may wait: below the utility's 2 s per
 // exchange, so its retries carry a set over the rest.
@@ -52,12 +60,13 @@ constexpr std::chrono::milliseconds kSetWaitLimit{1500};
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: tessaly-wifid --interface IFACE [--wpa-ctrl PATH] [--driver-key NNNN]\n"
+               "Usage: tessaly-wifid --interface IFACE [--wpa-ctrl PATH] [--driver-key NNNN] [--supplicant-log FILE]\n"
                "Serves the card transport for a Linux wireless interface under $TESSALY_ROOT until\n"
                "SIGTERM or SIGINT; prints 'device PATH' once it serves. Without --wpa-ctrl it runs\n"
                "its own wpa_supplicant for IFACE (control socket under run/) and stops it on exit;\n"
                "with it, it drives the supplicant listening at PATH. Runs as root; its sockets admit\n"
-               "root and the netdev group only. Default driver key: 0010.\n"
+               "root and the netdev group only. Default driver key: 0010. --supplicant-log has its own\n"
+               "wpa_supplicant write its messages to FILE (for tests and diagnosis).\n"
                "Exit status: 0 ok, 1 failed, 2 bad usage.\n");
 }
 
@@ -65,6 +74,7 @@ struct Options {
   std::string interface;
   std::string wpaControl;
   std::string driverKey = "0010";
+  std::string supplicantLog;
 };
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, int& exitCode) {
@@ -75,7 +85,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, int& e
       exitCode = kExitOk;
       return false;
     }
-    const bool takesValue = arg == "--interface" || arg == "--wpa-ctrl" || arg == "--driver-key";
+    const bool takesValue =
+        arg == "--interface" || arg == "--wpa-ctrl" || arg == "--driver-key" || arg == "--supplicant-log";
     if (!takesValue || i + 1 >= args.size()) {
       std::fprintf(stderr, "tessaly-wifid: unexpected argument '%s'\n", arg.c_str());
       PrintUsage(stderr);
@@ -86,6 +97,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, int& e
     if (arg == "--interface") options.interface = value;
     if (arg == "--wpa-ctrl") options.wpaControl = value;
     if (arg == "--driver-key") options.driverKey = value;
+    if (arg == "--supplicant-log") options.supplicantLog = value;
   }
   const bool keyOk =
       options.driverKey.size() == 4 && options.driverKey.find_first_not_of("0123456789") == std::string::npos;
@@ -124,8 +136,8 @@ int Run(const Options& options) {
                              controlPath.empty() ? platform::NetworkManagerClient::ConnectSystemBus() : nullptr);
   owner.Poll();
   if (controlPath.empty()) {
-    supplicant =
-        std::make_unique<wifi::SupplicantProcess>(options.interface, (run / ("wpa-" + options.interface)).string());
+    supplicant = std::make_unique<wifi::SupplicantProcess>(
+        options.interface, (run / ("wpa-" + options.interface)).string(), "wpa_supplicant", options.supplicantLog);
     dhcp = std::make_unique<wifi::DhcpClient>(options.interface);
     if (!owner.OthersManage() && !supplicant->Start()) {
       std::fprintf(stderr, "tessaly-wifid: cannot start wpa_supplicant\n");
@@ -146,12 +158,10 @@ int Run(const Options& options) {
     return wifi::InstallDriverKey(registry, options.driverKey, instanceId, error);
   });
 
-  // The poller's wait: ended early to stop, or to take the interface at once.
-  std::mutex stopMutex;
-  std::condition_variable stopSignal;
-  bool stopping = false;
-  bool wakePoller = false;
-  std::atomic<unsigned> refreshes{0};
+  // The bridge's thread: follows the supplicant's events and keeps the
+  // supplicant and DHCP client running.
+  wifi::SupplicantEvents events(bridge, run.string());
+  std::atomic<bool> stopping{false};
   // Until then the bridge's own supplicant may still be coming up after a hand-over.
   std::atomic<std::chrono::steady_clock::rep> takingOverUntil{0};
   const auto markTakeOver = [&] {
@@ -159,24 +169,29 @@ int Run(const Options& options) {
   };
   const auto wake = [&] {
     markTakeOver();
-    {
-      std::lock_guard<std::mutex> lock(stopMutex);
-      wakePoller = true;
-    }
-    stopSignal.notify_all();
+    events.Wake();
   };
   // A set while NetworkManager manages: refused, unless it has just let go;
   // then it waits until the bridge's own supplicant has the interface.
   const auto handle = [&](const platform::RequestFrame& r) {
     const auto waitUntil = std::chrono::steady_clock::now() + kSetWaitLimit;
     if (!owner.Admits(r)) {
-      const unsigned before = refreshes;
-      const auto ownSupplicantServes = [&] { return refreshes > before + 1 && bridge.View().reachable; };
-      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, wake, kSetWaitLimit)) return platform::AnswerFrame{};
+      // Counted once NetworkManager has let go: a later refresh asks the bridge's own supplicant.
+      std::uint64_t before = 0;
+      const auto takeOver = [&] {
+        before = bridge.RefreshesBegun();
+        wake();
+      };
+      const auto ownSupplicantServes = [&](std::chrono::steady_clock::time_point deadline) {
+        return bridge.WaitUntilReachable(before, deadline);
+      };
+      if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, takeOver, kSetWaitLimit)) {
+        return platform::AnswerFrame{};
+      }
     }
-    while (std::chrono::steady_clock::now().time_since_epoch().count() < takingOverUntil &&
-           std::chrono::steady_clock::now() < waitUntil && !bridge.View().reachable) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto takingOver = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(takingOverUntil));
+    if (std::chrono::steady_clock::now() < takingOver) {
+      bridge.WaitUntilReachable(0, std::min(takingOver, waitUntil));
     }
     return bridge.Handle(r);
   };
@@ -200,42 +215,63 @@ int Run(const Options& options) {
     return kExitFailed;
   }
 
-  // The poller keeps the answers fresh and the supplicant running.
-  wifi::SupplicantWatch watch(controlPath, kPollPeriod);
-  std::thread poller([&] {
-    std::unique_lock<std::mutex> lock(stopMutex);
+  wifi::SupplicantWatch watch(wifi::kAttachRetryMax);
+  std::thread follower([&] {
+    unsigned seenStarts = supplicant ? supplicant->Starts() : 0;
+    bool wasRunning = true;
+    auto ownerAskedAt = std::chrono::steady_clock::now();
     while (!stopping) {
-      lock.unlock();
+      const auto now = std::chrono::steady_clock::now();
+      std::chrono::milliseconds limit = kQuietCheckPeriod;
+      bool childExitWatched = false;
+      std::vector<int> exits;
       if (supplicant) {
-        const bool changed = owner.Poll();
-        if (changed && !owner.OthersManage()) markTakeOver();
+        bool changed = false;
+        if (owner.AsksNetworkManager()) {
+          if (now - ownerAskedAt >= kOwnerPollPeriod) {
+            ownerAskedAt = now;
+            changed = owner.Poll();
+            if (changed && !owner.OthersManage()) markTakeOver();
+          }
+          limit = std::min(limit, kOwnerPollPeriod);
+        }
         if (owner.OthersManage()) {
           dhcp->Stop();
           supplicant->Stop();
           if (changed) owner.RestartManagerOnInterface();
-        } else if (supplicant->KeepRunning()) {
-          dhcp->KeepRunning();
+          wasRunning = false;
+        } else {
+          const bool runs = supplicant->KeepRunning();
+          if (supplicant->Starts() != seenStarts) {
+            events.Lost(wasRunning ? "wpa_supplicant exited and is starting again" : "wpa_supplicant is starting");
+          } else if (wasRunning && !runs) {
+            events.Lost("wpa_supplicant exited; it is started again shortly");
+          }
+          seenStarts = supplicant->Starts();
+          wasRunning = runs;
+          if (runs) {
+            dhcp->KeepRunning();
+            exits = {supplicant->ExitNotice(), dhcp->ExitNotice()};
+            childExitWatched = supplicant->ExitNotice() >= 0;
+            if (!childExitWatched || dhcp->ExitNotice() < 0) limit = std::min(limit, kChildCheckPeriod);
+          } else {
+            limit = std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(supplicant->RestartAllowedAt() - now));
+          }
         }
       }
-      bridge.Refresh();
-      ++refreshes;
+      events.Step(supplicantOfOwner.Address(), std::max(limit, std::chrono::milliseconds(0)), exits, !childExitWatched);
       const wifi::LinkView view = bridge.View();
-      if (const auto line = watch.Note(view.reachable, view.unreachableReason, std::chrono::steady_clock::now())) {
+      if (const auto line = watch.Note(view.reachable, view.unreachableReason, view.supplicantSocket,
+                                       std::chrono::steady_clock::now())) {
         std::fprintf(stderr, "tessaly-wifid: %s\n", line->c_str());
       }
-      lock.lock();
-      stopSignal.wait_for(lock, kPollPeriod, [&] { return stopping || wakePoller; });
-      wakePoller = false;
     }
   });
   cardside::AnnounceDevice(devicePath);
   stopSignals.Wait();
-  {
-    std::lock_guard<std::mutex> lock(stopMutex);
-    stopping = true;
-  }
-  stopSignal.notify_all();
-  poller.join();
+  stopping = true;
+  events.Wake();
+  follower.join();
   server.Stop();
   control.Stop();
   platform::DeviceTree::ForSystemRoot().Remove(id);

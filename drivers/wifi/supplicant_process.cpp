@@ -8,20 +8,27 @@
 namespace tessaly::wifi {
 
 std::vector<std::string> SupplicantArguments(const std::string& program, const std::string& interface,
-                                             const std::string& controlFolder) {
+                                             const std::string& controlFolder, const std::string& logFile) {
   // nl80211 is every current Linux wireless driver's interface; -C without
   // a configuration file gives a supplicant with no networks of its own.
-  return {program, "-i", interface, "-D", "nl80211", "-C", controlFolder};
+  std::vector<std::string> arguments = {program, "-i", interface, "-D", "nl80211", "-C", controlFolder};
+  if (!logFile.empty()) arguments.insert(arguments.end(), {"-t", "-f", logFile});
+  return arguments;
 }
 
-SupplicantProcess::SupplicantProcess(std::string interface, std::string controlFolder, std::string program)
-    : interface_(std::move(interface)), controlFolder_(std::move(controlFolder)), program_(std::move(program)) {}
+SupplicantProcess::SupplicantProcess(std::string interface, std::string controlFolder, std::string program,
+                                     std::string logFile)
+    : interface_(std::move(interface)),
+      controlFolder_(std::move(controlFolder)),
+      program_(std::move(program)),
+      logFile_(std::move(logFile)) {}
 
 SupplicantProcess::~SupplicantProcess() {
   Stop();
 }
 
 bool SupplicantProcess::Start() {
+  if (process_.Running()) return true;
   // Root's own folder: a link planted there must not have root change
   // (or the supplicant create sockets in) whatever it points to.
   std::string error;
@@ -32,11 +39,14 @@ bool SupplicantProcess::Start() {
   // A socket left by a supplicant that died would stop the new one binding.
   std::error_code ec;
   std::filesystem::remove(ControlSocket(), ec);
-  return process_.Start(SupplicantArguments(program_, interface_, controlFolder_));
+  if (!process_.Start(SupplicantArguments(program_, interface_, controlFolder_, logFile_))) return false;
+  ++starts_;
+  return true;
 }
 
-// A supplicant that died is started again after a pause, so a crash loop
-// cannot hammer the machine; meanwhile the card reads as not ready.
+// A supplicant that died soon after its start waits out the rest of the
+// pause, so a crash loop cannot hammer the machine; meanwhile the card reads
+// as not ready.
 bool SupplicantProcess::KeepRunning() {
   if (process_.Running()) return true;
   return process_.MayRestart() && Start();

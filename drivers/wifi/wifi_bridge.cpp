@@ -99,8 +99,60 @@ bool WriteOrSay(const platform::PrivateFolder& folder, std::string_view name, st
 
 }  // namespace
 
-WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path privateFolder)
-    : wpa_(wpa), system_(system), privateFolder_(std::move(privateFolder)) {}
+WifiBridge::WifiBridge(WpaControl& wpa, SystemInterface& system, std::filesystem::path privateFolder, SteadyNow now)
+    : wpa_(wpa), system_(system), privateFolder_(std::move(privateFolder)), now_(std::move(now)) {}
+
+std::uint64_t WifiBridge::RefreshesBegun() const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  return refreshesBegun_;
+}
+
+bool WifiBridge::WaitUntilReachable(std::uint64_t afterRefresh, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(viewMutex_);
+  return viewChanged_.wait_until(lock, deadline, [&] { return viewBegunAt_ > afterRefresh && view_.reachable; });
+}
+
+void WifiBridge::PublishView(LinkView next, std::uint64_t begun) {
+  {
+    std::lock_guard<std::mutex> viewLock(viewMutex_);
+    // A refusal stays known until the next join.
+    next.rejected = next.rejected || (view_.rejected && blockId_ >= 0 && !next.connected);
+    view_ = std::move(next);
+    viewBegunAt_ = begun;
+    viewTakenAt_ = now_();
+  }
+  viewChanged_.notify_all();
+}
+
+void WifiBridge::RefreshIfStale() {
+  const auto stale = [&] {
+    std::lock_guard<std::mutex> viewLock(viewMutex_);
+    return !viewTakenAt_ || now_() - *viewTakenAt_ >= kViewFreshFor;
+  };
+  if (!stale()) return;
+  // Clients asking at once share one refresh: whoever waited for the
+  // supplicant finds the view fresh.
+  std::unique_lock<std::mutex> lock(refreshMutex_);
+  if (stale()) Refresh();
+}
+
+std::uint64_t WifiBridge::BeginRefresh() {
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  return ++refreshesBegun_;
+}
+
+void WifiBridge::SupplicantLost(const std::string& reason) {
+  LinkView next;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t begun = BeginRefresh();
+  next.unreachableReason = reason;
+  next.supplicantSocket = wpa_.Address();
+  blockId_ = -1;
+  appliedCredentials_.reset();
+  PublishView(std::move(next), begun);
+  std::lock_guard<std::mutex> viewLock(viewMutex_);
+  viewTakenAt_.reset();  // the next query asks again
+}
 
 LinkView WifiBridge::View() const {
   std::lock_guard<std::mutex> lock(viewMutex_);
@@ -118,7 +170,9 @@ void WifiBridge::Refresh() {
   next.counters = system_.Counters();
   next.radio = system_.Radio();
   std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t begun = BeginRefresh();
   const auto status = wpa_.Request("STATUS");
+  next.supplicantSocket = wpa_.Address();
   next.reachable = status.has_value() && !status->empty();
   if (next.reachable) {
     const auto values = ParseKeyValues(*status);
@@ -148,10 +202,7 @@ void WifiBridge::Refresh() {
     blockId_ = -1;  // a restarted supplicant knows none of our blocks
     appliedCredentials_.reset();
   }
-  std::lock_guard<std::mutex> viewLock(viewMutex_);
-  // A refusal stays known until the next join.
-  next.rejected = next.rejected || (view_.rejected && blockId_ >= 0 && !next.connected);
-  view_ = std::move(next);
+  PublishView(std::move(next), begun);
 }
 
 bool WifiBridge::BlockRefused() {
@@ -473,6 +524,7 @@ bool WifiBridge::HandleSet(std::uint32_t oid, const Payload& p) {
 
 platform::AnswerFrame WifiBridge::Handle(const platform::RequestFrame& request) {
   if (request.payload.size() > platform::kMaxFramePayload) return {};
+  RefreshIfStale();
   LinkView view;
   Stored stored;
   {

@@ -39,42 +39,50 @@ std::optional<std::string> WpaControlSocket::Fail(std::string why) {
   return std::nullopt;
 }
 
-bool WpaControlSocket::Connect() {
-  if (fd_.valid()) return true;
+platform::UniqueFd ConnectToSupplicant(const std::string& supplicantSocket, const std::string& localFolder,
+                                       std::string& localPath, std::string& error) {
   sockaddr_un remote;
-  if (!platform::FillUnixAddress(supplicantSocket_, remote)) {
-    Fail("the path is empty or too long for a socket");
-    return false;
+  if (!platform::FillUnixAddress(supplicantSocket, remote)) {
+    error = "the path is empty or too long for a socket";
+    return {};
   }
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) {
-    Fail(std::string("cannot make a socket: ") + std::strerror(errno));
-    return false;
+    error = std::string("cannot make a socket: ") + std::strerror(errno);
+    return {};
   }
   // The supplicant answers to our address, so our end needs a name.
-  const std::string local = localFolder_ + "/wifid-" + std::to_string(::getpid()) + "-" +
+  const std::string local = localFolder + "/wifid-" + std::to_string(::getpid()) + "-" +
                             std::to_string(gNextLocalSocket.fetch_add(1)) + ".wpa";
   sockaddr_un localAddress;
   if (!platform::FillUnixAddress(local, localAddress)) {
-    Fail("our end's path " + local + " is too long for a socket");
-    return false;
+    error = "our end's path " + local + " is too long for a socket";
+    return {};
   }
   ::unlink(local.c_str());
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&localAddress), sizeof(localAddress)) != 0) {
-    Fail("cannot bind our end at " + local + ": " + std::strerror(errno));
-    return false;
+    error = "cannot bind our end at " + local + ": " + std::strerror(errno);
+    return {};
   }
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
-    Fail(DescribeConnectFailure(supplicantSocket_, errno));
+    error = DescribeConnectFailure(supplicantSocket, errno);
     ::unlink(local.c_str());
-    return false;
+    return {};
   }
-  fd_ = std::move(fd);
-  localPath_ = local;
-  return true;
+  localPath = local;
+  return fd;
+}
+
+bool WpaControlSocket::Connect() {
+  if (fd_.valid()) return true;
+  std::string error;
+  fd_ = ConnectToSupplicant(supplicantSocket_, localFolder_, localPath_, error);
+  if (!fd_.valid()) Fail(error);
+  return fd_.valid();
 }
 
 std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
+  const bool connectedBefore = fd_.valid();
   if (!Connect()) return std::nullopt;
   // A reply left over from a request that timed out must not answer this one.
   std::vector<char> buffer(kWpaMaxReply);
@@ -82,7 +90,10 @@ std::optional<std::string> WpaControlSocket::Request(std::string_view command) {
   }
   if (::send(fd_.get(), command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) {
     const int error = errno;
-    Disconnect();  // the supplicant went away; the next request binds afresh
+    Disconnect();
+    // A supplicant restarted since our last request listens on a new
+    // socket under the same name: one try there.
+    if (connectedBefore) return Request(command);
     return Fail(std::string("the supplicant went away: ") + std::strerror(error));
   }
   const auto deadline = std::chrono::steady_clock::now() + kWpaReplyTimeout;

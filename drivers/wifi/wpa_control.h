@@ -24,6 +24,8 @@ class WpaControl {
   // Why the last request came back without a reply ("" when it had one, or
   // when the reason is not known).
   virtual std::string LastFailure() const { return {}; }
+  // The supplicant's socket requests go to now ("" when not a socket).
+  virtual std::string Address() const { return {}; }
 };
 
 inline constexpr std::chrono::milliseconds kWpaReplyTimeout{2000};
@@ -40,6 +42,7 @@ class WpaControlSocket final : public WpaControl {
 
   std::optional<std::string> Request(std::string_view command) override;
   std::string LastFailure() const override { return lastFailure_; }
+  std::string Address() const override { return supplicantSocket_; }
 
  private:
   bool Connect();
@@ -52,6 +55,12 @@ class WpaControlSocket final : public WpaControl {
   platform::UniqueFd fd_;
   std::string lastFailure_;
 };
+
+// A datagram socket bound at a fresh name under `localFolder` and connected
+// to the supplicant's socket; on failure an invalid one, `error` saying why.
+// `localPath` gets our end's name, for the caller to unlink.
+platform::UniqueFd ConnectToSupplicant(const std::string& supplicantSocket, const std::string& localFolder,
+                                       std::string& localPath, std::string& error);
 
 // Why connecting to the supplicant's socket at `path` failed with `error`
 // (an errno), in words that say what to check: nothing there, a folder

@@ -4,6 +4,7 @@
 # first simulated radio (in its own network namespace, address
 # 192.168.77.1), tessaly-wifid on the second, then the checks. Each check
 # prints "VMCHECK <name> PASS|FAIL"; details go to the console as well.
+# needs: wpa_cli
 BUILD=$1
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 CTL="$BUILD/src/cli/tessalyctl"
@@ -35,7 +36,8 @@ check hostapd-starts start_hostapd
 ip netns exec ap ip addr add 192.168.77.1/24 dev wlan0
 
 # --- the bridge ------------------------------------------------------------
-"$WIFID" --interface wlan1 >/tmp/wifid.out 2>/tmp/wifid.err &
+# The supplicant's messages go to a file: the idle check reads its commands there.
+"$WIFID" --interface wlan1 --supplicant-log /tmp/wpa.log >/tmp/wifid.out 2>/tmp/wifid.err &
 WIFID_PID=$!
 for _ in $(seq 1 50); do grep -q '^device ' /tmp/wifid.out && break; sleep 0.1; done
 check wifid-serves grep -q '^device ' /tmp/wifid.out
@@ -44,13 +46,15 @@ t=$SECONDS; "$CTL" status >/dev/null 2>&1; echo "one tessalyctl status: $((SECON
 # --- scan: classes from the real elements -----------------------------------
 scan_ok() {
   local out
-  # A hidden network is heard only by its beacons, which a short active scan
-  # may miss: a few tries.
+  # A hidden network is heard only by its beacons, and any access point's
+  # answer may be missed by a short active scan on the emulated radio: a few
+  # tries, until every network checked below was heard.
   for _ in 1 2 3 4 5 6; do
-    local t=$SECONDS
+    local t=$SECONDS heard=1 name
     out=$("$CTL" scan 2>&1)
     echo "scan attempt took $((SECONDS - t)) s"
-    echo "$out" | grep -q '^OfficeWPA2' && echo "$out" | grep -q 'Ctl' && echo "$out" | grep -q '00-00-05' && break
+    for name in Lobby Wep64 HomeWPA OfficeWPA2 CorpNet; do echo "$out" | grep -qP "^$name\t" || heard=0; done
+    [ $heard = 1 ] && echo "$out" | grep -q 'Ctl' && echo "$out" | grep -q '00-00-05' && break
     sleep 1
   done
   echo "$out" | cat -A | sed 's/^/scan| /'
@@ -86,6 +90,31 @@ status_real() {
     echo "$out" | grep -qE '^signal: [0-9]+'
 }
 check status-real-bssid-channel-signal status_real
+
+# --- idle: connected, nobody asking, the bridge sends its supplicant nothing ----------
+# CPU time (user + system, ms) of process $1 so far.
+cpu_ms() { awk -v tick="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / tick) }' "/proc/$1/stat"; }
+idle_quiet() {
+  wait_status Connected 15 || return 1
+  local ctl=(wpa_cli -p "$TESSALY_ROOT/run/wpa-wlan1" -i wlan1) wpa commands
+  # Every command is logged at the most detailed level only.
+  "${ctl[@]}" log_level EXCESSIVE >/dev/null || return 1
+  sleep 1  # whatever the last status query began has ended
+  wpa=$(pidof wpa_supplicant)
+  local from; from=$(stat -c %s /tmp/wpa.log)
+  local bridge0 wpa0; bridge0=$(cpu_ms $WIFID_PID); wpa0=$(cpu_ms "$wpa")
+  sleep 10
+  local bridge1 wpa1; bridge1=$(cpu_ms $WIFID_PID); wpa1=$(cpu_ms "$wpa")
+  commands=$(tail -c +$((from + 1)) /tmp/wpa.log | grep -E "Control interface command|RX ctrl_iface" | sed 's/^/idle| /')
+  # A command of the test's own must show in the log, or the count above proves nothing.
+  "${ctl[@]}" status >/dev/null
+  local seen; seen=$(tail -c +$((from + 1)) /tmp/wpa.log | grep -c "Control interface command 'STATUS'")
+  "${ctl[@]}" log_level INFO >/dev/null
+  [ "$seen" -ge 1 ] || { echo "the supplicant's log shows no commands: nothing counted"; return 1; }
+  echo "idle 10 s, connected: CPU bridge $((bridge1 - bridge0)) ms, its supplicant $((wpa1 - wpa0)) ms (informational)"
+  [ -z "$commands" ] || { echo "commands from the bridge while idle:"; echo "$commands"; return 1; }
+}
+check bridge-idle-sends-no-command idle_quiet
 
 # --- the windowed utility, offscreen, on the real link: a picture of Link Status ---
 tessaly_offscreen() {
@@ -201,14 +230,31 @@ corp_md5() {
 check corpnet-md5-refused-as-not-carried corp_md5
 
 # --- faults ---------------------------------------------------------------------------
+# The bridge sees its supplicant end and starts another at once (a new
+# process, no fixed pause), which is handed the network again.
 supplicant_killed() {
   "$CTL" profile activate lobby && wait_status Connected 15 || return 1
   local pid; pid=$(pidof wpa_supplicant)
   [ -n "$pid" ] || return 1
+  local start killedAt; start=$(date +%s%N); killedAt=$(cut -d' ' -f1 /proc/uptime)
   kill -9 $pid
-  wait_status 'NIC or driver not ready' 4 || return 1
+  local again="" i
+  for ((i = 0; i < 40; i++)); do
+    again=$(pidof wpa_supplicant)
+    [ -n "$again" ] && [ "$again" != "$pid" ] && break
+    sleep 0.1
+  done
+  [ -n "$again" ] && [ "$again" != "$pid" ] || { echo "no new supplicant within 4 s"; return 1; }
+  echo "killed supplicant replaced after $(( ($(date +%s%N) - start) / 1000000 )) ms (started by the bridge" \
+    "$(awk -v k="$killedAt" -v tick="$(getconf CLK_TCK)" '{ printf "%d", ($22 / tick - k) * 1000 }' "/proc/$again/stat")" \
+    "ms after the kill)"
   pidof "$WIFID" >/dev/null || kill -0 $WIFID_PID || return 1
-  wait_status Connected 20
+  wait_status Connected 20 || return 1
+  echo "supplicant killed to Connected: $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  # The new supplicant's own account, in seconds after the kill.
+  awk -v t0="$((start / 1000))" '$1 + 0 >= t0 / 1000000 && /Successfully initialized|CTRL-EVENT-(CONNECTED|SCAN-RESULTS)/ {
+    line = $0; sub(/^[^ ]* /, "", line); printf "after kill %.2f s: %s\n", $1 - t0 / 1000000, line }' /tmp/wpa.log |
+    head -n 5
 }
 check supplicant-killed-link-returns supplicant_killed
 # One raw exchange on the device socket (connection status), as the user

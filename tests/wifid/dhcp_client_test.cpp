@@ -1,6 +1,8 @@
 #include "wifi/dhcp_client.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -79,6 +81,27 @@ TEST_F(DhcpClientTest, TheChildIsStoppedWithItsOwner) {
     EXPECT_EQ(::kill(pid, 0), 0);
   }
   EXPECT_NE(::kill(pid, 0), 0) << "stopped and reaped when the bridge lets go";
+}
+
+// The bridge learns of a helper's end from poll(), without asking, and a
+// helper may start again at once unless it died within the pause after its
+// start.
+TEST_F(DhcpClientTest, AChildsEndIsSeenWithoutAskingAndOnlyAQuickDeathWaits) {
+  ChildProcess child;
+  ASSERT_TRUE(child.Start({"true"}));
+  ASSERT_GE(child.ExitNotice(), 0) << "a kernel with pidfds";
+  pollfd ended{child.ExitNotice(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 10000), 1);
+  EXPECT_FALSE(child.Running());
+  EXPECT_EQ(child.ExitNotice(), -1) << "reaped";
+  EXPECT_FALSE(child.MayRestart()) << "it died within the pause: a crash loop waits";
+
+  ChildProcess steady(std::chrono::milliseconds(0));
+  ASSERT_TRUE(steady.Start({"true"}));
+  pollfd steadyEnded{steady.ExitNotice(), POLLIN, 0};
+  ASSERT_EQ(::poll(&steadyEnded, 1, 10000), 1);
+  EXPECT_FALSE(steady.Running());
+  EXPECT_TRUE(steady.MayRestart()) << "past the pause: started again at once";
 }
 
 }  // namespace

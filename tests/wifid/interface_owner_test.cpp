@@ -107,7 +107,7 @@ TEST(InterfaceOwner, ASetRightAfterTheReleaseWaitsForTheBridgeOneStillManagedIsR
   owner.Poll();
   int wakes = 0;
   int readyAfter = 3;  // the own supplicant serves at the third look
-  const auto ready = [&] { return --readyAfter <= 0; };
+  const auto ready = [&](std::chrono::steady_clock::time_point) { return --readyAfter <= 0; };
   const auto wake = [&] { ++wakes; };
 
   EXPECT_FALSE(owner.AwaitTakeOver(ready, wake, std::chrono::seconds(5)));
@@ -122,8 +122,23 @@ TEST(InterfaceOwner, ASetRightAfterTheReleaseWaitsForTheBridgeOneStillManagedIsR
   managed = true;
   owner.Poll();
   managed = false;
-  EXPECT_FALSE(owner.AwaitTakeOver([] { return false; }, wake, std::chrono::milliseconds(0)))
+  EXPECT_FALSE(owner.AwaitTakeOver([](std::chrono::steady_clock::time_point) { return false; }, wake,
+                                   std::chrono::milliseconds(0)))
       << "a bridge that cannot take the interface in time refuses the set";
+}
+
+// What the bridge says it cannot reach is the socket it asked.
+TEST(InterfaceOwner, TheSupplicantAskedIsNamedByItsSocket) {
+  std::optional<bool> managed = false;
+  InterfaceOwner owner("wlan1", std::make_unique<FakeNetworkManager>(managed));
+  WpaControlSocket own("/troot/run/wpa-wlan1/wlan1", "/troot/run");
+  WpaControlSocket others(SystemSupplicantSocket("wlan1"), "/troot/run");
+  OwnedWpaControl current(own, others, owner);
+  owner.Poll();
+  EXPECT_EQ(current.Address(), "/troot/run/wpa-wlan1/wlan1");
+  managed = true;
+  owner.Poll();
+  EXPECT_EQ(current.Address(), "/run/wpa_supplicant/wlan1");
 }
 
 TEST(InterfaceOwner, NetworkManagersSupplicantIsTheSystemOne) {

@@ -35,10 +35,10 @@ TEST(SupplicantWatch, SaysWhatFailedOnceAndAgainOnlyWhenSomethingChanges) {
        "cannot reach wpa_supplicant at /run/wpa: it gave no answer; the card reads as not ready, "
        "trying again every 500 ms"},
   };
-  SupplicantWatch watch("/run/wpa", 500ms);
+  SupplicantWatch watch(500ms);
   const std::chrono::steady_clock::time_point start{};
   for (const Poll& poll : polls) {
-    const auto line = watch.Note(poll.reachable, poll.reason, start + poll.at);
+    const auto line = watch.Note(poll.reachable, poll.reason, "/run/wpa", start + poll.at);
     if (poll.told) {
       EXPECT_EQ(line, std::optional<std::string>(poll.told)) << poll.at.count();
     } else {
@@ -46,8 +46,24 @@ TEST(SupplicantWatch, SaysWhatFailedOnceAndAgainOnlyWhenSomethingChanges) {
     }
   }
   // Reachable from the start: nothing to say.
-  SupplicantWatch quiet("/run/wpa", 500ms);
-  EXPECT_EQ(quiet.Note(true, "", start), std::nullopt);
+  SupplicantWatch quiet(500ms);
+  EXPECT_EQ(quiet.Note(true, "", "/run/wpa", start), std::nullopt);
+}
+
+// While NetworkManager manages the interface the bridge reaches for its
+// supplicant's socket, and says so, not its own.
+TEST(SupplicantWatch, NamesTheSocketItTried) {
+  const std::chrono::steady_clock::time_point start{};
+  SupplicantWatch watch(500ms);
+  EXPECT_EQ(watch.Note(false, "nobody listens", "/run/wpa_supplicant/wlan1", start),
+            "cannot reach wpa_supplicant at /run/wpa_supplicant/wlan1: nobody listens; the card reads as not ready, "
+            "trying again every 500 ms");
+  EXPECT_EQ(watch.Note(false, "nobody listens", "/troot/run/wpa-wlan1/wlan1", start + 1s),
+            "cannot reach wpa_supplicant at /troot/run/wpa-wlan1/wlan1: nobody listens; the card reads as not ready, "
+            "trying again every 500 ms")
+      << "another socket, the same reason: said again";
+  EXPECT_EQ(watch.Note(true, "", "/troot/run/wpa-wlan1/wlan1", start + 2s),
+            "wpa_supplicant at /troot/run/wpa-wlan1/wlan1 answers; the card is ready");
 }
 
 }  // namespace

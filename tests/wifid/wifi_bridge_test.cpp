@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "dot1x/certificates.h"
 #include "driver/oid_catalog.h"
@@ -18,6 +19,7 @@
 #include "simcard/card_harness.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
+#include "wifid/fake_system.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -53,20 +55,7 @@ class FakeWpa final : public WpaControl {
   std::vector<std::string> commands;
 };
 
-class FakeSystem final : public SystemInterface {
- public:
-  std::optional<Mac> Address() override { return Mac{0x02, 0, 0, 0, 0, 0x01}; }
-  InterfaceCounters Counters() override { return counters; }
-  std::optional<RadioSwitches> Radio() override { return radio; }
-  bool SetSoftBlocked(bool blocked) override {
-    radio.softBlocked = blocked;
-    return true;
-  }
-  std::uint16_t DriverVersion() override { return 0x0601; }
-
-  InterfaceCounters counters;
-  RadioSwitches radio;
-};
+using testing::FakeSystem;
 
 constexpr const char* kConnected =
     "bssid=02:00:00:00:01:00\nfreq=2437\nssid=Office\\x01\nid=0\nmode=station\nwpa_state=COMPLETED\n";
@@ -471,6 +460,23 @@ TEST_F(WifiBridgeTest, ARestartedSupplicantGetsTheNetworkAgain) {
   const auto sent = wpa.Since(from);
   EXPECT_NE(std::find(sent.begin(), sent.end(), "SET_NETWORK 1 ssid 4c6f626279"), sent.end());
   EXPECT_EQ(sent.back(), "SELECT_NETWORK 1");
+}
+
+// A set waiting for the bridge's own supplicant after a hand-over takes
+// only a refresh begun after it started waiting, and ends with it.
+TEST_F(WifiBridgeTest, AWaitForTheSupplicantEndsWithARefreshBegunAfterIt) {
+  bridge.Refresh();
+  const std::uint64_t before = bridge.RefreshesBegun();
+  const auto already = std::chrono::steady_clock::now();
+  EXPECT_FALSE(bridge.WaitUntilReachable(before, already)) << "the view from before does not count";
+  std::thread refresher([&] { bridge.Refresh(); });
+  EXPECT_TRUE(bridge.WaitUntilReachable(before, std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  refresher.join();
+  bridge.SupplicantLost("wpa_supplicant exited");
+  EXPECT_FALSE(bridge.WaitUntilReachable(0, std::chrono::steady_clock::now())) << "lost: not reachable";
+  const std::size_t from = wpa.commands.size();
+  EXPECT_EQ(Query(OID_GEN_MEDIA_CONNECT_STATUS), U32(kMediaDisconnected)) << "the next query asks again";
+  EXPECT_TRUE(Sent(from, "STATUS"));
 }
 
 TEST_F(WifiBridgeTest, RadioSwitchGoesThroughRfkill) {

@@ -30,6 +30,21 @@ TEST(WpaControl, OneCommandOneReplyOverTheDatagramSocket) {
   EXPECT_EQ(fake.Received(), (std::vector<std::string>{"PING", "STATUS"}));
 }
 
+TEST(WpaControl, ASupplicantStartedAgainIsReachedByTheNextRequest) {
+  tessaly::testing::TestRoot root;
+  const std::string path = (root / "wlan0").string();
+  WpaControlSocket client(path, root.path().string());
+  {
+    testing::FakeWpaSocket first(path);
+    first.Answer("PING", "PONG\n");
+    ASSERT_EQ(client.Request("PING"), "PONG\n");
+  }
+  testing::FakeWpaSocket second(path);
+  second.Answer("PING", "PONG\n");
+  EXPECT_EQ(client.Request("PING"), "PONG\n") << "not a failure left over from the one that went away";
+  EXPECT_EQ(second.Received(), (std::vector<std::string>{"PING"}));
+}
+
 TEST(WpaControl, NoSupplicantOrNoReplyIsNoAnswer) {
   tessaly::testing::TestRoot root;
   WpaControlSocket nobody((root / "absent").string(), root.path().string());
