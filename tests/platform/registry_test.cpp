@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <latch>
 #include <optional>
@@ -303,6 +304,75 @@ TEST_F(RegistryTest, TwoConnectionsSeeEachOthersWrites) {
   EXPECT_EQ(reg_->GetText(HKLM, "Shared", "CurProfile"), "Office");
   ASSERT_TRUE(reg_->DeleteKeyTree(HKLM, "Shared"));
   EXPECT_FALSE(other->KeyExists(HKLM, "Shared"));
+}
+
+// A connection answers repeated reads from memory while the store is
+// unchanged; every write, by itself or by another connection, must show in
+// its next reads.
+TEST(RegistryReadsTest, RepeatedReadsFollowEveryWriteOfEitherConnection) {
+  struct Seen {
+    bool keyExists;
+    std::optional<std::string> state;
+    bool laterExists;
+    bool operator==(const Seen&) const = default;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(Registry&)> write;
+    Seen after;
+  };
+  const std::vector<RegValue> current = {RegValue::Text("State", "old")};
+  const Case cases[] = {
+      {"SetValue", [](Registry& r) { return r.SetText(HKLM, "WATCHED\\key", "STATE", "new"); }, {true, "new", false}},
+      {"DeleteValue", [](Registry& r) { return r.DeleteValue(HKLM, "Watched\\Key", "state"); }, {true, {}, false}},
+      {"DeleteKeyTree", [](Registry& r) { return r.DeleteKeyTree(HKLM, "Watched"); }, {false, {}, false}},
+      {"CreateKey", [](Registry& r) { return r.CreateKey(HKLM, "watched\\later"); }, {true, "old", true}},
+      {"WriteValues",
+       [](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "many")};
+         return r.WriteValues(HKLM, "Watched\\Key", values);
+       },
+       {true, "many", false}},
+      {"CopyValues",
+       [](Registry& r) { return r.CopyValues(HKLM, "Source", HKLM, "Watched\\Key"); },
+       {true, "copied", false}},
+      {"WriteKey",
+       [](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "written")};
+         return r.WriteKey(HKLM, "Watched\\Later", values, KeyCreation::kCreateNew) == KeyWriteResult::kWritten;
+       },
+       {true, "old", true}},
+      {"ReplaceValuesIfUnchanged",
+       [&current](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "replaced")};
+         return r.ReplaceValuesIfUnchanged(HKLM, "Watched\\Key", current, values) == KeyWriteResult::kWritten;
+       },
+       {true, "replaced", false}},
+  };
+  for (const bool sameConnection : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (sameConnection ? " by the reader" : " by another connection"));
+      testing::TestRoot root;
+      auto reader = OpenSystemRegistry();
+      auto other = OpenSystemRegistry();
+      ASSERT_TRUE(reader && other);
+      ASSERT_TRUE(reader->CreateKey(HKLM, "Watched\\Key"));
+      ASSERT_TRUE(reader->WriteValues(HKLM, "Watched\\Key", current));
+      ASSERT_TRUE(reader->CreateKey(HKLM, "Source"));
+      ASSERT_TRUE(reader->SetText(HKLM, "Source", "State", "copied"));
+      const auto look = [&reader] {
+        return Seen{reader->KeyExists(HKLM, "Watched\\Key"), reader->GetText(HKLM, "Watched\\Key", "State"),
+                    reader->KeyExists(HKLM, "Watched\\Later")};
+      };
+      // Twice, so the second answers come from what the first read.
+      ASSERT_EQ(look(), (Seen{true, "old", false}));
+      ASSERT_EQ(look(), (Seen{true, "old", false}));
+
+      ASSERT_TRUE(c.write(sameConnection ? *reader : *other));
+      EXPECT_EQ(look(), c.after);
+      EXPECT_EQ(look(), c.after);
+    }
+  }
 }
 
 TEST(RegistryOpenTest, GarbageFileIsNotARegistry) {
