@@ -263,7 +263,7 @@ class SqliteRegistry final : public Registry {
   }
 
   bool KeyExists(RegRoot root, std::string_view path) override {
-    const bool cacheUsable = cache_.Revalidate(DataVersion());
+    const bool cacheUsable = ReadsRemembered();
     if (cacheUsable) {
       if (const std::optional<bool> known = cache_.KeyExists(root, path)) return *known;
     }
@@ -311,7 +311,7 @@ class SqliteRegistry final : public Registry {
   }
 
   std::optional<RegValue> GetValue(RegRoot root, std::string_view path, std::string_view name) override {
-    const bool cacheUsable = cache_.Revalidate(DataVersion());
+    const bool cacheUsable = ReadsRemembered();
     if (cacheUsable) {
       if (auto known = cache_.Value(root, path, name)) return std::move(*known);
     }
@@ -411,6 +411,12 @@ class SqliteRegistry final : public Registry {
     return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
   }
 
+  void BeginReadBatch() override { ++batchDepth_; }
+  void EndReadBatch() override {
+    if (batchDepth_ == 0) return;  // a store opened within a batch never began it
+    if (--batchDepth_ == 0) batchAskedAt_.reset();
+  }
+
  private:
   // Begin on construction, roll back on destruction unless committed.
   class Transaction {
@@ -421,7 +427,7 @@ class SqliteRegistry final : public Registry {
     }
     ~Transaction() {
       // This connection's own commits leave the data version as it was.
-      if (write_) owner_.cache_.Forget();
+      if (write_) owner_.ForgetReads();
       if (!open_) return;
       StmtUse use(owner_.Prepared(Stmt::Rollback));
       if (use.ok()) use.Step();
@@ -458,6 +464,22 @@ class SqliteRegistry final : public Registry {
       slot.reset(stmt);
     }
     return slot.get();
+  }
+
+  // Whether what this connection read before may answer: the store is asked
+  // for its data version, unless this batch asked a moment ago.
+  bool ReadsRemembered() {
+    const auto now = std::chrono::steady_clock::now();
+    if (batchDepth_ > 0 && batchAskedAt_ && now - *batchAskedAt_ < kReadBatchTrust) return true;
+    const bool usable = cache_.Revalidate(DataVersion());
+    batchAskedAt_.reset();
+    if (usable && batchDepth_ > 0) batchAskedAt_ = now;
+    return usable;
+  }
+
+  void ForgetReads() {
+    cache_.Forget();
+    batchAskedAt_.reset();
   }
 
   // Moves when another connection commits; nullopt when it cannot be read.
@@ -533,6 +555,8 @@ class SqliteRegistry final : public Registry {
   DbHandle db_;
   std::unique_ptr<sqlite3_stmt, StmtFinalizer> statements_[static_cast<std::size_t>(Stmt::Count)];
   RegistryReadCache cache_;
+  int batchDepth_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> batchAskedAt_;
 };
 
 bool Exec(sqlite3* db, const char* sql) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/data_protection.h"
+#include "platform/split_registry.h"
 #include "platform/system_root.h"
 #include "support/test_root.h"
 
@@ -371,6 +372,50 @@ TEST(RegistryReadsTest, RepeatedReadsFollowEveryWriteOfEitherConnection) {
       ASSERT_TRUE(c.write(sameConnection ? *reader : *other));
       EXPECT_EQ(look(), c.after);
       EXPECT_EQ(look(), c.after);
+    }
+  }
+}
+
+// A batch asks the store once; it still sees its own writes at once, and
+// once it ends, the next read sees what another connection committed.
+TEST(RegistryReadsTest, ABatchSeesItsOwnWritesAndAfterItEveryCommit) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Registry>(const testing::TestRoot&)> open;
+  };
+  const Case cases[] = {
+      {"one file", [](const testing::TestRoot& r) { return OpenRegistry(r / "registry.db"); }},
+      {"split", [](const testing::TestRoot& r) { return OpenSplitRegistry(r / "machine.db", 0600, r / "user.db"); }},
+  };
+  for (const Case& c : cases) {
+    for (const RegRoot root : {HKLM, HKCU}) {
+      SCOPED_TRACE(std::string(c.name) + (root == HKLM ? " HKLM" : " HKCU"));
+      testing::TestRoot files;
+      auto reader = c.open(files);
+      auto other = c.open(files);
+      ASSERT_TRUE(reader && other);
+      ASSERT_TRUE(other->CreateKey(root, "Batch"));
+      ASSERT_TRUE(other->SetText(root, "Batch", "State", "old"));
+      {
+        // In the split registry the user's store opens within the batch.
+        const RegistryReadBatch batch(*reader);
+        {
+          const RegistryReadBatch nested(*reader);
+          EXPECT_EQ(reader->GetText(root, "Batch", "State"), "old");
+        }
+        ASSERT_TRUE(reader->SetText(root, "Batch", "State", "mine"));
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "mine");
+        ASSERT_TRUE(other->SetText(root, "Batch", "State", "theirs"));
+        reader->GetText(root, "Batch", "State");  // either answer is right here
+      }
+      EXPECT_EQ(reader->GetText(root, "Batch", "State"), "theirs");
+      ASSERT_TRUE(other->DeleteKeyTree(root, "Batch"));
+      EXPECT_FALSE(reader->KeyExists(root, "Batch"));
+
+      // An end without a beginning leaves reads asking every time.
+      reader->EndReadBatch();
+      ASSERT_TRUE(other->CreateKey(root, "Batch"));
+      EXPECT_TRUE(reader->KeyExists(root, "Batch"));
     }
   }
 }
