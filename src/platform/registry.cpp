@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/folder_change_watch.h"
 #include "platform/machine_state.h"
 #include "platform/registry_read_cache.h"
 #include "platform/split_registry.h"
@@ -411,7 +412,10 @@ class SqliteRegistry final : public Registry {
     return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
   }
 
-  void BeginReadBatch() override { ++batchDepth_; }
+  void BeginReadBatch() override {
+    ++batchDepth_;
+    if (!watch_) StartWatch();
+  }
   void EndReadBatch() override {
     if (batchDepth_ == 0) return;  // a store opened within a batch never began it
     if (--batchDepth_ == 0) batchAskedAt_.reset();
@@ -467,11 +471,15 @@ class SqliteRegistry final : public Registry {
   }
 
   // Whether what this connection read before may answer: the store is asked
-  // for its data version, unless this batch asked a moment ago.
+  // for its data version, unless this batch asked a moment ago or, in a
+  // batch, nothing in the database's folder was written since it last asked.
   bool ReadsRemembered() {
     const auto now = std::chrono::steady_clock::now();
     if (batchDepth_ > 0 && batchAskedAt_ && now - *batchAskedAt_ < kReadBatchTrust) return true;
-    const bool usable = cache_.Revalidate(DataVersion());
+    // The events are taken before the version is read, so a commit in
+    // between leaves one for next time.
+    const bool quiet = batchDepth_ > 0 && watch_ && !watch_->ChangedSinceLastAsked();
+    const bool usable = (quiet && cache_.HasVersion()) || cache_.Revalidate(DataVersion());
     batchAskedAt_.reset();
     if (usable && batchDepth_ > 0) batchAskedAt_ = now;
     return usable;
@@ -480,6 +488,15 @@ class SqliteRegistry final : public Registry {
   void ForgetReads() {
     cache_.Forget();
     batchAskedAt_.reset();
+  }
+
+  // Only batches use the watch, so only a polling program holds one. What
+  // was read before it began is not vouched for by it.
+  void StartWatch() {
+    const char* file = sqlite3_db_filename(db_.get(), "main");
+    if (!file || *file == '\0') return;
+    watch_.emplace(std::filesystem::path(file).parent_path());
+    ForgetReads();
   }
 
   // Moves when another connection commits; nullopt when it cannot be read.
@@ -555,6 +572,7 @@ class SqliteRegistry final : public Registry {
   DbHandle db_;
   std::unique_ptr<sqlite3_stmt, StmtFinalizer> statements_[static_cast<std::size_t>(Stmt::Count)];
   RegistryReadCache cache_;
+  std::optional<FolderChangeWatch> watch_;
   int batchDepth_ = 0;
   std::optional<std::chrono::steady_clock::time_point> batchAskedAt_;
 };

@@ -25,6 +25,8 @@ class RegistryReadCache {
   // forgets everything and answers false.
   bool Revalidate(std::optional<std::int64_t> version);
   void Forget();
+  // Whether the entries belong to a version at all (not after Forget).
+  bool HasVersion() const { return version_.has_value(); }
 
   // nullopt: not known. Otherwise whether the key exists.
   std::optional<bool> KeyExists(RegRoot root, std::string_view path) const;

@@ -408,7 +408,16 @@ TEST(RegistryReadsTest, ABatchSeesItsOwnWritesAndAfterItEveryCommit) {
         ASSERT_TRUE(other->SetText(root, "Batch", "State", "theirs"));
         reader->GetText(root, "Batch", "State");  // either answer is right here
       }
-      EXPECT_EQ(reader->GetText(root, "Batch", "State"), "theirs");
+      for (int tick = 0; tick < 3; ++tick) {  // the next batches, as the poll's next ticks
+        const RegistryReadBatch batch(*reader);
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "theirs") << tick;
+      }
+      ASSERT_TRUE(other->SetText(root, "Batch", "State", "later"));
+      {
+        const RegistryReadBatch batch(*reader);
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "later");
+      }
+      EXPECT_EQ(reader->GetText(root, "Batch", "State"), "later");
       ASSERT_TRUE(other->DeleteKeyTree(root, "Batch"));
       EXPECT_FALSE(reader->KeyExists(root, "Batch"));
 
