@@ -8,11 +8,11 @@
 // everything after a write of its own, which does not move it. Names are kept
 // with ASCII letters folded, as the store compares them.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "platform/registry.h"
 
@@ -43,13 +43,15 @@ class RegistryReadCache {
   // tray reads a handful.
   static constexpr std::size_t kMaxEntries = 256;
 
-  using KeyId = std::tuple<RegRoot, std::string>;
-  using ValueId = std::tuple<RegRoot, std::string, std::string>;
+  // The root, the folded path and the folded name in one string, built in
+  // a buffer kept between lookups: a poll's lookups allocate nothing.
+  const std::string& IdOf(RegRoot root, std::string_view path, std::string_view name) const;
   void MakeRoom();
 
   std::optional<std::int64_t> version_;
-  std::map<KeyId, bool> keys_;
-  std::map<ValueId, std::optional<RegValue>> values_;
+  std::map<std::string, bool, std::less<>> keys_;
+  std::map<std::string, std::optional<RegValue>, std::less<>> values_;
+  mutable std::string id_;
 };
 
 }  // namespace tessaly::platform
