@@ -82,9 +82,11 @@ class Registry {
 
   // Reads made together, as by one tick of a poll. Outside a batch every read
   // asks the store whether another connection has committed since this one
-  // last read; within one only the first read asks (again after a write of
-  // this connection, or once kReadBatchTrust has passed), and the others may
-  // be answered from memory. Batches nest. See RegistryReadBatch.
+  // last read, and is answered from memory when none has; within one only
+  // the first read asks (again after a write of this connection, or once
+  // kReadBatchTrust has passed), and not even that while nothing in the
+  // database's folder was written since the last batch. Batches nest. See
+  // RegistryReadBatch.
   virtual void BeginReadBatch() {}
   virtual void EndReadBatch() {}
 

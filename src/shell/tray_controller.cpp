@@ -382,8 +382,8 @@ void TrayController::OnTimer(int timerId) {
     if (timerId == kScanFetchTimer) scanFetchMissed_ = true;
     return;
   }
-  // The tick reads the same few values several times; the store is asked
-  // once whether anything changed.
+  // The tick reads the same few values several times; the store is asked at
+  // most once whether anything changed.
   const platform::RegistryReadBatch readBatch(registry_);
   if (timerId == kScanFetchTimer || scanFetchMissed_) {
     scanFetchMissed_ = false;
