@@ -2,6 +2,7 @@
 // transaction, and read back.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,5 +79,34 @@ void BM_GetValue44(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetValue44)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The tray's poll: a few values of one deep key, read in one batch per tick
+// while nothing changes. Argument 1: another connection commits before
+// every tick, so each batch must ask the store again.
+void BM_PollTickReads(benchmark::State& state) {
+  TestRoot root;
+  const auto reg = RegistryHoldingValues(root, FortyFourValues());
+  const auto other = tessaly::platform::OpenRegistry(root / "registry.db");
+  if (!reg || !other) {
+    state.SkipWithError("no registry");
+    return;
+  }
+  const bool othersCommit = state.range(0) != 0;
+  std::uint32_t tick = 0;
+  for (auto _ : state) {
+    if (othersCommit) {
+      state.PauseTiming();
+      other->SetDword(RegRoot::LocalMachine, kKey, "Tick", ++tick);
+      state.ResumeTiming();
+    }
+    const tessaly::platform::RegistryReadBatch batch(*reg);
+    for (const char* name : {"Value1", "Value2", "Value1", "Tick"}) {
+      auto read = reg->GetValue(RegRoot::LocalMachine, kKey, name);
+      benchmark::DoNotOptimize(read);
+    }
+    benchmark::DoNotOptimize(reg->KeyExists(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\WZCSVC"));
+  }
+}
+BENCHMARK(BM_PollTickReads)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

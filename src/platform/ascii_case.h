@@ -6,7 +6,10 @@
 
 namespace tessaly::platform {
 
-char FoldAsciiCase(char c);
+// Inline: registry reads fold whole key paths with it.
+inline char FoldAsciiCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Negative, zero or positive, as a before, equal to or after b.
 int CompareIgnoringCase(std::string_view a, std::string_view b);

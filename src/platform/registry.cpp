@@ -8,7 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/folder_change_watch.h"
 #include "platform/machine_state.h"
+#include "platform/registry_read_cache.h"
 #include "platform/split_registry.h"
 #include "platform/system_root.h"
 #include "platform/unique_fd.h"
@@ -205,6 +207,7 @@ enum class Stmt {
   GetValue,
   UpsertValue,
   DeleteValue,
+  DataVersion,
   Count
 };
 
@@ -242,6 +245,8 @@ const char* StmtSql(Stmt stmt) {
              "ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data";
     case Stmt::DeleteValue:
       return "DELETE FROM reg_values WHERE key_id = ?1 AND name = ?2";
+    case Stmt::DataVersion:
+      return "PRAGMA data_version";
     case Stmt::Count:
       break;
   }
@@ -259,8 +264,16 @@ class SqliteRegistry final : public Registry {
   }
 
   bool KeyExists(RegRoot root, std::string_view path) override {
+    const bool cacheUsable = ReadsRemembered();
+    if (cacheUsable) {
+      if (const std::optional<bool> known = cache_.KeyExists(root, path)) return *known;
+    }
     Transaction tx(*this, false);
-    return tx.ok() && Resolve(root, path, false) != kNoKey;
+    if (!tx.ok()) return false;
+    const std::optional<std::int64_t> key = ResolveOrFail(root, path, false);
+    if (!key) return false;
+    if (cacheUsable) cache_.RememberKey(root, path, *key != kNoKey);
+    return *key != kNoKey;
   }
 
   bool DeleteKeyTree(RegRoot root, std::string_view path) override {
@@ -299,14 +312,27 @@ class SqliteRegistry final : public Registry {
   }
 
   std::optional<RegValue> GetValue(RegRoot root, std::string_view path, std::string_view name) override {
+    const bool cacheUsable = ReadsRemembered();
+    if (cacheUsable) {
+      if (auto known = cache_.Value(root, path, name)) return std::move(*known);
+    }
     Transaction tx(*this, false);
     if (!tx.ok()) return std::nullopt;
-    const std::int64_t key = Resolve(root, path, false);
-    if (key == kNoKey) return std::nullopt;
-    StmtUse use(Prepared(Stmt::GetValue));
-    if (!use.ok() || !use.BindInt(1, key) || !use.BindText(2, name)) return std::nullopt;
-    if (use.Step() != SQLITE_ROW) return std::nullopt;
-    return RowValue(use);
+    const std::optional<std::int64_t> key = ResolveOrFail(root, path, false);
+    if (!key) return std::nullopt;
+    std::optional<RegValue> value;
+    if (*key != kNoKey) {
+      StmtUse use(Prepared(Stmt::GetValue));
+      if (!use.ok() || !use.BindInt(1, *key) || !use.BindText(2, name)) return std::nullopt;
+      const int rc = use.Step();
+      if (rc == SQLITE_ROW) {
+        value = RowValue(use);
+      } else if (rc != SQLITE_DONE) {
+        return std::nullopt;  // a failed read is not remembered as a missing value
+      }
+    }
+    if (cacheUsable) cache_.RememberValue(root, path, name, value);
+    return value;
   }
 
   bool SetValue(RegRoot root, std::string_view path, const RegValue& value) override {
@@ -386,15 +412,26 @@ class SqliteRegistry final : public Registry {
     return tx.Commit() ? KeyWriteResult::kWritten : KeyWriteResult::kFailed;
   }
 
+  void BeginReadBatch() override {
+    ++batchDepth_;
+    if (!watch_) StartWatch();
+  }
+  void EndReadBatch() override {
+    if (batchDepth_ == 0) return;  // a store opened within a batch never began it
+    if (--batchDepth_ == 0) batchAskedAt_.reset();
+  }
+
  private:
   // Begin on construction, roll back on destruction unless committed.
   class Transaction {
    public:
-    Transaction(SqliteRegistry& owner, bool write) : owner_(owner) {
+    Transaction(SqliteRegistry& owner, bool write) : owner_(owner), write_(write) {
       StmtUse use(owner_.Prepared(write ? Stmt::BeginImmediate : Stmt::Begin));
       open_ = use.ok() && use.Step() == SQLITE_DONE;
     }
     ~Transaction() {
+      // This connection's own commits leave the data version as it was.
+      if (write_) owner_.ForgetReads();
       if (!open_) return;
       StmtUse use(owner_.Prepared(Stmt::Rollback));
       if (use.ok()) use.Step();
@@ -416,6 +453,7 @@ class SqliteRegistry final : public Registry {
 
    private:
     SqliteRegistry& owner_;
+    bool write_;
     bool open_ = false;
   };
 
@@ -432,9 +470,50 @@ class SqliteRegistry final : public Registry {
     return slot.get();
   }
 
+  // Whether what this connection read before may answer: the store is asked
+  // for its data version, unless this batch asked a moment ago or, in a
+  // batch, nothing in the database's folder was written since it last asked.
+  bool ReadsRemembered() {
+    const auto now = std::chrono::steady_clock::now();
+    if (batchDepth_ > 0 && batchAskedAt_ && now - *batchAskedAt_ < kReadBatchTrust) return true;
+    // The events are taken before the version is read, so a commit in
+    // between leaves one for next time.
+    const bool quiet = batchDepth_ > 0 && watch_ && !watch_->ChangedSinceLastAsked();
+    const bool usable = (quiet && cache_.HasVersion()) || cache_.Revalidate(DataVersion());
+    batchAskedAt_.reset();
+    if (usable && batchDepth_ > 0) batchAskedAt_ = now;
+    return usable;
+  }
+
+  void ForgetReads() {
+    cache_.Forget();
+    batchAskedAt_.reset();
+  }
+
+  // Only batches use the watch, so only a polling program holds one. What
+  // was read before it began is not vouched for by it.
+  void StartWatch() {
+    const char* file = sqlite3_db_filename(db_.get(), "main");
+    if (!file || *file == '\0') return;
+    watch_.emplace(std::filesystem::path(file).parent_path());
+    ForgetReads();
+  }
+
+  // Moves when another connection commits; nullopt when it cannot be read.
+  std::optional<std::int64_t> DataVersion() {
+    StmtUse use(Prepared(Stmt::DataVersion));
+    if (!use.ok() || use.Step() != SQLITE_ROW) return std::nullopt;
+    return use.ColumnInt(0);
+  }
+
   // The id of the key at path, creating missing keys when asked; kNoKey when
   // the path is malformed, the key is missing or the store fails.
   std::int64_t Resolve(RegRoot root, std::string_view path, bool create) {
+    return ResolveOrFail(root, path, create).value_or(kNoKey);
+  }
+
+  // The same, telling a failing store (nullopt) from a missing key (kNoKey).
+  std::optional<std::int64_t> ResolveOrFail(RegRoot root, std::string_view path, bool create) {
     auto names = SplitPath(path);
     if (!names) return kNoKey;
     std::int64_t key = RootKeyId(root);
@@ -442,19 +521,19 @@ class SqliteRegistry final : public Registry {
       std::int64_t child = kNoKey;
       {
         StmtUse find(Prepared(Stmt::FindKey));
-        if (!find.ok() || !find.BindInt(1, key) || !find.BindText(2, name)) return kNoKey;
+        if (!find.ok() || !find.BindInt(1, key) || !find.BindText(2, name)) return std::nullopt;
         const int rc = find.Step();
         if (rc == SQLITE_ROW) {
           child = find.ColumnInt(0);
         } else if (rc != SQLITE_DONE) {
-          return kNoKey;
+          return std::nullopt;
         }
       }
       if (child == kNoKey) {
         if (!create) return kNoKey;
         StmtUse insert(Prepared(Stmt::InsertKey));
         if (!insert.ok() || !insert.BindInt(1, key) || !insert.BindText(2, name) || insert.Step() != SQLITE_DONE) {
-          return kNoKey;
+          return std::nullopt;
         }
         child = sqlite3_last_insert_rowid(db_.get());
       }
@@ -492,6 +571,10 @@ class SqliteRegistry final : public Registry {
   // Declared before the statements so that they are finalized first.
   DbHandle db_;
   std::unique_ptr<sqlite3_stmt, StmtFinalizer> statements_[static_cast<std::size_t>(Stmt::Count)];
+  RegistryReadCache cache_;
+  std::optional<FolderChangeWatch> watch_;
+  int batchDepth_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> batchAskedAt_;
 };
 
 bool Exec(sqlite3* db, const char* sql) {

@@ -9,6 +9,7 @@
 // the root itself. No exceptions: failures are reported through results.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -79,11 +80,37 @@ class Registry {
                                                   std::span<const RegValue> expected,
                                                   std::span<const RegValue> values) = 0;
 
+  // Reads made together, as by one tick of a poll. Outside a batch every read
+  // asks the store whether another connection has committed since this one
+  // last read, and is answered from memory when none has; within one only
+  // the first read asks (again after a write of this connection, or once
+  // kReadBatchTrust has passed), and not even that while nothing in the
+  // database's folder was written since the last batch. Batches nest. See
+  // RegistryReadBatch.
+  virtual void BeginReadBatch() {}
+  virtual void EndReadBatch() {}
+
   // Conveniences over GetValue/SetValue.
   std::optional<std::string> GetText(RegRoot root, std::string_view path, std::string_view name);
   std::optional<std::uint32_t> GetDword(RegRoot root, std::string_view path, std::string_view name);
   bool SetText(RegRoot root, std::string_view path, std::string_view name, std::string_view text);
   bool SetDword(RegRoot root, std::string_view path, std::string_view name, std::uint32_t value);
+};
+
+// How long a batch trusts its one question to the store: a modal window
+// opened within the batch must not keep the answer for good.
+inline constexpr std::chrono::milliseconds kReadBatchTrust{100};
+
+// A read batch for as long as a scope lasts.
+class RegistryReadBatch {
+ public:
+  explicit RegistryReadBatch(Registry& registry) : registry_(registry) { registry_.BeginReadBatch(); }
+  ~RegistryReadBatch() { registry_.EndReadBatch(); }
+  RegistryReadBatch(const RegistryReadBatch&) = delete;
+  RegistryReadBatch& operator=(const RegistryReadBatch&) = delete;
+
+ private:
+  Registry& registry_;
 };
 
 // Opens (creating when needed) the registry database. nullptr when the file

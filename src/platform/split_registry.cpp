@@ -66,6 +66,15 @@ class SplitRegistry final : public Registry {
     return store ? store->ReplaceValuesIfUnchanged(root, path, expected, values) : KeyWriteResult::kFailed;
   }
 
+  void BeginReadBatch() override {
+    machine_->BeginReadBatch();
+    if (user_) user_->BeginReadBatch();
+  }
+  void EndReadBatch() override {
+    machine_->EndReadBatch();
+    if (user_) user_->EndReadBatch();
+  }
+
  private:
   Registry* For(RegRoot root) {
     if (root == RegRoot::LocalMachine) return machine_.get();

@@ -382,6 +382,9 @@ void TrayController::OnTimer(int timerId) {
     if (timerId == kScanFetchTimer) scanFetchMissed_ = true;
     return;
   }
+  // The tick reads the same few values several times; the store is asked at
+  // most once whether anything changed.
+  const platform::RegistryReadBatch readBatch(registry_);
   if (timerId == kScanFetchTimer || scanFetchMissed_) {
     scanFetchMissed_ = false;
     queue_.RunCommandQueue();

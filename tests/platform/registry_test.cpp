@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <latch>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/data_protection.h"
+#include "platform/split_registry.h"
 #include "platform/system_root.h"
 #include "support/test_root.h"
 
@@ -303,6 +305,128 @@ TEST_F(RegistryTest, TwoConnectionsSeeEachOthersWrites) {
   EXPECT_EQ(reg_->GetText(HKLM, "Shared", "CurProfile"), "Office");
   ASSERT_TRUE(reg_->DeleteKeyTree(HKLM, "Shared"));
   EXPECT_FALSE(other->KeyExists(HKLM, "Shared"));
+}
+
+// A connection answers repeated reads from memory while the store is
+// unchanged; every write, by itself or by another connection, must show in
+// its next reads.
+TEST(RegistryReadsTest, RepeatedReadsFollowEveryWriteOfEitherConnection) {
+  struct Seen {
+    bool keyExists;
+    std::optional<std::string> state;
+    bool laterExists;
+    bool operator==(const Seen&) const = default;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(Registry&)> write;
+    Seen after;
+  };
+  const std::vector<RegValue> current = {RegValue::Text("State", "old")};
+  const Case cases[] = {
+      {"SetValue", [](Registry& r) { return r.SetText(HKLM, "WATCHED\\key", "STATE", "new"); }, {true, "new", false}},
+      {"DeleteValue", [](Registry& r) { return r.DeleteValue(HKLM, "Watched\\Key", "state"); }, {true, {}, false}},
+      {"DeleteKeyTree", [](Registry& r) { return r.DeleteKeyTree(HKLM, "Watched"); }, {false, {}, false}},
+      {"CreateKey", [](Registry& r) { return r.CreateKey(HKLM, "watched\\later"); }, {true, "old", true}},
+      {"WriteValues",
+       [](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "many")};
+         return r.WriteValues(HKLM, "Watched\\Key", values);
+       },
+       {true, "many", false}},
+      {"CopyValues",
+       [](Registry& r) { return r.CopyValues(HKLM, "Source", HKLM, "Watched\\Key"); },
+       {true, "copied", false}},
+      {"WriteKey",
+       [](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "written")};
+         return r.WriteKey(HKLM, "Watched\\Later", values, KeyCreation::kCreateNew) == KeyWriteResult::kWritten;
+       },
+       {true, "old", true}},
+      {"ReplaceValuesIfUnchanged",
+       [&current](Registry& r) {
+         const RegValue values[] = {RegValue::Text("State", "replaced")};
+         return r.ReplaceValuesIfUnchanged(HKLM, "Watched\\Key", current, values) == KeyWriteResult::kWritten;
+       },
+       {true, "replaced", false}},
+  };
+  for (const bool sameConnection : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (sameConnection ? " by the reader" : " by another connection"));
+      testing::TestRoot root;
+      auto reader = OpenSystemRegistry();
+      auto other = OpenSystemRegistry();
+      ASSERT_TRUE(reader && other);
+      ASSERT_TRUE(reader->CreateKey(HKLM, "Watched\\Key"));
+      ASSERT_TRUE(reader->WriteValues(HKLM, "Watched\\Key", current));
+      ASSERT_TRUE(reader->CreateKey(HKLM, "Source"));
+      ASSERT_TRUE(reader->SetText(HKLM, "Source", "State", "copied"));
+      const auto look = [&reader] {
+        return Seen{reader->KeyExists(HKLM, "Watched\\Key"), reader->GetText(HKLM, "Watched\\Key", "State"),
+                    reader->KeyExists(HKLM, "Watched\\Later")};
+      };
+      // Twice, so the second answers come from what the first read.
+      ASSERT_EQ(look(), (Seen{true, "old", false}));
+      ASSERT_EQ(look(), (Seen{true, "old", false}));
+
+      ASSERT_TRUE(c.write(sameConnection ? *reader : *other));
+      EXPECT_EQ(look(), c.after);
+      EXPECT_EQ(look(), c.after);
+    }
+  }
+}
+
+// A batch asks the store once; it still sees its own writes at once, and
+// once it ends, the next read sees what another connection committed.
+TEST(RegistryReadsTest, ABatchSeesItsOwnWritesAndAfterItEveryCommit) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Registry>(const testing::TestRoot&)> open;
+  };
+  const Case cases[] = {
+      {"one file", [](const testing::TestRoot& r) { return OpenRegistry(r / "registry.db"); }},
+      {"split", [](const testing::TestRoot& r) { return OpenSplitRegistry(r / "machine.db", 0600, r / "user.db"); }},
+  };
+  for (const Case& c : cases) {
+    for (const RegRoot root : {HKLM, HKCU}) {
+      SCOPED_TRACE(std::string(c.name) + (root == HKLM ? " HKLM" : " HKCU"));
+      testing::TestRoot files;
+      auto reader = c.open(files);
+      auto other = c.open(files);
+      ASSERT_TRUE(reader && other);
+      ASSERT_TRUE(other->CreateKey(root, "Batch"));
+      ASSERT_TRUE(other->SetText(root, "Batch", "State", "old"));
+      {
+        // In the split registry the user's store opens within the batch.
+        const RegistryReadBatch batch(*reader);
+        {
+          const RegistryReadBatch nested(*reader);
+          EXPECT_EQ(reader->GetText(root, "Batch", "State"), "old");
+        }
+        ASSERT_TRUE(reader->SetText(root, "Batch", "State", "mine"));
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "mine");
+        ASSERT_TRUE(other->SetText(root, "Batch", "State", "theirs"));
+        reader->GetText(root, "Batch", "State");  // either answer is right here
+      }
+      for (int tick = 0; tick < 3; ++tick) {  // the next batches, as the poll's next ticks
+        const RegistryReadBatch batch(*reader);
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "theirs") << tick;
+      }
+      ASSERT_TRUE(other->SetText(root, "Batch", "State", "later"));
+      {
+        const RegistryReadBatch batch(*reader);
+        EXPECT_EQ(reader->GetText(root, "Batch", "State"), "later");
+      }
+      EXPECT_EQ(reader->GetText(root, "Batch", "State"), "later");
+      ASSERT_TRUE(other->DeleteKeyTree(root, "Batch"));
+      EXPECT_FALSE(reader->KeyExists(root, "Batch"));
+
+      // An end without a beginning leaves reads asking every time.
+      reader->EndReadBatch();
+      ASSERT_TRUE(other->CreateKey(root, "Batch"));
+      EXPECT_TRUE(reader->KeyExists(root, "Batch"));
+    }
+  }
 }
 
 TEST(RegistryOpenTest, GarbageFileIsNotARegistry) {

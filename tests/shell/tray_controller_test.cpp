@@ -385,6 +385,30 @@ TEST_F(TrayControllerTest, AnotherProgramsActivationIsKeptNotOverwrittenByTheRea
   EXPECT_GT(joinTicks.size(), again);
 }
 
+// The poll's registry reads are answered from memory while nothing changed;
+// what another program commits must reach the very next tick.
+TEST_F(TrayControllerTest, AnotherConnectionsCommitReachesTheNextTick) {
+  Start();
+  Polls(2);
+  ASSERT_NE(state.zeroConfigState, kZeroConfigManagesCard);
+  const std::size_t ours = joinTicks.size();
+  ASSERT_GE(ours, 1u);
+  auto otherProgram = platform::OpenRegistry(root / "registry.db");
+  ASSERT_TRUE(otherProgram);
+
+  ASSERT_TRUE(otherProgram->SetText(RegRoot::LocalMachine, kAdapterKey, CommandQueue::kActivationTokenValue, "cli-1"));
+  Polls(20);  // link down: re-activation ticks 5, 10, 15, 20 pass
+  EXPECT_EQ(joinTicks.size(), ours) << "the tray missed the other program's activation";
+
+  ASSERT_TRUE(otherProgram->CreateKey(RegRoot::LocalMachine, kZeroConfigServiceKey));
+  ASSERT_TRUE(otherProgram->SetDword(RegRoot::LocalMachine, kZeroConfigServiceKey, kZeroConfigStateValue, 4));
+  Polls(1);
+  EXPECT_EQ(state.zeroConfigState, kZeroConfigManagesCard);
+  ASSERT_TRUE(otherProgram->SetDword(RegRoot::LocalMachine, kZeroConfigServiceKey, kZeroConfigStateValue, 1));
+  Polls(1);
+  EXPECT_NE(state.zeroConfigState, kZeroConfigManagesCard);
+}
+
 TEST_F(TrayControllerTest, ReactivationWaitsWhileAnotherProgramSendsItsActivation) {
   Start();
   Polls(2);
