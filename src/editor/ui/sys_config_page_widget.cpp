@@ -1,4 +1,4 @@
-#include "editor/ui/sys_config_page.h"
+#include "editor/ui/sys_config_page_widget.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -69,16 +69,16 @@ QLayout* MakeThresholdRow(int sliderId, int editId, int minimum, int maximum) {
 
 }  // namespace
 
-CSysConfigPage::CSysConfigPage(const driver::CardState& card, resources::Language language, QWidget* parent)
+SysConfigPageWidget::SysConfigPageWidget(const driver::CardState& card, resources::Language language, QWidget* parent)
     : QWidget(parent), card_(card), language_(language) {
   BuildControls();
 }
 
-QString CSysConfigPage::Caption() const {
+QString SysConfigPageWidget::Caption() const {
   return Str(kCaptionString, language_);
 }
 
-void CSysConfigPage::BuildControls() {
+void SysConfigPageWidget::BuildControls() {
   auto* grid = new QGridLayout;
   int row = 0;
   grid->addWidget(MakeLabel(ids::kNameLabel), row, 0);
@@ -151,7 +151,7 @@ void CSysConfigPage::BuildControls() {
   });
 }
 
-void CSysConfigPage::Start(const editor::SysConfigValues& values) {
+void SysConfigPageWidget::Start(const editor::SysConfigValues& values) {
   values_ = values;
   auto* ssid = Find<QComboBox>(*this, ids::kSsid);
   ssid->clear();
@@ -214,7 +214,7 @@ void CSysConfigPage::Start(const editor::SysConfigValues& values) {
                      static_cast<int>(profiles::kFragThresholdMax));
 }
 
-void CSysConfigPage::ShowValues(const editor::SysConfigValues& v) {
+void SysConfigPageWidget::ShowValues(const editor::SysConfigValues& v) {
   Find<QLineEdit>(*this, ids::kName)->setText(QString::fromStdString(v.name));
   Find<QComboBox>(*this, ids::kSsid)->setEditText(QString::fromStdString(v.ssid));
   Find<QRadioButton>(*this, v.powerMode != 0 ? ids::kPsm : ids::kCam)->setChecked(true);
@@ -237,7 +237,7 @@ void CSysConfigPage::ShowValues(const editor::SysConfigValues& v) {
   threshold(ids::kFragSlider, ids::kFragEdit, v.fragThreshold);
 }
 
-editor::SysConfigValues CSysConfigPage::TakeValues() {
+editor::SysConfigValues SysConfigPageWidget::TakeValues() {
   editor::SysConfigValues v = values_;
   v.name = Find<QLineEdit>(*this, ids::kName)->text().toStdString();
   v.ssid = Find<QComboBox>(*this, ids::kSsid)->currentText().toStdString();
@@ -257,7 +257,7 @@ editor::SysConfigValues CSysConfigPage::TakeValues() {
   return v;
 }
 
-void CSysConfigPage::ApplyNetworkTypeRule() {
+void SysConfigPageWidget::ApplyNetworkTypeRule() {
   values_ = TakeValues();
   const bool infrastructure = values_.networkType == kInfrastructurePosition;
   for (int id : {ids::kCam, ids::kPsm, ids::kCamOnAcPower}) Find<QWidget>(*this, id)->setEnabled(infrastructure);
@@ -268,7 +268,8 @@ void CSysConfigPage::ApplyNetworkTypeRule() {
   ShowValues(values_);
 }
 
-void CSysConfigPage::ApplyThresholdRule(bool inForce, ThresholdSliderBar* slider, NumericEditBox* edit, int offValue) {
+void SysConfigPageWidget::ApplyThresholdRule(bool inForce, ThresholdSliderBar* slider, NumericEditBox* edit,
+                                             int offValue) {
   slider->setEnabled(inForce);
   edit->setEnabled(inForce);
   if (inForce) return;

@@ -14,12 +14,12 @@ namespace tessaly::ui {
 
 class SecurityFormWidget;
 
-class CAuthSecuPage final : public SheetPage, public editor::SecurityPage {
+class AuthSecuPageWidget final : public SheetPage, public editor::SecurityPage {
  public:
   // `runner` runs the 802.1X sheet (and its certificate dialog); `prompts`
   // shows the sheet's messages.
-  CAuthSecuPage(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
-                resources::Language language, QWidget* parent = nullptr);
+  AuthSecuPageWidget(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
+                     resources::Language language, QWidget* parent = nullptr);
 
   // editor::SecurityPage
   QWidget* Widget() override { return this; }

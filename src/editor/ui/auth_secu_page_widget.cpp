@@ -1,4 +1,4 @@
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -8,8 +8,8 @@
 
 namespace tessaly::ui {
 
-CAuthSecuPage::CAuthSecuPage(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
-                             resources::Language language, QWidget* parent)
+AuthSecuPageWidget::AuthSecuPageWidget(editor::SecurityEnvironment environment, DialogRunner& runner,
+                                       PromptService& prompts, resources::Language language, QWidget* parent)
     : SheetPage(parent), form_(editor::SecurityVariant::Page, environment), language_(language) {
   widget_ = new SecurityFormWidget(form_, runner, prompts, language, this);
   auto* layout = new QVBoxLayout(this);
@@ -17,28 +17,28 @@ CAuthSecuPage::CAuthSecuPage(editor::SecurityEnvironment environment, DialogRunn
   layout->addWidget(widget_);
 }
 
-void CAuthSecuPage::StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType, int encryptionPosition) {
+void AuthSecuPageWidget::StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType, int encryptionPosition) {
   form_.StartAdd(authenticationMode, networkType, encryptionPosition);
 }
 
-void CAuthSecuPage::LoadProfile(const profiles::StationProfile& profile, bool ccx, bool cckm) {
+void AuthSecuPageWidget::LoadProfile(const profiles::StationProfile& profile, bool ccx, bool cckm) {
   form_.LoadProfile(profile, {ccx, cckm});
 }
 
-void CAuthSecuPage::SetNetworkType(std::uint32_t networkType) {
+void AuthSecuPageWidget::SetNetworkType(std::uint32_t networkType) {
   form_.SetNetworkType(networkType);
 }
 
-void CAuthSecuPage::StoreInto(profiles::StationProfile& profile) {
+void AuthSecuPageWidget::StoreInto(profiles::StationProfile& profile) {
   if (filled_) widget_->TakeControls();
   form_.StoreInto(profile);
 }
 
-QString CAuthSecuPage::Caption() const {
+QString AuthSecuPageWidget::Caption() const {
   return Str(resources::str::kAuthSecurityCaption, language_);
 }
 
-void CAuthSecuPage::OnActivate() {
+void AuthSecuPageWidget::OnActivate() {
   // Typed values survive a visit to the other page.
   if (filled_) widget_->TakeControls();
   filled_ = true;
@@ -46,7 +46,7 @@ void CAuthSecuPage::OnActivate() {
   widget_->ShowForm();
 }
 
-profiles::CheckResult CAuthSecuPage::Check() {
+profiles::CheckResult AuthSecuPageWidget::Check() {
   if (filled_) widget_->TakeControls();
   return form_.CheckPage();
 }
@@ -56,12 +56,12 @@ editor::SecurityPageFactory AuthSecuPageFactory(std::function<editor::SecurityEn
                                                 resources::Language language) {
   return
       [environment = std::move(environment), &runner, &prompts, language]() -> std::unique_ptr<editor::SecurityPage> {
-        return std::make_unique<CAuthSecuPage>(environment ? environment() : editor::SecurityEnvironment{}, runner,
-                                               prompts, language);
+        return std::make_unique<AuthSecuPageWidget>(environment ? environment() : editor::SecurityEnvironment{}, runner,
+                                                    prompts, language);
       };
 }
 
-void CAuthSecuPage::showEvent(QShowEvent* event) {
+void AuthSecuPageWidget::showEvent(QShowEvent* event) {
   SheetPage::showEvent(event);
   if (!event->spontaneous()) OnActivate();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The profile editor's "Configuration" page (CSysConfigPage): name, SSID,
+// The profile editor's "Configuration" page (SysConfigPageWidget): name, SSID,
 // network type, ad hoc channel, preamble, power saving, transmit power and
 // the two thresholds with their slider and numeric box. It shows the values
 // it is started with and hands back what the controls hold; the editor's
@@ -16,11 +16,11 @@
 
 namespace tessaly::ui {
 
-class CSysConfigPage final : public QWidget {
+class SysConfigPageWidget final : public QWidget {
  public:
   static constexpr resources::StringId kCaptionString = resources::str::kConfigurationCaption;
 
-  CSysConfigPage(const driver::CardState& card, resources::Language language, QWidget* parent = nullptr);
+  SysConfigPageWidget(const driver::CardState& card, resources::Language language, QWidget* parent = nullptr);
 
   QString Caption() const;
   // Initialisation with the editor's values: lists, pairs, texts, rules.
