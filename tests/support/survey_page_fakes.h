@@ -11,32 +11,12 @@
 #include "platform/control_view.h"
 #include "platform/device_transport.h"
 #include "sitesurvey/site_surv_page.h"
+#include "support/recording_controls.h"
 #include "support/sim_card_transport.h"
 
 namespace tessaly::testing {
 
-class FakeControls final : public platform::ControlView {
- public:
-  void SetText(int id, const std::string& text) override { texts[id] = text; }
-  std::string Text(int id) const override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetProgress(int, int) override {}
-  void SetVisible(int, bool) override {}
-  void SetEnabled(int id, bool enabled) override { this->enabled[id] = enabled; }
-  void SetChecked(int, bool) override {}
-  bool IsChecked(int) const override { return false; }
-  void SetToolTip(int id, const std::string& text) override { toolTips[id] = text; }
-  bool Enabled(int id) const {
-    const auto it = enabled.find(id);
-    return it != enabled.end() && it->second;
-  }
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> enabled;
-  std::map<int, std::string> toolTips;
-};
+using FakeControls = RecordingControls;
 
 class FakeList final : public sitesurvey::SurveyListView {
  public:

@@ -20,6 +20,7 @@
 #include "editor/ui/profile_sheet.h"
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
+#include "profiles/ui/threshold_controls.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
 

@@ -10,28 +10,27 @@ namespace tessaly::ui {
 
 AuthSecuPageWidget::AuthSecuPageWidget(editor::SecurityEnvironment environment, DialogRunner& runner,
                                        PromptService& prompts, resources::Language language, QWidget* parent)
-    : SheetPage(parent), form_(editor::SecurityVariant::Page, environment), language_(language) {
-  widget_ = new SecurityFormWidget(form_, runner, prompts, language, this);
+    : SheetPage(parent), page_(environment, *this), language_(language) {
+  widget_ = new SecurityFormWidget(page_.Form(), runner, prompts, language, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(widget_);
 }
 
 void AuthSecuPageWidget::StartAdd(std::uint32_t authenticationMode, std::uint32_t networkType, int encryptionPosition) {
-  form_.StartAdd(authenticationMode, networkType, encryptionPosition);
+  page_.StartAdd(authenticationMode, networkType, encryptionPosition);
 }
 
 void AuthSecuPageWidget::LoadProfile(const profiles::StationProfile& profile, bool ccx, bool cckm) {
-  form_.LoadProfile(profile, {ccx, cckm});
+  page_.LoadProfile(profile, {ccx, cckm});
 }
 
 void AuthSecuPageWidget::SetNetworkType(std::uint32_t networkType) {
-  form_.SetNetworkType(networkType);
+  page_.SetNetworkType(networkType);
 }
 
 void AuthSecuPageWidget::StoreInto(profiles::StationProfile& profile) {
-  if (filled_) widget_->TakeControls();
-  form_.StoreInto(profile);
+  page_.StoreInto(profile);
 }
 
 QString AuthSecuPageWidget::Caption() const {
@@ -39,16 +38,15 @@ QString AuthSecuPageWidget::Caption() const {
 }
 
 void AuthSecuPageWidget::OnActivate() {
-  // Typed values survive a visit to the other page.
-  if (filled_) widget_->TakeControls();
-  filled_ = true;
-  form_.Fill();
-  widget_->ShowForm();
+  page_.OnActivate();
 }
 
-profiles::CheckResult AuthSecuPageWidget::Check() {
-  if (filled_) widget_->TakeControls();
-  return form_.CheckPage();
+editor::SecurityControls AuthSecuPageWidget::ReadControls() const {
+  return widget_->ReadControls();
+}
+
+void AuthSecuPageWidget::ShowForm() {
+  widget_->ShowForm();
 }
 
 editor::SecurityPageFactory AuthSecuPageFactory(std::function<editor::SecurityEnvironment()> environment,

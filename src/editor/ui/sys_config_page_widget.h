@@ -1,45 +1,45 @@
 #pragma once
-// The profile editor's "Configuration" page (SysConfigPageWidget): name, SSID,
-// network type, ad hoc channel, preamble, power saving, transmit power and
-// the two thresholds with their slider and numeric box. It shows the values
-// it is started with and hands back what the controls hold; the editor's
-// OK routine checks and stores them.
-#include <QComboBox>
-#include <QLineEdit>
+// The profile editor's "Configuration" page window over CSysConfigPage:
+// name, SSID, network type, ad hoc channel, preamble, power saving,
+// transmit power and the two thresholds with their slider and numeric box.
 #include <QWidget>
 #include <functional>
 
 #include "driver/card_state.h"
-#include "editor/sys_config.h"
-#include "profiles/ui/threshold_controls.h"
+#include "editor/sys_config_page.h"
+#include "platform/ui/qt_control_view.h"
 #include "resources/string_table.h"
 
 namespace tessaly::ui {
 
-class SysConfigPageWidget final : public QWidget {
+class SysConfigPageWidget final : public QWidget, private editor::SysConfigPageView {
  public:
-  static constexpr resources::StringId kCaptionString = resources::str::kConfigurationCaption;
-
   SysConfigPageWidget(const driver::CardState& card, resources::Language language, QWidget* parent = nullptr);
 
   QString Caption() const;
   // Initialisation with the editor's values: lists, pairs, texts, rules.
-  void Start(const editor::SysConfigValues& values);
+  void Start(const editor::SysConfigValues& values) { page_.Start(values); }
   // The controls' values; an infrastructure profile takes the first channel.
-  editor::SysConfigValues TakeValues();
+  editor::SysConfigValues TakeValues() { return page_.TakeValues(); }
   // Told on every change of the network type (the security page follows it).
-  void SetNetworkTypeHandler(std::function<void(std::uint32_t)> handler) { networkTypeHandler_ = std::move(handler); }
+  void SetNetworkTypeHandler(std::function<void(std::uint32_t)> handler) {
+    page_.SetNetworkTypeHandler(std::move(handler));
+  }
 
  private:
   void BuildControls();
-  void ShowValues(const editor::SysConfigValues& values);
-  void ApplyNetworkTypeRule();
-  void ApplyThresholdRule(bool inForce, ThresholdSliderBar* slider, NumericEditBox* edit, int offValue);
+  void PairThresholdBoxes();
 
-  const driver::CardState& card_;
+  // editor::SysConfigPageView
+  void SetItems(int listId, const std::vector<std::string>& items) override;
+  void SetSelection(int listId, int position) override;
+  editor::SysConfigValues ReadValues() const override;
+  void ShowValues(const editor::SysConfigValues& values) override;
+  void ShowThreshold(int sliderId, int editId, int value) override;
+
   resources::Language language_;
-  std::function<void(std::uint32_t)> networkTypeHandler_;
-  editor::SysConfigValues values_;
+  QtControlView controls_;
+  editor::CSysConfigPage page_;
 };
 
 }  // namespace tessaly::ui
