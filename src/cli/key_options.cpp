@@ -1,9 +1,9 @@
 #include "cli/key_options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
@@ -56,8 +56,7 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
     const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), platform::IsHexDigit);
     if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
-    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    key.text = platform::AsciiLowerCase(key.text);
   } else if (form == "ascii") {
     if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
     // Each character is one key byte: printable ASCII only.

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "cli/cli_text.h"
+#include "platform/ascii_case.h"
 
 namespace tessaly::cli {
 namespace {
@@ -61,13 +61,6 @@ bool IsValidUtf8(std::string_view text) {
     at += length;
   }
   return true;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
 }
 
 std::string Dump(const Json& json) {
@@ -175,7 +168,7 @@ std::string Table::Render(bool header) const {
     }
     out += '\n';
   };
-  if (header) line([&](std::size_t index) { return UpperCase(columns_[index].name); });
+  if (header) line([&](std::size_t index) { return platform::AsciiUpperCase(columns_[index].name); });
   for (const std::vector<Cell>& row : rows_) {
     line([&](std::size_t index) { return PrintableText(row.at(index).text); });
   }
