@@ -22,9 +22,7 @@ bool IsPrintableAscii(char c) {
 // texts: \xHH unless it is plain printable ASCII other than the backslash.
 std::string ShownByte(char c) {
   if (IsPrintableAscii(c) && c != '\\') return std::string(1, c);
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-  return hex;
+  return platform::HexEscape(static_cast<std::uint8_t>(c));
 }
 
 std::string BadCharacter(int slot, const std::string& text, std::string::const_iterator bad, const char* what) {

@@ -7,6 +7,7 @@
 
 #include "cli/cli_text.h"
 #include "platform/ascii_case.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::cli {
 namespace {
@@ -108,9 +109,7 @@ std::string JsonText(std::string_view text) {
     if (length == 1) {
       out += PrintableText(text.substr(at, 1));
     } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
-      out += escaped;
+      out += platform::HexEscape(static_cast<std::uint8_t>(text[at]));
     }
     ++at;
   }
