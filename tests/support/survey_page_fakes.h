@@ -10,6 +10,7 @@
 
 #include "platform/control_view.h"
 #include "platform/device_transport.h"
+#include "platform/hex_text.h"
 #include "sitesurvey/site_surv_page.h"
 #include "support/recording_controls.h"
 #include "support/sim_card_transport.h"
@@ -39,12 +40,7 @@ class RecordingCommands final : public sitesurvey::SurveyCommands {
  public:
   void RequestScan() override { log.push_back("scan"); }
   void JoinSsid(const driver::SsidRecord& ssid) override { log.push_back("ssid:" + driver::SsidText(ssid)); }
-  void JoinBssid(const sitesurvey::Bssid& bssid) override {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bssid[0], bssid[1], bssid[2], bssid[3], bssid[4],
-                  bssid[5]);
-    log.push_back(std::string("bssid:") + text);
-  }
+  void JoinBssid(const sitesurvey::Bssid& bssid) override { log.push_back("bssid:" + platform::MacText(bssid)); }
   void Activate(std::unique_ptr<profiles::ConnectRequest> request) override {
     log.push_back("activate");
     activated = std::move(request);
