@@ -4,6 +4,7 @@
 
 #include "card/port_authorization.h"
 #include "card/sim_card.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::sim {
 
@@ -11,25 +12,6 @@ using cardline::ControlReply;
 using cardline::EncodeControlReply;
 
 namespace {
-
-std::optional<std::uint32_t> ParseHexWord(const std::string& text) {
-  std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    int d = -1;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    if (d < 0) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint32_t>(d);
-  }
-  return value;
-}
 
 std::optional<long> ParseDecimal(const std::string& text, long min, long max) {
   std::size_t at = 0;
@@ -93,7 +75,7 @@ std::optional<ControlCommand> ParseControlCommand(const std::vector<std::string>
   }
   if (name == "refuse") {
     if (args != 2) return wrongCount("refuse 0xOID COUNT");
-    const auto oid = ParseHexWord(words[1]);
+    const auto oid = platform::ParseHexWord(words[1]);
     const auto count = ParseDecimal(words[2], 0, 1000000);
     if (!oid) return error = "refuse: bad OID '" + words[1] + "'", std::nullopt;
     if (!count) return error = "refuse: bad COUNT '" + words[2] + "' (0-1000000)", std::nullopt;

@@ -11,11 +11,11 @@ namespace {
 
 namespace str = resources::str;
 
-constexpr std::array kBRates = {str::kAuto, str::kRate1Mbps, str::kRate2Mbps, str::kRate5_5Mbps, str::kRate11Mbps};
+constexpr std::array kBRates = {str::kAuto, str::kRate1Mbps, str::kRate2Mbps, str::kRate5Point5Mbps, str::kRate11Mbps};
 constexpr std::array kARates = {str::kAuto,       str::kRate6Mbps,  str::kRate9Mbps,
                                 str::kRate12Mbps, str::kRate18Mbps, str::kRate24Mbps,
                                 str::kRate36Mbps, str::kRate48Mbps, str::kRate54Mbps};
-constexpr std::array kMixedRates = {str::kAuto,       str::kRate1Mbps,  str::kRate2Mbps,  str::kRate5_5Mbps,
+constexpr std::array kMixedRates = {str::kAuto,       str::kRate1Mbps,  str::kRate2Mbps,  str::kRate5Point5Mbps,
                                     str::kRate11Mbps, str::kRate6Mbps,  str::kRate9Mbps,  str::kRate12Mbps,
                                     str::kRate18Mbps, str::kRate24Mbps, str::kRate36Mbps, str::kRate48Mbps,
                                     str::kRate54Mbps};

@@ -43,15 +43,14 @@ bool IsSafeChar(unsigned char c) {
 
 std::string PercentFieldOf(std::string_view text) {
   if (text.empty()) return "-";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     if (IsSafeChar(c) && !(text.size() == 1 && c == '-')) {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 0x0F]);
+      out.push_back(platform::UpperHexDigit(c >> 4));
+      out.push_back(platform::UpperHexDigit(c));
     }
   }
   return out;

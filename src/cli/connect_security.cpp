@@ -48,7 +48,7 @@ bool Choose(editor::SecurityForm& form, const editor::SecurityControls& controls
 // OK: the form's checks, then its result.
 std::optional<std::string> Confirm(const editor::SecurityForm& form, editor::SecurityDialogResult& answer) {
   const profiles::CheckResult check = form.CheckDialog();
-  if (!check.ok()) return check.fixedText.empty() ? MessageText(check.messageId) : std::string(check.fixedText);
+  if (!check.ok()) return profiles::CheckMessageText(check, resources::Language::English);
   answer = form.DialogResult();
   return std::nullopt;
 }

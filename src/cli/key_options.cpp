@@ -1,9 +1,9 @@
 #include "cli/key_options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 
@@ -22,9 +22,7 @@ bool IsPrintableAscii(char c) {
 // texts: \xHH unless it is plain printable ASCII other than the backslash.
 std::string ShownByte(char c) {
   if (IsPrintableAscii(c) && c != '\\') return std::string(1, c);
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-  return hex;
+  return platform::HexEscape(static_cast<std::uint8_t>(c));
 }
 
 std::string BadCharacter(int slot, const std::string& text, std::string::const_iterator bad, const char* what) {
@@ -56,8 +54,7 @@ std::optional<std::string> ParseWepKeyOption(const std::string& spec, WepKeyOpti
     const auto bad = std::find_if_not(key.text.cbegin(), key.text.cend(), platform::IsHexDigit);
     if (bad != key.text.cend()) return BadCharacter(*slot, key.text, bad, "a hex digit");
     // The hexadecimal fields turn typed letters to lower case.
-    std::transform(key.text.begin(), key.text.end(), key.text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    key.text = platform::AsciiLowerCase(key.text);
   } else if (form == "ascii") {
     if (key.text.size() > kMaxAsciiKey) return "--wep-key: an ASCII key is at most 13 characters";
     // Each character is one key byte: printable ASCII only.

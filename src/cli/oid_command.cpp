@@ -43,21 +43,6 @@ int UsageError(const char* what) {
   return ReportUsageError("oid", what);
 }
 
-std::optional<std::uint32_t> ParseOid(const std::string& text) {
-  std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits = digits.substr(2);
-  }
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    const auto d = platform::HexDigitValue(c);
-    if (!d) return std::nullopt;
-    value = (value << 4) | *d;
-  }
-  return value;
-}
-
 std::optional<long> ParseCount(const std::string& text, long min, long max) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
@@ -148,7 +133,7 @@ int RunOidCommand(const Args& args) {
   int tries = 3;
   if (action == "query") {
     if (args.size() != 3) return UsageError("query takes 0xOID LENGTH");
-    const auto parsedOid = ParseOid(args[1]);
+    const auto parsedOid = platform::ParseHexWord(args[1]);
     if (!parsedOid) return UsageError("OID must be up to 8 hex digits");
     // The driver takes an OID carrying the set flag as a write of the
     // buffer; a query must never change the card.
@@ -159,7 +144,7 @@ int RunOidCommand(const Args& args) {
     length = static_cast<std::size_t>(*parsedLength);
   } else if (action == "set") {
     if (args.size() != 3 && args.size() != 5) return UsageError("set takes 0xOID HEX [--tries N]");
-    const auto parsedOid = ParseOid(args[1]);
+    const auto parsedOid = platform::ParseHexWord(args[1]);
     if (!parsedOid) return UsageError("OID must be up to 8 hex digits");
     const auto parsedPayload = ParseHex(args[2]);
     if (!parsedPayload) return UsageError("HEX must be an even number of hex digits");

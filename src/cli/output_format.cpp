@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "cli/cli_text.h"
+#include "platform/ascii_case.h"
+#include "platform/hex_text.h"
 
 namespace tessaly::cli {
 namespace {
@@ -63,13 +64,6 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
-
 std::string Dump(const Json& json) {
   // Every string is valid UTF-8 already (JsonText); replacing keeps a stray
   // one from ending the program.
@@ -115,9 +109,7 @@ std::string JsonText(std::string_view text) {
     if (length == 1) {
       out += PrintableText(text.substr(at, 1));
     } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
-      out += escaped;
+      out += platform::HexEscape(static_cast<std::uint8_t>(text[at]));
     }
     ++at;
   }
@@ -175,7 +167,7 @@ std::string Table::Render(bool header) const {
     }
     out += '\n';
   };
-  if (header) line([&](std::size_t index) { return UpperCase(columns_[index].name); });
+  if (header) line([&](std::size_t index) { return platform::AsciiUpperCase(columns_[index].name); });
   for (const std::vector<Cell>& row : rows_) {
     line([&](std::size_t index) { return PrintableText(row.at(index).text); });
   }

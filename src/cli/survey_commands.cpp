@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output_format.h"
 #include "cli/survey_table.h"
+#include "platform/hex_text.h"
 #include "resources/string_table.h"
 #include "scanlist/bss_list.h"
 #include "security/key_rules.h"
@@ -97,8 +98,7 @@ int RunPassphraseCommand(const Args& args) {
                  security::kMaxPassphraseLength, security::kMaxSsidBytes);
     return kExitFailed;
   }
-  for (std::uint8_t byte : *key) std::printf("%02x", byte);
-  std::printf("\n");
+  std::printf("%s\n", platform::LowerHex(*key).c_str());
   return kExitOk;
 }
 

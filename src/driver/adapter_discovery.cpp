@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iostream>
 
 #include "driver/channel_plan.h"
 #include "driver/oid_catalog.h"
 #include "driver/supported_cards.h"
+#include "platform/ascii_case.h"
 #include "platform/byte_order.h"
 #include "platform/stored_number.h"
 
@@ -23,15 +23,10 @@ using platform::RegRoot;
 
 constexpr std::uint32_t kNetworkTypeOfdm5 = 2;  // 5 GHz OFDM in the network types list
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string FirstHardwareId(const platform::DeviceEntry& device) {
   // The platform hands over at most 256 bytes including the terminator.
   if (device.hardwareIds.empty()) return {};
-  return UpperCase(device.hardwareIds.front().substr(0, 255));
+  return platform::AsciiUpperCase(device.hardwareIds.front().substr(0, 255));
 }
 
 bool UsesNtLayout(std::int32_t osCode) {

@@ -1,14 +1,14 @@
 #include "driver/supported_cards.h"
 
-#include <cctype>
 #include <string>
+
+#include "platform/ascii_case.h"
 
 namespace tessaly::driver {
 
 std::optional<CardBus> MatchSupportedCard(std::string_view hardwareId) {
   if (hardwareId.size() < kHardwareIdLength) return std::nullopt;
-  std::string prefix(hardwareId.substr(0, kHardwareIdLength));
-  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string prefix = platform::AsciiUpperCase(hardwareId.substr(0, kHardwareIdLength));
   for (std::string_view id : kSupportedUsbIds) {
     if (prefix == id) return CardBus::Usb;
   }

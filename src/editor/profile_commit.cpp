@@ -26,13 +26,12 @@ EditorPage PageOf(ProfileCheck check) {
   return EditorPage::Unchanged;
 }
 
-// The key messages come in a plain box, every other one with the error icon.
-MessageIcon IconOf(ProfileCheck check) {
+}  // namespace
+
+MessageIcon CheckMessageIcon(ProfileCheck check) {
   return check == ProfileCheck::PreSharedKey || check == ProfileCheck::WepKeys ? MessageIcon::Plain
                                                                                : MessageIcon::Error;
 }
-
-}  // namespace
 
 namespace {
 
@@ -69,10 +68,6 @@ std::string UnreadableSecretsText(const std::string& profileName, const std::vec
   return text;
 }
 
-std::string ProfileCommitter::CheckMessage(const profiles::CheckResult& check) const {
-  return check.fixedText.empty() ? resources::LoadString(check.messageId, language_) : std::string(check.fixedText);
-}
-
 CommitOutcome ProfileCommitter::Fail(CommitResult result, EditorPage page, std::string message,
                                      MessageIcon icon) const {
   CommitOutcome outcome;
@@ -107,8 +102,8 @@ CommitOutcome ProfileCommitter::Commit(profiles::StationProfile& profile, const 
   }
   profile.name = profiles::TrimBlanks(profile.name);
   if (const profiles::CheckResult check = profiles::CheckProfile(profile); !check.ok()) {
-    CommitOutcome outcome =
-        Fail(CommitResult::kCheckFailed, PageOf(check.check), CheckMessage(check), IconOf(check.check));
+    CommitOutcome outcome = Fail(CommitResult::kCheckFailed, PageOf(check.check),
+                                 profiles::CheckMessageText(check, language_), CheckMessageIcon(check.check));
     outcome.check = check.check;
     return outcome;
   }

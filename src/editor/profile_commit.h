@@ -21,6 +21,8 @@ namespace tessaly::editor {
 enum class EditorPage : std::uint8_t { Unchanged, SystemConfiguration, Security };
 
 enum class MessageIcon : std::uint8_t { Plain, Error };
+// The key messages come in a plain box, every other one with the error icon.
+MessageIcon CheckMessageIcon(profiles::ProfileCheck check);
 
 enum class CommitResult : std::uint8_t {
   kStored,
@@ -76,7 +78,6 @@ class ProfileCommitter {
   CommitOutcome Commit(profiles::StationProfile& profile, const CommitMode& mode, const ConfirmNewName& confirm) const;
 
   // The text of a failed profile check.
-  std::string CheckMessage(const profiles::CheckResult& check) const;
 
  private:
   CommitOutcome Fail(CommitResult result, EditorPage page, std::string message, MessageIcon icon) const;

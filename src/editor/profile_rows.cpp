@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii_case.h"
 #include "platform/stored_number.h"
 #include "profiles/profile_rules.h"
 
@@ -30,10 +31,6 @@ std::uint32_t ListedMode(std::uint32_t authenType) {
 
 std::string Text(resources::StringId id, resources::Language language) {
   return resources::LoadString(id, language);
-}
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 const platform::RegValue* FindValue(const std::vector<platform::RegValue>& values, profiles::ProfileValue which) {
@@ -169,8 +166,7 @@ std::string NextDefaultProfileName(const std::vector<std::string>& names, resour
   const std::string prefix = Text(str::kDefaultProfilePrefix, language);
   std::optional<std::uint32_t> highest;
   for (const std::string& name : names) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+    const std::string upper = platform::AsciiUpperCase(name);
     if (upper.rfind(prefix, 0) != 0) continue;
     // The first four characters go, whatever the prefix's length.
     const std::uint32_t number = platform::LeadingDigits(std::string_view(upper).substr(kDefaultPrefixLength));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/channel_plan.h"
+#include "platform/ascii_case.h"
 #include "platform/stored_number.h"
 #include "scanlist/bss_list.h"
 
@@ -14,15 +15,6 @@ constexpr std::uint32_t kStoredAutoPreamble = 2;
 constexpr std::uint32_t kStoredLongPreamble = 0;
 constexpr std::uint32_t kStoredPowerSaving = 1;
 constexpr std::uint32_t kStoredFastPowerSaving = 2;
-
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                    [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
-}
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -84,8 +76,9 @@ std::vector<std::string> SsidChoices(std::string_view currentSsid, tessaly::Byte
   if (!currentSsid.empty()) choices.emplace_back(currentSsid);
   for (tessaly::Bytes entry : scanlist::WalkBssList(bssList)) {
     const std::string ssid = scanlist::DecodeEntry(entry).ssid;  // at most 32 bytes, cut at a NUL
-    const bool listed = std::any_of(choices.begin(), choices.end(),
-                                    [&](const std::string& choice) { return BeginsWithIgnoringCase(choice, ssid); });
+    const bool listed = std::any_of(choices.begin(), choices.end(), [&](const std::string& choice) {
+      return platform::StartsWithIgnoringCase(choice, ssid);
+    });
     if (!listed) choices.push_back(ssid);
   }
   return choices;

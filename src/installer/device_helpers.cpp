@@ -41,13 +41,13 @@ bool DeviceTreeCursor::Find(std::string_view name) {
 
 bool DeviceTreeCursor::FindNext(std::string_view name) {
   if (tree_.nodes.empty()) return false;
-  const std::string wanted = ToLower(name);
+  const std::string wanted = platform::AsciiLowerCase(name);
   std::optional<std::size_t> node = found_ ? Next(current_) : std::optional<std::size_t>(current_);
   for (; node; node = Next(*node)) {
     const auto& ids = tree_.nodes[*node].hardwareIds;
     if (!ids || ids->empty()) continue;
     // An empty name would match every device.
-    if (!wanted.empty() && ToLower(ids->front()).find(wanted) != std::string::npos) {
+    if (!wanted.empty() && platform::AsciiLowerCase(ids->front()).find(wanted) != std::string::npos) {
       current_ = *node;
       found_ = true;
       return true;
@@ -60,12 +60,13 @@ bool DeviceTreeCursor::FindNext(std::string_view name) {
 
 bool RemoveDevice(DeviceSetup& devices, std::string_view idText) {
   if (idText.empty()) return false;
-  const std::string wanted = ToUpper(idText);
+  const std::string wanted = platform::AsciiUpperCase(idText);
   for (const PresentDevice& device : devices.PresentDevices()) {
     if (device.idRead == PresentDevice::IdRead::kNoProperty) continue;
     if (device.idRead == PresentDevice::IdRead::kFailed) return false;
     if (device.hardwareIds.empty()) continue;
-    if (ToUpper(device.hardwareIds.front()).find(wanted) != std::string::npos) return devices.Remove(device.instance);
+    if (platform::AsciiUpperCase(device.hardwareIds.front()).find(wanted) != std::string::npos)
+      return devices.Remove(device.instance);
   }
   return false;
 }

@@ -15,6 +15,7 @@
 
 #include "installer/folder_handle.h"
 #include "installer/text_util.h"
+#include "platform/ascii_case.h"
 #include "platform/system_root.h"
 #include "platform/user_locale.h"
 #include "platform/window_mailbox.h"
@@ -58,7 +59,7 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
 }  // namespace
 
 OsVersion OsVersionNamed(std::string_view name) {
-  const std::string lower = ToLower(name);
+  const std::string lower = platform::AsciiLowerCase(name);
   if (lower == "98") return {OsPlatform::kWindows9x, 4, 10};
   if (lower == "me") return {OsPlatform::kWindows9x, 4, 90};
   if (lower == "2000") return {OsPlatform::kWindowsNt, 5, 0};
@@ -226,8 +227,8 @@ std::optional<std::string> TreeDeviceSetup::CopyOemInf(const std::string& source
   std::filesystem::directory_iterator it(folder, ec);
   for (const auto end = std::filesystem::directory_iterator(); !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    taken.insert(ToLower(name));
-    if (!ToLower(name).starts_with("oem")) continue;
+    taken.insert(platform::AsciiLowerCase(name));
+    if (!platform::AsciiLowerCase(name).starts_with("oem")) continue;
     // Only a file of the same size can be identical; the rest are not read.
     const auto size = it->file_size(ec);
     if (ec) {

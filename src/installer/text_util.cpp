@@ -1,23 +1,10 @@
 #include "installer/text_util.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/ascii_case.h"
 
 namespace tessaly::installer {
-
-std::string ToLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string ToUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view LastPathPart(std::string_view path) {
   const std::size_t cut = path.find_last_of("\\/");

@@ -10,9 +10,6 @@ namespace tessaly::installer {
 // The platform's longest path: a longer one is skipped, never cut.
 inline constexpr std::size_t kMaxPathChars = 259;
 
-std::string ToLower(std::string_view text);
-std::string ToUpper(std::string_view text);
-
 // The part after the last backslash or slash (the whole text when none).
 std::string_view LastPathPart(std::string_view path);
 

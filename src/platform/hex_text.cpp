@@ -37,6 +37,29 @@ std::optional<unsigned> HexDigitValue(char c) {
   return std::nullopt;
 }
 
+char UpperHexDigit(unsigned value) {
+  return kUpperDigits[value & 0x0F];
+}
+
+std::optional<std::uint32_t> ParseHexWord(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const auto digit = HexDigitValue(c);
+    if (!digit) return std::nullopt;
+    value = (value << 4) | *digit;
+  }
+  return value;
+}
+
+std::string HexEscape(std::uint8_t byte) {
+  std::string text = "\\x";
+  AppendByte(text, byte, kUpperDigits);
+  return text;
+}
+
 std::string LowerHex(std::span<const std::uint8_t> bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);

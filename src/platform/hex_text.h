@@ -16,6 +16,13 @@ bool IsHexDigit(char c);
 bool IsHexText(std::string_view text);
 // 0 to 15, or none for any other character.
 std::optional<unsigned> HexDigitValue(char c);
+// The upper-case digit of the low four bits of `value`.
+char UpperHexDigit(unsigned value);
+// 1 to 8 hex digits, optionally behind "0x" or "0X"; none for anything else.
+std::optional<std::uint32_t> ParseHexWord(std::string_view text);
+// A byte written as an escape in shown text: a backslash, an x and two
+// upper-case digits.
+std::string HexEscape(std::uint8_t byte);
 
 // Two lower-case digits a byte.
 std::string LowerHex(std::span<const std::uint8_t> bytes);

@@ -1,7 +1,8 @@
 #include "platform/user_locale.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "platform/ascii_case.h"
 
 namespace tessaly::platform {
 namespace {
@@ -9,9 +10,7 @@ namespace {
 // The language and region part, lowered: "zh_TW.UTF-8@euro" gives "zh_tw";
 // encoding and modifier do not decide the language.
 std::string LanguagePart(std::string_view locale) {
-  std::string out(locale.substr(0, locale.find_first_of(".@")));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return AsciiLowerCase(locale.substr(0, locale.find_first_of(".@")));
 }
 
 bool IsSeparator(char c) {

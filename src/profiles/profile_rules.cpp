@@ -233,4 +233,8 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text);
 }
 
+std::string CheckMessageText(const CheckResult& check, resources::Language language) {
+  return check.fixedText.empty() ? resources::LoadString(check.messageId, language) : std::string(check.fixedText);
+}
+
 }  // namespace tessaly::profiles

@@ -58,6 +58,9 @@ struct CheckResult {
   bool ok() const { return check == ProfileCheck::Ok; }
 };
 
+// The text of a failed check's message in `language`.
+std::string CheckMessageText(const CheckResult& check, resources::Language language);
+
 // The first 802.1X rule a profile breaks, in the check's order. The security
 // form and the 802.1X sheet name some of these with different messages.
 enum class Dot1xProblem : std::uint8_t {

@@ -153,7 +153,7 @@ constexpr StringRow kStrings[] = {
     {str::kOff, "Off", "關閉"},
     {str::kRate1Mbps, "1 Mbps", "1 Mbps"},
     {str::kRate2Mbps, "2 Mbps", "2 Mbps"},
-    {str::kRate5_5Mbps, "5.5 Mbps", "5.5 Mbps"},
+    {str::kRate5Point5Mbps, "5.5 Mbps", "5.5 Mbps"},
     {str::kRate11Mbps, "11 Mbps", "11 Mbps"},
     {str::kRate6Mbps, "6 Mbps", "6 Mbps"},
     {str::kRate9Mbps, "9 Mbps", "9 Mbps"},

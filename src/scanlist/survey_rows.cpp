@@ -113,9 +113,7 @@ std::string PrintableText(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     // The backslash too, so that an escape in the output is never ambiguous.
     if (byte < 0x20 || byte == 0x7F || c == '\\') {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
+      out += platform::HexEscape(byte);
     } else {
       out.push_back(c);
     }

@@ -10,6 +10,7 @@
 #include "card/time_source.h"
 #include "dot1x/supplicant_session.h"
 #include "driver/oid_catalog.h"
+#include "platform/hex_text.h"
 #include "profiles/profile_fields.h"
 #include "security/key_rules.h"
 #include "sim_handshake.h"
@@ -137,9 +138,8 @@ TEST_F(SimSupplicantTest, PreSharedKeyOpensThePortOnlyWithTheRightKey) {
   const auto pmk = security::DerivePassphraseKey("tessaly-home", "HomeWPA");
   ASSERT_TRUE(pmk.has_value());
   for (std::uint8_t b : *pmk) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    hexKey += kDigits[b >> 4];
-    hexKey += kDigits[b & 0x0F];
+    hexKey += platform::UpperHexDigit(b >> 4);
+    hexKey += platform::UpperHexDigit(b);
   }
   struct Case {
     std::string key;

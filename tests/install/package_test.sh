@@ -27,8 +27,11 @@ for package in "${needed[@]}"; do
 done
 recommends=$(sed -n 's/^ Recommends: //p' <<<"$info")
 grep -Eq "(^|, )dhcpcd-base( |,|$)" <<<"$recommends" || fail "Recommends lacks dhcpcd-base: $recommends"
+# Listed whole first: grep -q ends at its first match, and under pipefail
+# the tar it cut off would fail the line.
+controls=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t) || fail "cannot list the package's control files"
 for script in postinst postrm; do
-  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "\./$script" || fail "the package has no $script"
+  grep -qx "\./$script" <<<"$controls" || fail "the package has no $script"
 done
 outside=$(awk '{ print $6 }' "$work/contents" | grep -Ev '^\./$|^\./(usr|etc)/')
 [ -z "$outside" ] || fail "files outside /usr and /etc: $outside"

@@ -31,5 +31,31 @@ TEST(AsciiCase, OnlyAsciiLettersFold) {
   }
 }
 
+TEST(AsciiCase, OnlyAsciiLettersChangeCase) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::string_view lower;
+    std::string_view upper;
+  };
+  const Case cases[] = {
+      {"letters of both cases", "Zh_tw", "zh_tw", "ZH_TW"},
+      {"digits and signs stay", "0a1B-[`]@{", "0a1b-[`]@{", "0A1B-[`]@{"},
+      {"non-ASCII bytes stay", "caf\xc3\xa9 \xc3\x89", "caf\xc3\xa9 \xc3\x89", "CAF\xc3\xa9 \xc3\x89"},
+      {"empty", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsciiLowerCase(c.text), c.lower) << c.name;
+    EXPECT_EQ(AsciiUpperCase(c.text), c.upper) << c.name;
+  }
+}
+
+TEST(AsciiCase, StartsWithIgnoringCaseComparesThePrefixOnly) {
+  EXPECT_TRUE(StartsWithIgnoringCase("OfficeWPA2", "office"));
+  EXPECT_TRUE(StartsWithIgnoringCase("Office", ""));
+  EXPECT_FALSE(StartsWithIgnoringCase("Off", "office"));
+  EXPECT_FALSE(StartsWithIgnoringCase("caf\xc3\xa9", "CAF\xc3\x89"));
+}
+
 }  // namespace
 }  // namespace tessaly::platform

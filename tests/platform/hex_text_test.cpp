@@ -74,5 +74,33 @@ TEST(MacText, UpperCaseWithDashesAndReadBack) {
   for (const Case& c : cases) EXPECT_EQ(ParseMacText(c.text), c.address) << c.name;
 }
 
+TEST(HexText, HexWordsTakeAnOptionalPrefixAndAtMostEightDigits) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::optional<std::uint32_t> value;
+  };
+  const Case cases[] = {
+      {"with 0x", "0x0D010102", 0x0D010102},
+      {"with 0X, lower-case digits", "0Xff", 0xFF},
+      {"no prefix", "1a", 0x1A},
+      {"eight digits", "FFFFFFFF", 0xFFFFFFFF},
+      {"nine digits", "123456789", std::nullopt},
+      {"the prefix alone", "0x", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"a sign", "-1", std::nullopt},
+      {"a stray letter", "0x12g4", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseHexWord(c.text), c.value) << c.name;
+}
+
+TEST(HexText, EscapesAndDigitsAreUpperCase) {
+  EXPECT_EQ(HexEscape(0x00), "\\x00");
+  EXPECT_EQ(HexEscape(0xAB), "\\xAB");
+  EXPECT_EQ(HexEscape(0x5C), "\\x5C");
+  EXPECT_EQ(UpperHexDigit(0x0F), 'F');
+  EXPECT_EQ(UpperHexDigit(0x3A), 'A') << "only the low four bits count";
+}
+
 }  // namespace
 }  // namespace tessaly::platform

@@ -278,5 +278,13 @@ TEST(ProfileRules, SecurityChoicesOfferedAndStoredAsTheFormSavesThem) {
   }
 }
 
+TEST(ProfileRules, ACheckMessageIsItsStringOrItsFixedText) {
+  const CheckResult numbered{ProfileCheck::Leap, resources::str::kCancelButton, {}};
+  EXPECT_EQ(CheckMessageText(numbered, resources::Language::English), "Cancel");
+  EXPECT_EQ(CheckMessageText(numbered, resources::Language::TraditionalChinese), "\xe5\x8f\x96\xe6\xb6\x88");
+  const CheckResult fixed{ProfileCheck::Dot1x, 0, kInvalidServerDomainText};
+  EXPECT_EQ(CheckMessageText(fixed, resources::Language::TraditionalChinese), kInvalidServerDomainText);
+}
+
 }  // namespace
 }  // namespace tessaly::profiles

@@ -1,6 +1,6 @@
 #pragma once
-// Fakes for the status page tests: a control view that remembers what the
-// page showed, and a card whose answers each test sets OID by OID.
+// Fakes for the status page tests: the recording control view, and a card
+// whose answers each test sets OID by OID.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,39 +16,12 @@
 #include "platform/byte_order.h"
 #include "platform/control_view.h"
 #include "platform/device_transport.h"
+#include "support/recording_controls.h"
 
 namespace tessaly::status::testing {
 
-class RecordingView final : public platform::ControlView {
- public:
-  void SetText(int id, const std::string& text) override { texts[id] = text; }
-  std::string Text(int id) const override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetProgress(int id, int percent) override { progress[id] = percent; }
-  void SetVisible(int id, bool visible) override { this->visible[id] = visible; }
-  void SetEnabled(int id, bool enabled) override { this->enabled[id] = enabled; }
-  void SetChecked(int id, bool checked) override { this->checked[id] = checked; }
-  bool IsChecked(int id) const override {
-    const auto it = checked.find(id);
-    return it != checked.end() && it->second;
-  }
-  bool IsVisible(int id) const {
-    const auto it = visible.find(id);
-    return it == visible.end() || it->second;
-  }
-  int Progress(int id) const {
-    const auto it = progress.find(id);
-    return it == progress.end() ? -1 : it->second;
-  }
-
-  std::map<int, std::string> texts;
-  std::map<int, int> progress;
-  std::map<int, bool> visible;
-  std::map<int, bool> enabled;
-  std::map<int, bool> checked;
-};
+// Remembers what the page showed.
+using RecordingView = tessaly::testing::RecordingControls;
 
 // Answers queries from a table; an OID without an answer, or one marked
 // refused, fails like a driver that rejects it. Sets are logged.

@@ -10,33 +10,14 @@
 
 #include "platform/control_view.h"
 #include "platform/device_transport.h"
+#include "platform/hex_text.h"
 #include "sitesurvey/site_surv_page.h"
+#include "support/recording_controls.h"
 #include "support/sim_card_transport.h"
 
 namespace tessaly::testing {
 
-class FakeControls final : public platform::ControlView {
- public:
-  void SetText(int id, const std::string& text) override { texts[id] = text; }
-  std::string Text(int id) const override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetProgress(int, int) override {}
-  void SetVisible(int, bool) override {}
-  void SetEnabled(int id, bool enabled) override { this->enabled[id] = enabled; }
-  void SetChecked(int, bool) override {}
-  bool IsChecked(int) const override { return false; }
-  void SetToolTip(int id, const std::string& text) override { toolTips[id] = text; }
-  bool Enabled(int id) const {
-    const auto it = enabled.find(id);
-    return it != enabled.end() && it->second;
-  }
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> enabled;
-  std::map<int, std::string> toolTips;
-};
+using FakeControls = RecordingControls;
 
 class FakeList final : public sitesurvey::SurveyListView {
  public:
@@ -59,12 +40,7 @@ class RecordingCommands final : public sitesurvey::SurveyCommands {
  public:
   void RequestScan() override { log.push_back("scan"); }
   void JoinSsid(const driver::SsidRecord& ssid) override { log.push_back("ssid:" + driver::SsidText(ssid)); }
-  void JoinBssid(const sitesurvey::Bssid& bssid) override {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bssid[0], bssid[1], bssid[2], bssid[3], bssid[4],
-                  bssid[5]);
-    log.push_back(std::string("bssid:") + text);
-  }
+  void JoinBssid(const sitesurvey::Bssid& bssid) override { log.push_back("bssid:" + platform::MacText(bssid)); }
   void Activate(std::unique_ptr<profiles::ConnectRequest> request) override {
     log.push_back("activate");
     activated = std::move(request);

@@ -12,7 +12,7 @@
 #include "dot1x/ui/dot1x_sheet_dlg.h"
 #include "dot1x/ui/select_cert_dlg.h"
 #include "editor/ui/auth_secu_dlg.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/data_protection.h"
 #include "platform/registry.h"

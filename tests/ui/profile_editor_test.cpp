@@ -16,10 +16,11 @@
 #include <tuple>
 
 #include "editor/sys_config.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "editor/ui/profile_sheet.h"
 #include "platform/system_root.h"
 #include "profiles/profile_store.h"
+#include "profiles/ui/threshold_controls.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
 
@@ -81,7 +82,7 @@ class ProfileEditorTest : public ::testing::Test {
 TEST_F(ProfileEditorTest, NetworkTypeDecidesChannelPreambleAndPowerControls) {
   auto sheet = Sheet();
   sheet->StartAdd("PROF1", {"", 1, 0, 1, 1});
-  CSysConfigPage& page = sheet->SystemConfiguration();
+  SysConfigPageWidget& page = sheet->SystemConfiguration();
   EXPECT_TRUE(Control<QWidget>(page, ids::kChannel)->isHidden());
   EXPECT_FALSE(Control<QWidget>(page, ids::kPreamble)->isEnabled());
   EXPECT_TRUE(Control<QWidget>(page, ids::kPsm)->isEnabled());
@@ -106,7 +107,7 @@ TEST_F(ProfileEditorTest, ThresholdBoxesCorrectOnLeavingAndFollowTheirSwitches) 
   stored.fragThreshold = 1024;
   ASSERT_TRUE(Store().SaveProfile(stored).ok());
   sheet->StartEdit("Home");
-  CSysConfigPage& page = sheet->SystemConfiguration();
+  SysConfigPageWidget& page = sheet->SystemConfiguration();
   auto* frag = Control<NumericEditBox>(page, ids::kFragEdit);
   auto* fragSlider = Control<QSlider>(page, ids::kFragSlider);
   int beeps = 0;
@@ -153,7 +154,7 @@ TEST_F(ProfileEditorTest, OkFailuresShowTheirMessageAndTheirPage) {
   ASSERT_TRUE(Store().SaveProfile(stored).ok());
   auto sheet = Sheet(resources::str::kEditProfileCaption);
   sheet->StartEdit("Office");
-  CSysConfigPage& page = sheet->SystemConfiguration();
+  SysConfigPageWidget& page = sheet->SystemConfiguration();
 
   SetText(page, ids::kName, "   ");
   EXPECT_FALSE(sheet->RunOkRoutine());
@@ -253,7 +254,7 @@ TEST_F(ProfileEditorTest, ADamagedProfileOpensWithDefaultsAndIsRewrittenOnlyByOk
   {
     auto sheet = Sheet(resources::str::kEditProfileCaption);
     sheet->StartEdit("Broken");
-    CSysConfigPage& page = sheet->SystemConfiguration();
+    SysConfigPageWidget& page = sheet->SystemConfiguration();
     EXPECT_EQ(Control<QLineEdit>(page, ids::kName)->text(), "Broken");
     EXPECT_EQ(Control<QComboBox>(page, ids::kSsid)->currentText(), "");
     EXPECT_EQ(Control<QComboBox>(page, ids::kNetworkType)->currentIndex(), 1);

@@ -57,7 +57,7 @@ class ProfilePageSimcardTest : public testing::SimcardSheetTest {
     SimcardSheetTest::SetUp();
     if (HasFatalFailure()) return;
     PageFactories pages;
-    // No security page given: the page's own, CAuthSecuPage.
+    // No security page given: the page's own, AuthSecuPageWidget.
     pages.profile = [this] { return MakeProfilePage({}); };
     MakeSheet(std::move(pages));
   }

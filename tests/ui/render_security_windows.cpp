@@ -10,7 +10,7 @@
 
 #include "dot1x/ui/dot1x_sheet_dlg.h"
 #include "dot1x/ui/select_cert_dlg.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "resources/ui/ui_texts.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   ui::testing::ScriptedRunner runner([](QDialog& dialog) { dialog.reject(); });
   bool ok = true;
 
-  ui::CAuthSecuPage page({true, 8}, runner, prompts, language);
+  ui::AuthSecuPageWidget page({true, 8}, runner, prompts, language);
   profiles::StationProfile profile;
   profile.authenType = 0;
   profile.encryption = 0;

@@ -16,7 +16,7 @@
 #include "dot1x/ui/dot1x_sheet_dlg.h"
 #include "dot1x/ui/select_cert_dlg.h"
 #include "editor/ui/auth_secu_dlg.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "support/test_certs.h"
 #include "support/test_root.h"
 #include "ui/ui_fakes.h"
@@ -50,7 +50,7 @@ profiles::StationProfile Profile() {
 TEST(AuthSecuPageTest, EnableRulesFollowTheChosenAuthentication) {
   ScriptedRunner runner([](QDialog& dialog) { dialog.reject(); });
   RecordingPrompts prompts;
-  CAuthSecuPage page(kWithSupplicant, runner, prompts, kEnglish);
+  AuthSecuPageWidget page(kWithSupplicant, runner, prompts, kEnglish);
   page.LoadProfile(Profile(), false, false);
   page.OnActivate();
   editor::SecurityPage& seam = page;
@@ -101,7 +101,7 @@ TEST(AuthSecuPageTest, EnableRulesFollowTheChosenAuthentication) {
 TEST(AuthSecuPageTest, KeyFieldsTakeTheirCharactersAndLimitsCountBytes) {
   ScriptedRunner runner([](QDialog& dialog) { dialog.reject(); });
   RecordingPrompts prompts;
-  CAuthSecuPage page(kWithSupplicant, runner, prompts, kEnglish);
+  AuthSecuPageWidget page(kWithSupplicant, runner, prompts, kEnglish);
   page.OnActivate();
   const auto accepts = [&](int id, QString text) {
     int position = 0;
@@ -152,7 +152,7 @@ TEST(AuthSecuPageTest, Dot1xSettingRunsTheSheetAndTakesItsRecordOnOk) {
     Edit(ca, 1139)->setText("  radius.corp.com ");
     Control<QPushButton>(*sheet, 1)->click();
   });
-  CAuthSecuPage page(kWithSupplicant, runner, prompts, kEnglish);
+  AuthSecuPageWidget page(kWithSupplicant, runner, prompts, kEnglish);
   page.LoadProfile(Profile(), false, false);
   page.OnActivate();
   Control<QPushButton>(page, 1172)->click();

@@ -16,7 +16,7 @@
 #include "shell/ui/zv_prop_sheet.h"
 #include "status/status_fakes.h"
 #include "status/ui/link_status_page_widget.h"
-#include "status/ui/statistics_page_widget.h"
+#include "status/ui/statistic_page_widget.h"
 #include "ui/ui_fakes.h"
 
 namespace tessaly::ui {
@@ -113,7 +113,7 @@ TEST_F(SheetTest, OnlyTheActivePageRefreshes) {
   card.radioOn = false;
   auto sheet = MakeSheet(false);
   auto* link = dynamic_cast<LinkStatusPageWidget*>(sheet->PageAt(0));
-  auto* statistics = dynamic_cast<StatisticsPageWidget*>(sheet->PageAt(1));
+  auto* statistics = dynamic_cast<StatisticPageWidget*>(sheet->PageAt(1));
   ASSERT_TRUE(link && statistics);
   EXPECT_EQ(sheet->ActivePage(), link);
   EXPECT_TRUE(link->Logic().IsPolling());

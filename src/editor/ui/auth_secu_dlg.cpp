@@ -3,6 +3,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "editor/profile_commit.h"
 #include "editor/ui/security_form_widget.h"
 #include "platform/ui/display_text.h"
 #include "platform/ui/widget_builders.h"
@@ -45,11 +46,10 @@ void CAuthSecuDlg::OnOk() {
   widget_->TakeControls();
   const profiles::CheckResult check = form_.CheckDialog();
   if (!check.ok()) {
-    const std::string text =
-        check.messageId != 0 ? resources::LoadString(check.messageId, language_) : std::string(check.fixedText);
     // 802.1X and LEAP messages carry the error icon; key messages none.
-    const bool error = check.check == profiles::ProfileCheck::Dot1x || check.check == profiles::ProfileCheck::Leap;
-    prompts_.ShowMessage(this, text, error ? PromptIcon::kError : PromptIcon::kNone);
+    const bool error = editor::CheckMessageIcon(check.check) == editor::MessageIcon::Error;
+    prompts_.ShowMessage(this, profiles::CheckMessageText(check, language_),
+                         error ? PromptIcon::kError : PromptIcon::kNone);
     return;
   }
   accept();

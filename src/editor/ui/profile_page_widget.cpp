@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editor/profile_rows.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "platform/ui/widget_builders.h"
 #include "resources/ui/icons.h"
 #include "resources/ui/ui_texts.h"

@@ -19,7 +19,7 @@ struct ProfilePageWiring {
   editor::ProfilePageServices page;
   PromptService& prompts;
   DialogRunner& dialogs;
-  // The editor's security page; empty: CAuthSecuPage with the supplicant's
+  // The editor's security page; empty: AuthSecuPageWidget with the supplicant's
   // availability from `page` and the card's system.
   SecurityPageFactory securityPage;
 };

@@ -28,7 +28,7 @@ CProfileSheet::CProfileSheet(ProfileSheetServices services, resources::StringId 
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName(QStringLiteral("tabs"));
-  sysConfig_ = new CSysConfigPage(services_.card, language);
+  sysConfig_ = new SysConfigPageWidget(services_.card, language);
   tabs_->addTab(sysConfig_, sysConfig_->Caption());
   security_ = services_.securityPage();
   // The tab widget takes the page's widget; the page object stays ours and

@@ -13,7 +13,7 @@
 #include "editor/profile_adder.h"
 #include "editor/profile_commit.h"
 #include "editor/ui/security_page.h"
-#include "editor/ui/sys_config_page.h"
+#include "editor/ui/sys_config_page_widget.h"
 #include "platform/data_protection.h"
 #include "platform/registry.h"
 #include "platform/ui/prompt_service.h"
@@ -28,7 +28,7 @@ struct ProfileSheetServices {
   const driver::CardState& card;
   PromptService& prompts;
   resources::Language language = resources::Language::English;
-  // Makes the Authentication and Security page (CAuthSecuPage, see
+  // Makes the Authentication and Security page (AuthSecuPageWidget, see
   // AuthSecuPageFactory); required.
   SecurityPageFactory securityPage;
 };
@@ -57,7 +57,7 @@ class CProfileSheet final : public QDialog {
   // The profile as stored by OK.
   const profiles::StationProfile& Stored() const { return profile_; }
 
-  CSysConfigPage& SystemConfiguration() { return *sysConfig_; }
+  SysConfigPageWidget& SystemConfiguration() { return *sysConfig_; }
   editor::SecurityPage& Security() { return *security_; }
   Page ShownPage() const { return static_cast<Page>(tabs_->currentIndex()); }
 
@@ -67,7 +67,7 @@ class CProfileSheet final : public QDialog {
 
   ProfileSheetServices services_;
   QTabWidget* tabs_ = nullptr;
-  CSysConfigPage* sysConfig_ = nullptr;
+  SysConfigPageWidget* sysConfig_ = nullptr;
   std::unique_ptr<editor::SecurityPage> security_;
   profiles::StationProfile profile_;
   editor::CommitMode mode_;

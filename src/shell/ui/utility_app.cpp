@@ -13,7 +13,7 @@
 #include "adapter/ui/select_card_dlg.h"
 #include "advanced/ui/advance_page_widget.h"
 #include "dot1x/ui/otp_dlg.h"
-#include "editor/ui/auth_secu_page.h"
+#include "editor/ui/auth_secu_page_widget.h"
 #include "editor/ui/profile_page_widget.h"
 #include "platform/install_layout.h"
 #include "platform/qt/qt_timer_service.h"

@@ -10,7 +10,7 @@
 #include "resources/ui/ui_texts.h"
 #include "status/ui/about_page_widget.h"
 #include "status/ui/link_status_page_widget.h"
-#include "status/ui/statistics_page_widget.h"
+#include "status/ui/statistic_page_widget.h"
 
 namespace tessaly::ui {
 
@@ -43,7 +43,7 @@ CZvPropSheet::CZvPropSheet(SheetServices services, QWidget* parent)
     siteSurveyPage_ = Release(services_.pages.siteSurvey(*this));
     AddPage(siteSurveyPage_);
   }
-  AddPage(new StatisticsPageWidget(services_.channel, services_.timers, language));
+  AddPage(new StatisticPageWidget(services_.channel, services_.timers, language));
   if (services_.pages.advanced) AddPage(Release(services_.pages.advanced(*this)));
   AddPage(new AboutPageWidget(services_.channel, services_.card, services_.timers, services_.interfaces, language));
 

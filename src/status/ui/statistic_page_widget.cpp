@@ -1,4 +1,4 @@
-#include "status/ui/statistics_page_widget.h"
+#include "status/ui/statistic_page_widget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,8 +46,8 @@ QGroupBox* MakeCounterGroup(int groupId, const std::pair<int, int> (&rows)[N]) {
 }
 }  // namespace
 
-StatisticsPageWidget::StatisticsPageWidget(driver::OidChannel& channel, platform::TimerService& timers,
-                                           resources::Language language, QWidget* parent)
+StatisticPageWidget::StatisticPageWidget(driver::OidChannel& channel, platform::TimerService& timers,
+                                         resources::Language language, QWidget* parent)
     : SheetPage(parent), language_(language), view_(*this) {
   BuildControls();
   logic_ = std::make_unique<status::CStatisticPage>(view_, channel, timers, language);
@@ -57,11 +57,11 @@ StatisticsPageWidget::StatisticsPageWidget(driver::OidChannel& channel, platform
   }
 }
 
-QString StatisticsPageWidget::Caption() const {
+QString StatisticPageWidget::Caption() const {
   return Str(kCaptionString, language_);
 }
 
-void StatisticsPageWidget::BuildControls() {
+void StatisticPageWidget::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeCounterGroup(1179, kTransmitRows));
   layout->addWidget(MakeCounterGroup(1186, kReceiveRows));

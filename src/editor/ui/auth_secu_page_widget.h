@@ -1,9 +1,9 @@
 #pragma once
-// The profile editor's Authentication and Security page: the security form
-// as a page of the sheet, its values loaded from and stored into the profile
-// being edited.
+// The profile editor's Authentication and Security page window: the
+// security form's controls over CAuthSecuPage, as a page of the sheet.
 #include <functional>
 
+#include "editor/auth_secu_page.h"
 #include "editor/security_form.h"
 #include "editor/ui/security_page.h"
 #include "platform/ui/prompt_service.h"
@@ -14,12 +14,12 @@ namespace tessaly::ui {
 
 class SecurityFormWidget;
 
-class CAuthSecuPage final : public SheetPage, public editor::SecurityPage {
+class AuthSecuPageWidget final : public SheetPage, public editor::SecurityPage, private editor::SecurityControlsView {
  public:
   // `runner` runs the 802.1X sheet (and its certificate dialog); `prompts`
   // shows the sheet's messages.
-  CAuthSecuPage(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
-                resources::Language language, QWidget* parent = nullptr);
+  AuthSecuPageWidget(editor::SecurityEnvironment environment, DialogRunner& runner, PromptService& prompts,
+                     resources::Language language, QWidget* parent = nullptr);
 
   // editor::SecurityPage
   QWidget* Widget() override { return this; }
@@ -35,17 +35,20 @@ class CAuthSecuPage final : public SheetPage, public editor::SecurityPage {
 
   // The page's own checks on the controls' values (the editor runs the same
   // rules on the stored result).
-  profiles::CheckResult Check();
-  const editor::SecurityForm& Form() const { return form_; }
+  profiles::CheckResult Check() { return page_.Check(); }
+  const editor::SecurityForm& Form() const { return page_.Form(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  editor::SecurityForm form_;
+  // editor::SecurityControlsView
+  editor::SecurityControls ReadControls() const override;
+  void ShowForm() override;
+
+  editor::CAuthSecuPage page_;
   resources::Language language_;
   SecurityFormWidget* widget_ = nullptr;
-  bool filled_ = false;
 };
 
 // The profile editor's security pages: each one asks `environment` for the

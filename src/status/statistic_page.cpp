@@ -1,4 +1,4 @@
-#include "status/statistics_page.h"
+#include "status/statistic_page.h"
 
 #include <array>
 #include <chrono>

@@ -1,15 +1,19 @@
-#include "editor/ui/sys_config_page.h"
+#include "editor/ui/sys_config_page_widget.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
-#include "platform/ui/qt_control_view.h"
 #include "platform/ui/widget_builders.h"
+#include "profiles/ui/threshold_controls.h"
 #include "resources/ui/ui_texts.h"
 
 namespace tessaly::ui {
@@ -17,10 +21,7 @@ namespace tessaly::ui {
 namespace {
 
 namespace ids = editor::sys_config_ids;
-namespace str = resources::str;
 
-constexpr std::uint16_t kNdis51 = 0x0501;
-constexpr int kInfrastructurePosition = 1;
 constexpr int kSliderMinimumWidth = 180;
 constexpr int kEditMargin = 16;
 
@@ -69,16 +70,17 @@ QLayout* MakeThresholdRow(int sliderId, int editId, int minimum, int maximum) {
 
 }  // namespace
 
-CSysConfigPage::CSysConfigPage(const driver::CardState& card, resources::Language language, QWidget* parent)
-    : QWidget(parent), card_(card), language_(language) {
+SysConfigPageWidget::SysConfigPageWidget(const driver::CardState& card, resources::Language language, QWidget* parent)
+    : QWidget(parent), language_(language), controls_(*this), page_(controls_, *this, card, language) {
   BuildControls();
+  PairThresholdBoxes();
 }
 
-QString CSysConfigPage::Caption() const {
-  return Str(kCaptionString, language_);
+QString SysConfigPageWidget::Caption() const {
+  return Str(editor::CSysConfigPage::kCaptionString, language_);
 }
 
-void CSysConfigPage::BuildControls() {
+void SysConfigPageWidget::BuildControls() {
   auto* grid = new QGridLayout;
   int row = 0;
   grid->addWidget(MakeLabel(ids::kNameLabel), row, 0);
@@ -140,27 +142,12 @@ void CSysConfigPage::BuildControls() {
 
   Find<QWidget>(*this, ids::kChannelLabel)->hide();
   Find<QWidget>(*this, ids::kChannel)->hide();
-  connect(networkType, &QComboBox::activated, this, [this](int) { ApplyNetworkTypeRule(); });
-  connect(useRts, &QCheckBox::clicked, this, [this](bool on) {
-    ApplyThresholdRule(on, Find<ThresholdSliderBar>(*this, ids::kRtsSlider), Find<NumericEditBox>(*this, ids::kRtsEdit),
-                       static_cast<int>(profiles::kRtsThresholdMax));
-  });
-  connect(useFrag, &QCheckBox::clicked, this, [this](bool on) {
-    ApplyThresholdRule(on, Find<ThresholdSliderBar>(*this, ids::kFragSlider),
-                       Find<NumericEditBox>(*this, ids::kFragEdit), static_cast<int>(profiles::kFragThresholdMax));
-  });
+  connect(networkType, &QComboBox::activated, this, [this](int) { page_.OnNetworkTypeChanged(); });
+  connect(useRts, &QCheckBox::clicked, this, [this](bool) { page_.OnUseRtsClicked(); });
+  connect(useFrag, &QCheckBox::clicked, this, [this](bool) { page_.OnUseFragClicked(); });
 }
 
-void CSysConfigPage::Start(const editor::SysConfigValues& values) {
-  values_ = values;
-  auto* ssid = Find<QComboBox>(*this, ids::kSsid);
-  ssid->clear();
-  const std::vector<std::string> choices =
-      editor::SsidChoices(values.ssid, tessaly::Bytes(card_.bssListBuffer.data(), card_.bssListBuffer.size()));
-  for (const std::string& choice : choices) ssid->addItem(QString::fromStdString(choice));
-
-  if (card_.driverVersion < kNdis51) Find<QWidget>(*this, ids::kCamOnAcPower)->hide();
-
+void SysConfigPageWidget::PairThresholdBoxes() {
   auto* rtsEdit = Find<NumericEditBox>(*this, ids::kRtsEdit);
   rtsEdit->PairWithSlider(*this, ids::kRtsSlider);
   rtsEdit->Logic().SetRange(0, static_cast<int>(profiles::kRtsThresholdMax), editor::kThresholdLineStep,
@@ -170,75 +157,41 @@ void CSysConfigPage::Start(const editor::SysConfigValues& values) {
   fragEdit->Logic().SetRange(static_cast<int>(profiles::kFragThresholdMin),
                              static_cast<int>(profiles::kFragThresholdMax), editor::kThresholdLineStep,
                              editor::kThresholdPageStep);
-
-  QtControlView view(*this);
-  const auto text = [&](int id, resources::StringId stringId) {
-    view.SetText(id, resources::LoadString(stringId, language_));
-  };
-  text(ids::kPowerGroup, str::kPsmGroup);
-  text(ids::kCam, str::kCamMode);
-  text(ids::kCamOnAcPower, str::kCamOnAcPower);
-  text(ids::kPsm, str::kPsmMode);
-  text(ids::kUseRts, str::kRtsThresholdLabel);
-  text(ids::kUseFrag, str::kFragmentThresholdLabel);
-  text(ids::kTxPowerLabel, str::kTxPowerLabel);
-  text(ids::kPreambleLabel, str::kPreambleLabel);
-  text(ids::kNetworkTypeLabel, str::kNetworkTypeLabel);
-  text(ids::kChannelLabel, str::kChannelText);
-  text(ids::kNameLabel, str::kProfileNameColumn);
-  text(ids::kSsidLabel, str::kSsidColumn);
-  const auto fill = [&](int id, std::initializer_list<resources::StringId> entries) {
-    // The lists are rebuilt with their string-table entries.
-    auto* list = Find<QComboBox>(*this, id);
-    list->clear();
-    for (resources::StringId entry : entries) list->addItem(Str(entry, language_));
-  };
-  fill(ids::kNetworkType, {str::kAdHoc, str::kInfrastructure});
-  fill(ids::kPreamble, {str::kAutoPreamble, str::kLongPreamble});
-  fill(ids::kTxPower,
-       {str::kAuto, str::kPower100, str::kPower75, str::kPower50, str::kPower25, str::kPower10, str::kLowestPower});
-
-  auto* channel = Find<QComboBox>(*this, ids::kChannel);
-  channel->clear();
-  const std::vector<std::string> entries = editor::ChannelEntries(
-      static_cast<std::uint32_t>(card_.regionCode), static_cast<std::uint32_t>(card_.currentWirelessMode));
-  for (const std::string& entry : entries) channel->addItem(QString::fromStdString(entry));
-  ShowValues(values_);
-  if (!entries.empty())
-    channel->setCurrentIndex(static_cast<int>(editor::ChannelSelection(entries, values.channelText)));
-
-  ApplyNetworkTypeRule();
-  ApplyThresholdRule(values_.useRts, Find<ThresholdSliderBar>(*this, ids::kRtsSlider), rtsEdit,
-                     static_cast<int>(profiles::kRtsThresholdMax));
-  ApplyThresholdRule(values_.useFrag, Find<ThresholdSliderBar>(*this, ids::kFragSlider), fragEdit,
-                     static_cast<int>(profiles::kFragThresholdMax));
 }
 
-void CSysConfigPage::ShowValues(const editor::SysConfigValues& v) {
+void SysConfigPageWidget::SetItems(int listId, const std::vector<std::string>& items) {
+  auto* list = Find<QComboBox>(*this, listId);
+  list->clear();
+  for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+}
+
+void SysConfigPageWidget::SetSelection(int listId, int position) {
+  auto* list = Find<QComboBox>(*this, listId);
+  list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+void SysConfigPageWidget::ShowValues(const editor::SysConfigValues& v) {
   Find<QLineEdit>(*this, ids::kName)->setText(QString::fromStdString(v.name));
   Find<QComboBox>(*this, ids::kSsid)->setEditText(QString::fromStdString(v.ssid));
   Find<QRadioButton>(*this, v.powerMode != 0 ? ids::kPsm : ids::kCam)->setChecked(true);
   Find<QCheckBox>(*this, ids::kCamOnAcPower)->setChecked(v.camOnAcPower);
-  const auto select = [&](int id, int position) {
-    auto* list = Find<QComboBox>(*this, id);
-    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
-  };
-  select(ids::kNetworkType, static_cast<int>(v.networkType));
-  select(ids::kPreamble, v.preamblePosition);
-  select(ids::kTxPower, static_cast<int>(v.txPower));
+  SetSelection(ids::kNetworkType, static_cast<int>(v.networkType));
+  SetSelection(ids::kPreamble, v.preamblePosition);
+  SetSelection(ids::kTxPower, static_cast<int>(v.txPower));
   Find<QCheckBox>(*this, ids::kUseRts)->setChecked(v.useRts);
   Find<QCheckBox>(*this, ids::kUseFrag)->setChecked(v.useFrag);
-  // Each box shows its slider's position.
-  const auto threshold = [&](int sliderId, int editId, int value) {
-    Find<ThresholdSliderBar>(*this, sliderId)->Logic().SetPosition(value);
-    Find<NumericEditBox>(*this, editId)->Logic().ShowValue(value);
-  };
-  threshold(ids::kRtsSlider, ids::kRtsEdit, v.rtsThreshold);
-  threshold(ids::kFragSlider, ids::kFragEdit, v.fragThreshold);
+  ShowThreshold(ids::kRtsSlider, ids::kRtsEdit, v.rtsThreshold);
+  ShowThreshold(ids::kFragSlider, ids::kFragEdit, v.fragThreshold);
 }
 
-editor::SysConfigValues CSysConfigPage::TakeValues() {
-  editor::SysConfigValues v = values_;
+void SysConfigPageWidget::ShowThreshold(int sliderId, int editId, int value) {
+  // Each box shows its slider's position.
+  Find<ThresholdSliderBar>(*this, sliderId)->Logic().SetPosition(value);
+  Find<NumericEditBox>(*this, editId)->Logic().ShowValue(value);
+}
+
+editor::SysConfigValues SysConfigPageWidget::ReadValues() const {
+  editor::SysConfigValues v;
   v.name = Find<QLineEdit>(*this, ids::kName)->text().toStdString();
   v.ssid = Find<QComboBox>(*this, ids::kSsid)->currentText().toStdString();
   v.powerMode = Find<QRadioButton>(*this, ids::kPsm)->isChecked() ? 1 : 0;
@@ -250,30 +203,8 @@ editor::SysConfigValues CSysConfigPage::TakeValues() {
   v.useFrag = Find<QCheckBox>(*this, ids::kUseFrag)->isChecked();
   v.rtsThreshold = Find<ThresholdSliderBar>(*this, ids::kRtsSlider)->value();
   v.fragThreshold = Find<ThresholdSliderBar>(*this, ids::kFragSlider)->value();
-  auto* channel = Find<QComboBox>(*this, ids::kChannel);
-  if (v.networkType == kInfrastructurePosition && channel->count() > 0) channel->setCurrentIndex(0);
-  v.channelText = channel->currentText().toStdString();
-  values_ = v;
+  v.channelText = Find<QComboBox>(*this, ids::kChannel)->currentText().toStdString();
   return v;
-}
-
-void CSysConfigPage::ApplyNetworkTypeRule() {
-  values_ = TakeValues();
-  const bool infrastructure = values_.networkType == kInfrastructurePosition;
-  for (int id : {ids::kCam, ids::kPsm, ids::kCamOnAcPower}) Find<QWidget>(*this, id)->setEnabled(infrastructure);
-  for (int id : {ids::kChannel, ids::kChannelLabel}) Find<QWidget>(*this, id)->setVisible(!infrastructure);
-  for (int id : {ids::kPreamble, ids::kPreambleLabel}) Find<QWidget>(*this, id)->setEnabled(!infrastructure);
-  if (infrastructure) values_.preamblePosition = static_cast<int>(editor::PreamblePosition::Auto);
-  if (networkTypeHandler_) networkTypeHandler_(infrastructure ? 1 : 0);
-  ShowValues(values_);
-}
-
-void CSysConfigPage::ApplyThresholdRule(bool inForce, ThresholdSliderBar* slider, NumericEditBox* edit, int offValue) {
-  slider->setEnabled(inForce);
-  edit->setEnabled(inForce);
-  if (inForce) return;
-  edit->Logic().ShowValue(offValue);
-  slider->Logic().SetPosition(offValue);
 }
 
 }  // namespace tessaly::ui

@@ -4,14 +4,14 @@
 
 #include "platform/ui/qt_control_view.h"
 #include "platform/ui/sheet_page.h"
-#include "status/statistics_page.h"
+#include "status/statistic_page.h"
 
 namespace tessaly::ui {
 
-class StatisticsPageWidget final : public SheetPage {
+class StatisticPageWidget final : public SheetPage {
  public:
-  StatisticsPageWidget(driver::OidChannel& channel, platform::TimerService& timers, resources::Language language,
-                       QWidget* parent = nullptr);
+  StatisticPageWidget(driver::OidChannel& channel, platform::TimerService& timers, resources::Language language,
+                      QWidget* parent = nullptr);
 
   QString Caption() const override;
   void OnActivate() override { logic_->OnActivate(); }
