@@ -1,0 +1,58 @@
+#include "wifi/owned_helpers.h"
+
+#include <algorithm>
+
+namespace tessaly::wifi {
+
+OwnedHelpers::OwnedHelpers(InterfaceOwner& owner, SystemInterface& system, SupplicantProcess& supplicant,
+                           DhcpClient& dhcp, std::chrono::steady_clock::time_point ownerAskedAt)
+    : owner_(owner),
+      system_(system),
+      supplicant_(supplicant),
+      dhcp_(dhcp),
+      ownerAskedAt_(ownerAskedAt),
+      seenStarts_(supplicant.Starts()) {}
+
+HelperTurn OwnedHelpers::Turn(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit) {
+  HelperTurn turn;
+  bool changed = false;
+  if (owner_.AsksNetworkManager()) {
+    if (now - ownerAskedAt_ >= kOwnerPollPeriod) {
+      ownerAskedAt_ = now;
+      changed = owner_.Poll();
+      turn.tookOver = changed && !owner_.OthersManage();
+    }
+    limit = std::min(limit, kOwnerPollPeriod);
+  }
+  if (owner_.OthersManage()) {
+    dhcp_.Stop();
+    supplicant_.Stop();
+    if (changed) owner_.RestartManagerOnInterface();
+    wasRunning_ = false;
+    turn.lookAgainWithin = limit;
+    return turn;
+  }
+  // Before the DHCP client starts: else its address joins NetworkManager's
+  // as a secondary one and traffic still leaves from the old address.
+  if (turn.tookOver) system_.ClearAddresses();
+  const bool runs = supplicant_.KeepRunning();
+  if (supplicant_.Starts() != seenStarts_) {
+    turn.lost = wasRunning_ ? "wpa_supplicant exited and is starting again" : "wpa_supplicant is starting";
+  } else if (wasRunning_ && !runs) {
+    turn.lost = "wpa_supplicant exited; it is started again shortly";
+  }
+  seenStarts_ = supplicant_.Starts();
+  wasRunning_ = runs;
+  if (runs) {
+    dhcp_.KeepRunning();
+    turn.exits = {supplicant_.ExitNotice(), dhcp_.ExitNotice()};
+    turn.childExitWatched = supplicant_.ExitNotice() >= 0;
+    if (!turn.childExitWatched || dhcp_.ExitNotice() < 0) limit = std::min(limit, kChildCheckPeriod);
+  } else {
+    limit = std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(supplicant_.RestartAllowedAt() - now));
+  }
+  turn.lookAgainWithin = limit;
+  return turn;
+}
+
+}  // namespace tessaly::wifi

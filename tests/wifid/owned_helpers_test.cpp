@@ -1,0 +1,99 @@
+#include "wifi/owned_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/test_root.h"
+#include "wifid/fake_network_manager.h"
+#include "wifid/fake_system.h"
+
+namespace tessaly::wifi {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+using testing::FakeNetworkManager;
+using testing::FakeSystem;
+
+// Stand-ins for wpa_supplicant and dhcpcd that run until stopped; the
+// system records each clearing and whether the DHCP client ran by then.
+class OwnedHelpersTest : public ::testing::Test {
+ protected:
+  OwnedHelpersTest() {
+    for (const fs::path& program : {supplicantProgram, dhcpProgram}) {
+      std::ofstream(program) << "#!/bin/sh\nexec sleep 60\n";
+      fs::permissions(program, fs::perms::owner_all);
+    }
+    system.onClear = [this] { dhcpRanAtClear.push_back(dhcp.Running()); };
+  }
+
+  // One turn of the bridge's loop, a second after the last.
+  HelperTurn Turn(OwnedHelpers& helpers) {
+    now += seconds(1);
+    return helpers.Turn(now, seconds(60));
+  }
+
+  tessaly::testing::TestRoot root;
+  fs::path supplicantProgram = root / "fake-wpa_supplicant";
+  fs::path dhcpProgram = root / "fake-dhcpcd";
+  SupplicantProcess supplicant{"wlan1", (root / "wpa").string(), supplicantProgram.string()};
+  DhcpClient dhcp{"wlan1", dhcpProgram.string()};
+  FakeSystem system;
+  std::vector<bool> dhcpRanAtClear;
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+};
+
+TEST_F(OwnedHelpersTest, EachTakeOverClearsWhatNetworkManagerLeftBeforeTheDhcpClientStarts) {
+  std::optional<bool> managed = true;
+  InterfaceOwner owner("wlan1", std::make_unique<FakeNetworkManager>(managed));
+  owner.Poll();
+  OwnedHelpers helpers(owner, system, supplicant, dhcp, now);
+
+  EXPECT_FALSE(Turn(helpers).tookOver);
+  EXPECT_EQ(system.clears, 0) << "NetworkManager manages: its addresses are its own";
+  EXPECT_FALSE(dhcp.Running());
+
+  managed = false;  // the hand-over
+  EXPECT_TRUE(Turn(helpers).tookOver);
+  EXPECT_EQ(dhcpRanAtClear, std::vector<bool>{false}) << "cleared once, before the DHCP client ran";
+  EXPECT_TRUE(dhcp.Running());
+  Turn(helpers);
+  EXPECT_EQ(system.clears, 1) << "the bridge's own address stays while it manages";
+
+  managed = true;  // the hand-back
+  Turn(helpers);
+  EXPECT_FALSE(dhcp.Running());
+  managed = false;  // and over again (the helpers start after their restart pause)
+  Turn(helpers);
+  EXPECT_EQ(dhcpRanAtClear, (std::vector<bool>{false, false}));
+}
+
+// With no hand-over there is nothing of NetworkManager's on the interface:
+// a user's own static address stays.
+TEST_F(OwnedHelpersTest, WithoutAHandOverNothingIsCleared) {
+  struct Case {
+    const char* name;
+    bool networkManager;
+  };
+  for (const Case c : {Case{"no NetworkManager", false}, Case{"NetworkManager leaves wlan1 alone", true}}) {
+    std::optional<bool> managed = false;
+    InterfaceOwner owner("wlan1", c.networkManager ? std::make_unique<FakeNetworkManager>(managed) : nullptr);
+    owner.Poll();
+    SupplicantProcess ownSupplicant("wlan1", (root / "wpa").string(), supplicantProgram.string());
+    DhcpClient ownDhcp("wlan1", dhcpProgram.string());
+    OwnedHelpers helpers(owner, system, ownSupplicant, ownDhcp, now);
+    Turn(helpers);
+    Turn(helpers);
+    EXPECT_TRUE(ownDhcp.Running()) << c.name;
+    EXPECT_EQ(system.clears, 0) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::wifi
