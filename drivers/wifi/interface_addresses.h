@@ -21,8 +21,8 @@ struct AddressFacts {
 // A route as rtnetlink describes it.
 struct RouteFacts {
   std::uint8_t family = 0;
-  std::uint32_t table = 0;           // RT_TABLE_*
-  std::uint8_t type = 0;             // RTN_*
+  std::uint32_t table = 0;            // RT_TABLE_*
+  std::uint8_t type = 0;              // RTN_*
   bool linkLocalDestination = false;  // inside fe80::/10
 };
 

@@ -9,7 +9,19 @@ std::string SystemSupplicantSocket(const std::string& interface) {
 }
 
 InterfaceOwner::InterfaceOwner(std::string interface, std::unique_ptr<platform::NetworkManager> manager)
-    : interface_(std::move(interface)), manager_(std::move(manager)) {}
+    : interface_(std::move(interface)), manager_(std::move(manager)) {
+  if (manager_) manager_->FollowChanges();
+}
+
+platform::BusWait InterfaceOwner::NextWait() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
+  return manager_ ? manager_->NextWait() : platform::BusWait{};
+}
+
+bool InterfaceOwner::TakeChanges() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
+  return manager_ && manager_->TakeChanges();
+}
 
 bool InterfaceOwner::Poll() {
   std::lock_guard<std::mutex> lock(managerMutex_);

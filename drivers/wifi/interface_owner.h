@@ -4,7 +4,9 @@
 // (status, signal, scan list) through NetworkManager's supplicant and
 // refuses every set but a scan. Once NetworkManager lets go (Managed off,
 // the hand-over to this utility) the bridge's own supplicant and DHCP
-// client take the interface at the next poll; when NetworkManager manages
+// client take the interface; the bridge learns it from NetworkManager's
+// signals (or, where they cannot be followed, by asking every half
+// second); when NetworkManager manages
 // it again (the hand-back) they are stopped so it reconnects on its own.
 // Without NetworkManager (no system bus, not running, interface unknown to
 // it) the bridge manages the interface.
@@ -29,7 +31,8 @@ std::string SystemSupplicantSocket(const std::string& interface);
 
 class InterfaceOwner {
  public:
-  // `manager` may be null: no system bus, so the bridge manages.
+  // `manager` may be null: no system bus, so the bridge manages. Follows
+  // its signals from here on, before the first Poll.
   InterfaceOwner(std::string interface, std::unique_ptr<platform::NetworkManager> manager);
 
   // Asks NetworkManager again; true when who manages changed.
@@ -54,6 +57,11 @@ class InterfaceOwner {
                      const std::function<void()>& wake, std::chrono::milliseconds limit);
   // Whether there is a NetworkManager to ask (else Poll never changes).
   bool AsksNetworkManager() const { return manager_ != nullptr; }
+  // What the bridge's wait watches for NetworkManager's signals; fd -1:
+  // they are not followed, so Poll is due every kOwnerPollPeriod.
+  platform::BusWait NextWait();
+  // Reads the signals that came; true when who manages may have changed.
+  bool TakeChanges();
 
  private:
   std::string interface_;

@@ -182,6 +182,9 @@ int Run(const Options& options) {
         return bridge.WaitUntilReachable(before, deadline);
       };
       if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, takeOver, kSetWaitLimit)) {
+        // Signals that came while this thread asked NetworkManager wait in
+        // the bus's queue, not on its socket: the bridge's thread takes them now.
+        events.Wake();
         return platform::AnswerFrame{};
       }
     }
@@ -224,7 +227,7 @@ int Run(const Options& options) {
         if (turn.tookOver) markTakeOver();
         if (turn.lost) events.Lost(*turn.lost);
         limit = turn.lookAgainWithin;
-        exits = std::move(turn.exits);
+        exits = std::move(turn.watch);
         childExitWatched = turn.childExitWatched;
       }
       events.Step(supplicantOfOwner.Address(), std::max(limit, std::chrono::milliseconds(0)), exits, !childExitWatched);

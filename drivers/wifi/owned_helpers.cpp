@@ -1,5 +1,7 @@
 #include "wifi/owned_helpers.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 namespace tessaly::wifi {
@@ -13,17 +15,33 @@ OwnedHelpers::OwnedHelpers(InterfaceOwner& owner, SystemInterface& system, Suppl
       ownerAskedAt_(ownerAskedAt),
       seenStarts_(supplicant.Starts()) {}
 
+bool OwnedHelpers::FollowOwner(std::chrono::steady_clock::time_point now, HelperTurn& turn) {
+  if (!owner_.AsksNetworkManager()) return false;
+  bool changed = false;
+  if (owner_.NextWait().fd >= 0) {
+    if (owner_.TakeChanges()) changed = owner_.Poll();
+  } else if (now - ownerAskedAt_ >= kOwnerPollPeriod) {
+    ownerAskedAt_ = now;
+    changed = owner_.Poll();
+  }
+  // After the reads: they may have left signals to process at once.
+  const platform::BusWait wait = owner_.NextWait();
+  if (wait.fd >= 0) {
+    turn.watch.push_back(wait.fd);
+    if (wait.within) turn.lookAgainWithin = std::min(turn.lookAgainWithin, *wait.within);
+    if (wait.events & POLLOUT) turn.lookAgainWithin = std::min(turn.lookAgainWithin, kBusWriteRetry);
+  } else {
+    turn.lookAgainWithin = std::min(turn.lookAgainWithin, kOwnerPollPeriod);
+  }
+  turn.tookOver = changed && !owner_.OthersManage();
+  return changed;
+}
+
 HelperTurn OwnedHelpers::Turn(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit) {
   HelperTurn turn;
-  bool changed = false;
-  if (owner_.AsksNetworkManager()) {
-    if (now - ownerAskedAt_ >= kOwnerPollPeriod) {
-      ownerAskedAt_ = now;
-      changed = owner_.Poll();
-      turn.tookOver = changed && !owner_.OthersManage();
-    }
-    limit = std::min(limit, kOwnerPollPeriod);
-  }
+  turn.lookAgainWithin = limit;
+  const bool changed = FollowOwner(now, turn);
+  limit = turn.lookAgainWithin;
   if (owner_.OthersManage()) {
     dhcp_.Stop();
     supplicant_.Stop();
@@ -45,7 +63,7 @@ HelperTurn OwnedHelpers::Turn(std::chrono::steady_clock::time_point now, std::ch
   wasRunning_ = runs;
   if (runs) {
     dhcp_.KeepRunning();
-    turn.exits = {supplicant_.ExitNotice(), dhcp_.ExitNotice()};
+    turn.watch.insert(turn.watch.end(), {supplicant_.ExitNotice(), dhcp_.ExitNotice()});
     turn.childExitWatched = supplicant_.ExitNotice() >= 0;
     if (!turn.childExitWatched || dhcp_.ExitNotice() < 0) limit = std::min(limit, kChildCheckPeriod);
   } else {

@@ -16,9 +16,11 @@
 
 namespace tessaly::wifi {
 
-// NetworkManager sends no signal the bridge listens to, so while there is
-// one to ask, whether it manages the interface is asked this often.
+// Where NetworkManager's signals cannot be followed, whether it manages the
+// interface is asked this often.
 inline constexpr std::chrono::milliseconds kOwnerPollPeriod{500};
+// The bus has a message to send that did not fit at once: look again soon.
+inline constexpr std::chrono::milliseconds kBusWriteRetry{50};
 // Without a way to see the helpers exit (a kernel without pidfds), they are
 // looked at this often instead.
 inline constexpr std::chrono::milliseconds kChildCheckPeriod{500};
@@ -26,7 +28,7 @@ inline constexpr std::chrono::milliseconds kChildCheckPeriod{500};
 // What one turn found, for the bridge's wait.
 struct HelperTurn {
   std::chrono::milliseconds lookAgainWithin;  // the longest the loop may wait
-  std::vector<int> exits;                     // readable when a helper ends
+  std::vector<int> watch;                     // readable when a helper ends or a signal comes
   bool childExitWatched = false;              // the supplicant's end shows in `exits`
   std::optional<std::string> lost;            // the supplicant went or is new: why
   bool tookOver = false;                      // NetworkManager has just let go
@@ -40,6 +42,10 @@ class OwnedHelpers {
   HelperTurn Turn(std::chrono::steady_clock::time_point now, std::chrono::milliseconds limit);
 
  private:
+  // Asks NetworkManager when a signal (or, without signals, the period)
+  // says so; true when who manages changed.
+  bool FollowOwner(std::chrono::steady_clock::time_point now, HelperTurn& turn);
+
   InterfaceOwner& owner_;
   SystemInterface& system_;
   SupplicantProcess& supplicant_;

@@ -1,9 +1,14 @@
 #pragma once
 // NetworkManager as a test sets it: whether it manages (nullopt: not
-// running), what it was asked and what it was told.
+// running), what it was asked and what it was told; with `follows`, its
+// signals are followed on a bus descriptor and `signalled` is a signal that
+// came.
+#include <poll.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/network_manager_client.h"
@@ -12,7 +17,10 @@ namespace tessaly::wifi::testing {
 
 class FakeNetworkManager final : public platform::NetworkManager {
  public:
-  explicit FakeNetworkManager(std::optional<bool>& managed) : managed_(managed) {}
+  static constexpr int kBusFd = 99;
+
+  explicit FakeNetworkManager(std::optional<bool>& managed, bool follows = false)
+      : follows_(follows), managed_(managed) {}
   bool Running() override { return managed_.has_value(); }
   std::optional<bool> Managed(std::string_view interface) override {
     asked.push_back(std::string(interface));
@@ -23,10 +31,17 @@ class FakeNetworkManager final : public platform::NetworkManager {
     managed_ = value;
     return true;
   }
+  bool FollowChanges() override { return follows_; }
+  platform::BusWait NextWait() override {
+    return follows_ ? platform::BusWait{kBusFd, POLLIN, {}} : platform::BusWait{};
+  }
+  bool TakeChanges() override { return std::exchange(signalled, false); }
   std::vector<std::string> asked;
   std::vector<std::string> changes;
+  bool signalled = false;
 
  private:
+  bool follows_;
   std::optional<bool>& managed_;
 };
 

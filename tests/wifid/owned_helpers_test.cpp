@@ -74,6 +74,29 @@ TEST_F(OwnedHelpersTest, EachTakeOverClearsWhatNetworkManagerLeftBeforeTheDhcpCl
   EXPECT_EQ(dhcpRanAtClear, (std::vector<bool>{false, false}));
 }
 
+// NetworkManager's signals say when to ask it: while none comes the bridge
+// asks nothing and sleeps its full wait on the bus's descriptor.
+TEST_F(OwnedHelpersTest, WithSignalsNetworkManagerIsAskedOnlyWhenOneCame) {
+  std::optional<bool> managed = true;
+  auto manager = std::make_unique<FakeNetworkManager>(managed, true);
+  FakeNetworkManager& seen = *manager;
+  InterfaceOwner owner("wlan1", std::move(manager));
+  owner.Poll();
+  OwnedHelpers helpers(owner, system, supplicant, dhcp, now);
+  for (int turn = 0; turn < 5; ++turn) {
+    const HelperTurn quiet = Turn(helpers);
+    EXPECT_EQ(quiet.lookAgainWithin, seconds(60)) << "turn " << turn;
+    EXPECT_EQ(quiet.watch, std::vector<int>{FakeNetworkManager::kBusFd}) << "turn " << turn;
+  }
+  EXPECT_EQ(seen.asked.size(), 1u) << "asked once at the start, then not again without a signal";
+
+  managed = false;  // the hand-over, and its signal
+  seen.signalled = true;
+  EXPECT_TRUE(Turn(helpers).tookOver);
+  EXPECT_EQ(seen.asked.size(), 2u);
+  EXPECT_TRUE(dhcp.Running());
+}
+
 // With no hand-over there is nothing of NetworkManager's on the interface:
 // a user's own static address stays.
 TEST_F(OwnedHelpersTest, WithoutAHandOverNothingIsCleared) {
