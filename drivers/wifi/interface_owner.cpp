@@ -27,6 +27,7 @@ bool InterfaceOwner::Poll() {
   std::lock_guard<std::mutex> lock(managerMutex_);
   const bool before = othersManage_;
   othersManage_ = manager_ && manager_->Managed(interface_).value_or(false);
+  if (before && !othersManage_) handedOver_ = true;
   return othersManage_ != before;
 }
 

@@ -39,6 +39,9 @@ class InterfaceOwner {
   bool Poll();
   // Whether NetworkManager manages the interface, as the last poll found.
   bool OthersManage() const { return othersManage_; }
+  // Whether a poll (on any thread) found NetworkManager had let go since
+  // the last call: the bridge then takes the interface over.
+  bool TakeHandOver() { return handedOver_.exchange(false); }
   // After a hand-back, once the bridge's supplicant and DHCP client are
   // stopped: has NetworkManager take the interface afresh (Managed off and
   // on), since its first attempt met them still there and it would wait
@@ -68,6 +71,7 @@ class InterfaceOwner {
   std::mutex managerMutex_;  // the bridge's thread and the server thread both ask
   std::unique_ptr<platform::NetworkManager> manager_;
   std::atomic<bool> othersManage_{false};  // read by the server thread
+  std::atomic<bool> handedOver_{false};
 };
 
 // The supplicant the bridge talks to: its own while it manages the

@@ -33,7 +33,9 @@ bool OwnedHelpers::FollowOwner(std::chrono::steady_clock::time_point now, Helper
   } else {
     turn.lookAgainWithin = std::min(turn.lookAgainWithin, kOwnerPollPeriod);
   }
-  turn.tookOver = changed && !owner_.OthersManage();
+  // Also when the server thread's poll saw the release first (a set that
+  // came right after it).
+  turn.tookOver = owner_.TakeHandOver();
   return changed;
 }
 

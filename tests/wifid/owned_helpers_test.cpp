@@ -74,6 +74,21 @@ TEST_F(OwnedHelpersTest, EachTakeOverClearsWhatNetworkManagerLeftBeforeTheDhcpCl
   EXPECT_EQ(dhcpRanAtClear, (std::vector<bool>{false, false}));
 }
 
+// A set that comes right after the release has the server thread ask
+// NetworkManager first; the bridge's loop still clears before its DHCP client.
+TEST_F(OwnedHelpersTest, AHandOverSeenByTheServerThreadIsCleared) {
+  std::optional<bool> managed = true;
+  InterfaceOwner owner("wlan1", std::make_unique<FakeNetworkManager>(managed));
+  owner.Poll();
+  OwnedHelpers helpers(owner, system, supplicant, dhcp, now);
+  Turn(helpers);
+  managed = false;
+  EXPECT_TRUE(owner.Poll()) << "the server thread's ask";
+  EXPECT_TRUE(Turn(helpers).tookOver);
+  EXPECT_EQ(dhcpRanAtClear, std::vector<bool>{false});
+  EXPECT_TRUE(dhcp.Running());
+}
+
 // NetworkManager's signals say when to ask it: while none comes the bridge
 // asks nothing and sleeps its full wait on the bus's descriptor.
 TEST_F(OwnedHelpersTest, WithSignalsNetworkManagerIsAskedOnlyWhenOneCame) {
