@@ -30,6 +30,7 @@ class QuietInterface final : public wifi::SystemInterface {
   std::optional<wifi::RadioSwitches> Radio() override { return wifi::RadioSwitches{}; }
   bool SetSoftBlocked(bool) override { return true; }
   std::uint16_t DriverVersion() override { return 0x0601; }
+  bool ClearAddresses() override { return true; }
 };
 
 void BM_WifidConnectionStatus(benchmark::State& state) {

@@ -54,6 +54,7 @@ class QuietSystem final : public wifi::SystemInterface {
   std::optional<wifi::RadioSwitches> Radio() override { return wifi::RadioSwitches{}; }
   bool SetSoftBlocked(bool) override { return true; }
   std::uint16_t DriverVersion() override { return 0x0601; }
+  bool ClearAddresses() override { return true; }
 };
 
 // The SSID the rebuilt entry must declare: the body of the first SSID

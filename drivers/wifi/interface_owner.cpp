@@ -9,12 +9,25 @@ std::string SystemSupplicantSocket(const std::string& interface) {
 }
 
 InterfaceOwner::InterfaceOwner(std::string interface, std::unique_ptr<platform::NetworkManager> manager)
-    : interface_(std::move(interface)), manager_(std::move(manager)) {}
+    : interface_(std::move(interface)), manager_(std::move(manager)) {
+  if (manager_) manager_->FollowChanges();
+}
+
+platform::BusWait InterfaceOwner::NextWait() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
+  return manager_ ? manager_->NextWait() : platform::BusWait{};
+}
+
+bool InterfaceOwner::TakeChanges() {
+  std::lock_guard<std::mutex> lock(managerMutex_);
+  return manager_ && manager_->TakeChanges();
+}
 
 bool InterfaceOwner::Poll() {
   std::lock_guard<std::mutex> lock(managerMutex_);
   const bool before = othersManage_;
   othersManage_ = manager_ && manager_->Managed(interface_).value_or(false);
+  if (before && !othersManage_) handedOver_ = true;
   return othersManage_ != before;
 }
 

@@ -4,7 +4,9 @@
 // (status, signal, scan list) through NetworkManager's supplicant and
 // refuses every set but a scan. Once NetworkManager lets go (Managed off,
 // the hand-over to this utility) the bridge's own supplicant and DHCP
-// client take the interface at the next poll; when NetworkManager manages
+// client take the interface; the bridge learns it from NetworkManager's
+// signals (or, where they cannot be followed, by asking every half
+// second); when NetworkManager manages
 // it again (the hand-back) they are stopped so it reconnects on its own.
 // Without NetworkManager (no system bus, not running, interface unknown to
 // it) the bridge manages the interface.
@@ -29,13 +31,17 @@ std::string SystemSupplicantSocket(const std::string& interface);
 
 class InterfaceOwner {
  public:
-  // `manager` may be null: no system bus, so the bridge manages.
+  // `manager` may be null: no system bus, so the bridge manages. Follows
+  // its signals from here on, before the first Poll.
   InterfaceOwner(std::string interface, std::unique_ptr<platform::NetworkManager> manager);
 
   // Asks NetworkManager again; true when who manages changed.
   bool Poll();
   // Whether NetworkManager manages the interface, as the last poll found.
   bool OthersManage() const { return othersManage_; }
+  // Whether a poll (on any thread) found NetworkManager had let go since
+  // the last call: the bridge then takes the interface over.
+  bool TakeHandOver() { return handedOver_.exchange(false); }
   // After a hand-back, once the bridge's supplicant and DHCP client are
   // stopped: has NetworkManager take the interface afresh (Managed off and
   // on), since its first attempt met them still there and it would wait
@@ -54,12 +60,18 @@ class InterfaceOwner {
                      const std::function<void()>& wake, std::chrono::milliseconds limit);
   // Whether there is a NetworkManager to ask (else Poll never changes).
   bool AsksNetworkManager() const { return manager_ != nullptr; }
+  // What the bridge's wait watches for NetworkManager's signals; fd -1:
+  // they are not followed, so Poll is due every kOwnerPollPeriod.
+  platform::BusWait NextWait();
+  // Reads the signals that came; true when who manages may have changed.
+  bool TakeChanges();
 
  private:
   std::string interface_;
   std::mutex managerMutex_;  // the bridge's thread and the server thread both ask
   std::unique_ptr<platform::NetworkManager> manager_;
   std::atomic<bool> othersManage_{false};  // read by the server thread
+  std::atomic<bool> handedOver_{false};
 };
 
 // The supplicant the bridge talks to: its own while it manages the

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "platform/unique_fd.h"
+#include "wifi/interface_addresses.h"
 
 namespace tessaly::wifi {
 namespace {
@@ -129,6 +131,14 @@ std::uint16_t LinuxInterface::DriverVersion() {
   utsname names{};
   if (::uname(&names) != 0) return 0;
   return VersionCodeOf(names.release);
+}
+
+bool LinuxInterface::ClearAddresses() {
+  const unsigned index = ::if_nametoindex(name_.c_str());
+  std::string error = "no interface " + name_;
+  if (index != 0 && ClearInterfaceAddresses(index, error)) return true;
+  std::fprintf(stderr, "tessaly-wifid: clearing %s's old addresses: %s\n", name_.c_str(), error.c_str());
+  return false;
 }
 
 }  // namespace tessaly::wifi

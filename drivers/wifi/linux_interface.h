@@ -1,7 +1,8 @@
 #pragma once
 // What the bridge reads and switches on the machine beside the supplicant:
 // the interface's address and counters under /sys/class/net/IFACE/, the
-// radio's rfkill switches, and the version of the kernel driver.
+// radio's rfkill switches, the version of the kernel driver, and clearing
+// the addresses another manager left.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,9 @@ class SystemInterface {
   virtual bool SetSoftBlocked(bool blocked) = 0;
   // The driver version as the card reports it: major in the high byte.
   virtual std::uint16_t DriverVersion() = 0;
+  // Removes what another manager left on the interface (its addresses and
+  // routes), so the bridge's DHCP client starts on a clean interface.
+  virtual bool ClearAddresses() = 0;
 };
 
 // "6.1.0-18-amd64" or "1.2" → 0x0601 / 0x0102; 0 when it starts with no number.
@@ -47,6 +51,7 @@ class LinuxInterface final : public SystemInterface {
   std::optional<RadioSwitches> Radio() override;
   bool SetSoftBlocked(bool blocked) override;
   std::uint16_t DriverVersion() override;
+  bool ClearAddresses() override;
 
  private:
   std::optional<std::filesystem::path> RfkillFolder() const;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "wifi/dhcp_client.h"
 #include "wifi/interface_owner.h"
 #include "wifi/linux_interface.h"
+#include "wifi/owned_helpers.h"
 #include "wifi/peer_access.h"
 #include "wifi/registration.h"
 #include "wifi/supplicant_events.h"
@@ -43,12 +45,6 @@ constexpr const char* kProgram = "tessaly-wifid";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-// NetworkManager sends no signal the bridge listens to, so while there is
-// one to ask, whether it manages the interface is asked this often.
-constexpr std::chrono::milliseconds kOwnerPollPeriod{500};
-// Without a way to see the bridge's children exit (a kernel without pidfds),
-// they are looked at this often instead.
-constexpr std::chrono::milliseconds kChildCheckPeriod{500};
 // With nothing to watch for, the loop still looks at its children this often
 // (no request to the supplicant).
 constexpr std::chrono::seconds kQuietCheckPeriod{60};
@@ -186,6 +182,9 @@ int Run(const Options& options) {
         return bridge.WaitUntilReachable(before, deadline);
       };
       if (!supplicant || !owner.AwaitTakeOver(ownSupplicantServes, takeOver, kSetWaitLimit)) {
+        // Signals that came while this thread asked NetworkManager wait in
+        // the bus's queue, not on its socket: the bridge's thread takes them now.
+        events.Wake();
         return platform::AnswerFrame{};
       }
     }
@@ -217,47 +216,19 @@ int Run(const Options& options) {
 
   wifi::SupplicantWatch watch(wifi::kAttachRetryMax);
   std::thread follower([&] {
-    unsigned seenStarts = supplicant ? supplicant->Starts() : 0;
-    bool wasRunning = true;
-    auto ownerAskedAt = std::chrono::steady_clock::now();
+    std::optional<wifi::OwnedHelpers> helpers;
+    if (supplicant) helpers.emplace(owner, system, *supplicant, *dhcp, std::chrono::steady_clock::now());
     while (!stopping) {
-      const auto now = std::chrono::steady_clock::now();
       std::chrono::milliseconds limit = kQuietCheckPeriod;
       bool childExitWatched = false;
       std::vector<int> exits;
-      if (supplicant) {
-        bool changed = false;
-        if (owner.AsksNetworkManager()) {
-          if (now - ownerAskedAt >= kOwnerPollPeriod) {
-            ownerAskedAt = now;
-            changed = owner.Poll();
-            if (changed && !owner.OthersManage()) markTakeOver();
-          }
-          limit = std::min(limit, kOwnerPollPeriod);
-        }
-        if (owner.OthersManage()) {
-          dhcp->Stop();
-          supplicant->Stop();
-          if (changed) owner.RestartManagerOnInterface();
-          wasRunning = false;
-        } else {
-          const bool runs = supplicant->KeepRunning();
-          if (supplicant->Starts() != seenStarts) {
-            events.Lost(wasRunning ? "wpa_supplicant exited and is starting again" : "wpa_supplicant is starting");
-          } else if (wasRunning && !runs) {
-            events.Lost("wpa_supplicant exited; it is started again shortly");
-          }
-          seenStarts = supplicant->Starts();
-          wasRunning = runs;
-          if (runs) {
-            dhcp->KeepRunning();
-            exits = {supplicant->ExitNotice(), dhcp->ExitNotice()};
-            childExitWatched = supplicant->ExitNotice() >= 0;
-            if (!childExitWatched || dhcp->ExitNotice() < 0) limit = std::min(limit, kChildCheckPeriod);
-          } else {
-            limit = std::min(limit, std::chrono::ceil<std::chrono::milliseconds>(supplicant->RestartAllowedAt() - now));
-          }
-        }
+      if (helpers) {
+        wifi::HelperTurn turn = helpers->Turn(std::chrono::steady_clock::now(), limit);
+        if (turn.tookOver) markTakeOver();
+        if (turn.lost) events.Lost(*turn.lost);
+        limit = turn.lookAgainWithin;
+        exits = std::move(turn.watch);
+        childExitWatched = turn.childExitWatched;
       }
       events.Step(supplicantOfOwner.Address(), std::max(limit, std::chrono::milliseconds(0)), exits, !childExitWatched);
       const wifi::LinkView view = bridge.View();

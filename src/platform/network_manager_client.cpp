@@ -1,6 +1,11 @@
 #include "platform/network_manager_client.h"
 
 #include <systemd/sd-bus.h>
+#include <time.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tessaly::platform {
 namespace {
@@ -14,6 +19,9 @@ constexpr std::size_t kMaxInterfaceName = 15;
 
 struct BusCloser {
   void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+struct SlotUnref {
+  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
 };
 struct MessageUnref {
   void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
@@ -31,10 +39,70 @@ bool PlausibleInterface(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// The signals after which a device's Managed flag may read differently.
+constexpr const char* kChangeMatches[] = {
+    "type='signal',sender='org.freedesktop.NetworkManager',interface='org.freedesktop.DBus.Properties',"
+    "member='PropertiesChanged',arg0='org.freedesktop.NetworkManager.Device'",
+    "type='signal',sender='org.freedesktop.NetworkManager',path='/org/freedesktop/NetworkManager',"
+    "interface='org.freedesktop.NetworkManager',member='DeviceAdded'",
+    "type='signal',sender='org.freedesktop.NetworkManager',path='/org/freedesktop/NetworkManager',"
+    "interface='org.freedesktop.NetworkManager',member='DeviceRemoved'",
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.freedesktop.NetworkManager'",
+};
+
+// A device's properties that say its Managed flag may differ: the flag
+// itself, and the state (unmanaged is one of its values).
+bool NamesManagedOrState(const char* property) {
+  return property && (std::strcmp(property, "Managed") == 0 || std::strcmp(property, "State") == 0);
+}
+
+// Whether a PropertiesChanged (s a{sv} as) names Managed or State, changed
+// or invalidated. A message it cannot read counts as a change.
+bool MentionsManaged(sd_bus_message* message) {
+  const char* interface = nullptr;
+  if (sd_bus_message_read(message, "s", &interface) < 0) return true;
+  if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return true;
+  bool mentioned = false;
+  int entered = 0;
+  while ((entered = sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
+    const char* property = nullptr;
+    if (sd_bus_message_read(message, "s", &property) < 0 || sd_bus_message_skip(message, "v") < 0 ||
+        sd_bus_message_exit_container(message) < 0) {
+      return true;
+    }
+    mentioned = mentioned || NamesManagedOrState(property);
+  }
+  if (entered < 0 || sd_bus_message_exit_container(message) < 0) return true;
+  if (sd_bus_message_enter_container(message, 'a', "s") < 0) return true;
+  const char* property = nullptr;
+  int read = 0;
+  while ((read = sd_bus_message_read(message, "s", &property)) > 0)
+    mentioned = mentioned || NamesManagedOrState(property);
+  return mentioned || read < 0;
+}
+
+std::uint64_t MonotonicUsec() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 }  // namespace
 
 struct NetworkManagerClient::Bus {
   std::unique_ptr<sd_bus, BusCloser> handle;
+  std::vector<std::unique_ptr<sd_bus_slot, SlotUnref>> matches;  // empty: not following
+  bool changed = false;
+
+  static int OnSignal(sd_bus_message* message, void* self, sd_bus_error*) {
+    Bus& bus = *static_cast<Bus*>(self);
+    if (!sd_bus_message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged") ||
+        MentionsManaged(message)) {
+      bus.changed = true;
+    }
+    return 0;
+  }
 };
 
 NetworkManagerClient::NetworkManagerClient(std::unique_ptr<Bus> bus) : bus_(std::move(bus)) {}
@@ -107,6 +175,50 @@ bool NetworkManagerClient::SetManaged(std::string_view interface, bool managed) 
   ErrorHolder error;
   return sd_bus_set_property(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface, "Managed",
                              &error.error, "b", managed ? 1 : 0) >= 0;
+}
+
+bool NetworkManagerClient::FollowChanges() {
+  if (!bus_->matches.empty()) return true;
+  for (const char* rule : kChangeMatches) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus_->handle.get(), &slot, rule, &Bus::OnSignal, bus_.get()) < 0) {
+      bus_->matches.clear();
+      return false;
+    }
+    bus_->matches.emplace_back(slot);
+  }
+  return true;
+}
+
+BusWait NetworkManagerClient::NextWait() {
+  BusWait wait;
+  if (bus_->matches.empty()) return wait;
+  const int fd = sd_bus_get_fd(bus_->handle.get());
+  const int events = sd_bus_get_events(bus_->handle.get());
+  if (fd < 0 || events < 0) return wait;
+  wait.fd = fd;
+  wait.events = static_cast<short>(events);
+  std::uint64_t until = 0;
+  // Messages already read (during a call) give 0: process them at once.
+  if (sd_bus_get_timeout(bus_->handle.get(), &until) > 0 && until != UINT64_MAX) {
+    const std::uint64_t now = MonotonicUsec();
+    wait.within = std::chrono::milliseconds(until > now ? (until - now + 999) / 1000 : 0);
+  }
+  return wait;
+}
+
+bool NetworkManagerClient::TakeChanges() {
+  if (bus_->matches.empty()) return false;
+  int processed = 0;
+  while ((processed = sd_bus_process(bus_->handle.get(), nullptr)) > 0) {
+  }
+  if (processed < 0) {
+    // The bus is gone (dbus-daemon stopped): no more signals; the flag reads
+    // as NetworkManager not running from now on.
+    bus_->matches.clear();
+    return true;
+  }
+  return std::exchange(bus_->changed, false);
 }
 
 std::optional<std::uint32_t> NetworkManagerClient::DeviceState(std::string_view interface) {

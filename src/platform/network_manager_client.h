@@ -17,6 +17,15 @@ namespace tessaly::platform {
 
 inline constexpr char kNetworkManagerBusName[] = "org.freedesktop.NetworkManager";
 
+// What a poll() loop waits on to hear NetworkManager's signals: the bus's
+// descriptor (-1: signals are not followed, ask again from time to time),
+// the events it waits for, and the longest the wait may last.
+struct BusWait {
+  int fd = -1;
+  short events = 0;
+  std::optional<std::chrono::milliseconds> within;
+};
+
 // What the rest of the system asks of NetworkManager (tests substitute it).
 class NetworkManager {
  public:
@@ -28,6 +37,16 @@ class NetworkManager {
   virtual std::optional<bool> Managed(std::string_view interface) = 0;
   // Hands `interface` to NetworkManager (true) or takes it from it (false).
   virtual bool SetManaged(std::string_view interface, bool managed) = 0;
+  // Starts following the signals after which a device's Managed flag may
+  // read differently (its properties changing, devices coming and going,
+  // NetworkManager starting or stopping). Call before the first read, so no
+  // change falls between. False: this one cannot; ask it periodically.
+  virtual bool FollowChanges() { return false; }
+  // While following: what to wait on (fd -1 once the bus is lost).
+  virtual BusWait NextWait() { return {}; }
+  // Reads what arrived; true when a signal says Managed may have changed, or
+  // the bus was lost (a read then finds NetworkManager gone).
+  virtual bool TakeChanges() { return false; }
 };
 
 class NetworkManagerClient final : public NetworkManager {
@@ -44,6 +63,9 @@ class NetworkManagerClient final : public NetworkManager {
   bool Running() override;
   std::optional<bool> Managed(std::string_view interface) override;
   bool SetManaged(std::string_view interface, bool managed) override;
+  bool FollowChanges() override;
+  BusWait NextWait() override;
+  bool TakeChanges() override;
   // The device's state (NetworkManager's NMDeviceState: 100 activated).
   std::optional<std::uint32_t> DeviceState(std::string_view interface);
 

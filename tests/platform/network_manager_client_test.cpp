@@ -1,6 +1,7 @@
 #include "platform/network_manager_client.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ class FakeNetworkManager {
     serving_ = true;
     thread_ = std::thread([this] {
       while (!stop_) {
+        if (const char* property = announce_.exchange(nullptr)) {
+          sd_bus_emit_properties_changed(bus_, kDevicePath, "org.freedesktop.NetworkManager.Device", property, nullptr);
+        }
         if (sd_bus_process(bus_, nullptr) > 0) continue;
         sd_bus_wait(bus_, 50'000);
       }
@@ -55,7 +59,13 @@ class FakeNetworkManager {
 
   bool serving() const { return serving_; }
   bool managed() const { return managed_; }
-  void set_managed(bool managed) { managed_ = managed; }
+  // Changed by someone else; NetworkManager announces it with `announce`.
+  void set_managed(bool managed, bool announce = false) {
+    managed_ = managed;
+    if (announce) announce_ = "Managed";
+  }
+  // A change of another property of the device, announced.
+  void change_autoconnect() { announce_ = "Autoconnect"; }
 
  private:
   static int GetDevice(sd_bus_message* message, void* self, sd_bus_error* error) {
@@ -75,8 +85,14 @@ class FakeNetworkManager {
     int managed = 0;
     const int read = sd_bus_message_read(value, "b", &managed);
     if (read < 0) return read;
-    static_cast<FakeNetworkManager*>(self)->managed_ = managed != 0;
+    auto& manager = *static_cast<FakeNetworkManager*>(self);
+    manager.managed_ = managed != 0;
+    manager.announce_ = "Managed";
     return 0;
+  }
+  static int GetAutoconnect(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                            sd_bus_error*) {
+    return sd_bus_message_append(reply, "b", 1);
   }
   static int GetState(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* self,
                       sd_bus_error*) {
@@ -91,8 +107,10 @@ class FakeNetworkManager {
   };
   static constexpr sd_bus_vtable kDeviceVtable[] = {
       SD_BUS_VTABLE_START(0),
-      SD_BUS_WRITABLE_PROPERTY("Managed", "b", GetManaged, SetManaged, 0, SD_BUS_VTABLE_UNPRIVILEGED),
-      SD_BUS_PROPERTY("State", "u", GetState, 0, 0),
+      SD_BUS_WRITABLE_PROPERTY("Managed", "b", GetManaged, SetManaged, 0,
+                               SD_BUS_VTABLE_UNPRIVILEGED | SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+      SD_BUS_PROPERTY("State", "u", GetState, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+      SD_BUS_PROPERTY("Autoconnect", "b", GetAutoconnect, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
       SD_BUS_VTABLE_END,
   };
 
@@ -100,6 +118,7 @@ class FakeNetworkManager {
   sd_bus* bus_ = nullptr;
   bool serving_ = false;
   std::atomic<bool> managed_{true};
+  std::atomic<const char*> announce_{nullptr};  // a property whose change is to be signalled
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -119,6 +138,25 @@ class NetworkManagerClientTest : public ::testing::Test {
     auto client = NetworkManagerClient::ConnectAddress(address_);
     EXPECT_TRUE(client) << address_;
     return client;
+  }
+
+  // Waits on the client's bus, as the bridge does, until a signal says the
+  // flag may have changed (bounded: false when none came).
+  static bool ChangeSignalled(NetworkManagerClient& client) {
+    for (int round = 0; round < 100; ++round) {
+      if (client.TakeChanges()) return true;
+      const BusWait wait = client.NextWait();
+      if (wait.fd < 0) return false;
+      pollfd bus{wait.fd, wait.events, 0};
+      ::poll(&bus, 1, 100);
+    }
+    return false;
+  }
+  // Waits (bounded) until the client's bus has something to read.
+  static bool SomethingArrives(NetworkManagerClient& client) {
+    const BusWait wait = client.NextWait();
+    pollfd bus{wait.fd, POLLIN, 0};
+    return wait.fd >= 0 && ::poll(&bus, 1, 10'000) == 1;
   }
 
   testing::TestRoot root;
@@ -165,6 +203,43 @@ TEST_F(NetworkManagerClientTest, UnknownOrImplausibleInterfacesAreRefused) {
     EXPECT_FALSE(client->SetManaged(name, false)) << name;
   }
   EXPECT_TRUE(manager.managed());
+}
+
+// The bridge follows the flag by NetworkManager's signals: it reads it again
+// only when one names it, and never asks while nothing happens.
+TEST_F(NetworkManagerClientTest, AChangeOfTheManagedFlagIsSignalledWithoutAsking) {
+  FakeNetworkManager manager(address_, "wlan1");
+  ASSERT_TRUE(manager.serving());
+  auto client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->FollowChanges());
+  EXPECT_EQ(client->Managed("wlan1"), true);
+  EXPECT_FALSE(client->TakeChanges()) << "nothing happened yet";
+
+  manager.change_autoconnect();
+  ASSERT_TRUE(SomethingArrives(*client));
+  EXPECT_FALSE(client->TakeChanges()) << "another property changed: Managed reads the same";
+
+  manager.set_managed(false, true);
+  ASSERT_TRUE(ChangeSignalled(*client));
+  EXPECT_EQ(client->Managed("wlan1"), false);
+
+  // A hand-back through the client itself comes back as a signal too.
+  ASSERT_TRUE(client->SetManaged("wlan1", true));
+  ASSERT_TRUE(ChangeSignalled(*client));
+  EXPECT_EQ(client->Managed("wlan1"), true);
+}
+
+TEST_F(NetworkManagerClientTest, NetworkManagerStoppingIsSignalled) {
+  auto manager = std::make_unique<FakeNetworkManager>(address_, "wlan1");
+  ASSERT_TRUE(manager->serving());
+  auto client = Client();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->FollowChanges());
+  EXPECT_EQ(client->Managed("wlan1"), true);
+  manager.reset();
+  ASSERT_TRUE(ChangeSignalled(*client));
+  EXPECT_EQ(client->Managed("wlan1"), std::nullopt);
 }
 
 TEST_F(NetworkManagerClientTest, ABusThatIsNotThereGivesNoClient) {

@@ -45,6 +45,15 @@ own_dhcp_address() {
   pgrep -x dhcpcd >/dev/null && (($(dhcp_acks) > acks_before)) &&
     ip -4 addr show wlan1 | grep -q "inet $(acked_address)/"
 }
+# After a take-over wlan1 holds the bridge's DHCP address only: NetworkManager's
+# old one (its lease, $nm_address) is gone.
+wlan1_addresses() { ip -4 -o addr show wlan1 | awk '{print $4}' | sed 's|/.*||'; }
+only_own_address() {
+  local addresses
+  addresses=$(wlan1_addresses)
+  echo "wlan1 after the take-over: $(tr '\n' ' ' <<<"$addresses")(NetworkManager's was ${nm_address:-none})"
+  [ "$addresses" = "$(acked_address)" ] && { [ -z "$nm_address" ] || ! grep -qx "$nm_address" <<<"$addresses"; }
+}
 ping_from_dhcp_address() {
   local addr
   addr=$(acked_address)
@@ -159,6 +168,7 @@ check utility-shows-no-profile-page-while-nm-manages shows_no_profile_page "$pag
 t=$SECONDS; as member "$CTL" manager show; startup=$((SECONDS - t)); echo "a command's start: $startup s"
 t=$SECONDS
 acks_before=$(dhcp_acks)
+nm_address=$(wlan1_addresses | head -n 1)
 as member "$CTL" manager use-tessaly >/tmp/takeover.out 2>&1 &
 TAKEOVER_PID=$!
 check nm-lets-go-within-5s wait_for $((startup + 5)) nm_state unmanaged
@@ -170,6 +180,7 @@ sed 's/^/take-over| /' /tmp/takeover.out
 as member "$CTL" profile activate OfficeWPA2 2>&1 | sed 's/^/activate| /'
 check profile-connects wait_for 30 ctl_status_is Connected
 check dhcp-address wait_for 40 own_dhcp_address
+check only-own-address only_own_address
 check ping-from-dhcp-address ping_from_dhcp_address
 # The same member's utility, now that this utility manages the card, shows the Profile page.
 pages=$(utility_pages); echo "pages while Tessaly manages: $pages"
@@ -190,6 +201,7 @@ TRAY_PID=$!
 check tray-window-listens wait_for 30 as member "$POST" --listening
 t=$SECONDS
 acks_before=$(dhcp_acks)
+nm_address=$(wlan1_addresses | head -n 1)
 check tray-posts-use-tessaly as member "$POST" 32780
 check tray-nm-lets-go-within-5s wait_for 5 nm_state unmanaged
 echo "unmanaged after $((SECONDS - t)) s"
@@ -198,6 +210,7 @@ check tray-own-supplicant-within-5s wait_for 5 own_supplicant
 # The tray sends the configuration in force (OfficeWPA2, activated above).
 check tray-profile-connects wait_for 30 ctl_status_is Connected
 check tray-dhcp-address wait_for 40 own_dhcp_address
+check tray-only-own-address only_own_address
 check tray-ping-from-dhcp-address ping_from_dhcp_address
 t=$SECONDS
 check tray-posts-use-system as member "$POST" 32777

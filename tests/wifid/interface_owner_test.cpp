@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "driver/oid_catalog.h"
+#include "wifid/fake_network_manager.h"
 
 namespace tessaly::wifi {
 namespace {
 
-class FakeNetworkManager final : public platform::NetworkManager {
- public:
-  explicit FakeNetworkManager(std::optional<bool>& managed) : managed_(managed) {}
-  bool Running() override { return managed_.has_value(); }
-  std::optional<bool> Managed(std::string_view interface) override {
-    asked.push_back(std::string(interface));
-    return managed_;
-  }
-  bool SetManaged(std::string_view interface, bool value) override {
-    changes.push_back(std::string(interface) + (value ? " on" : " off"));
-    managed_ = value;
-    return true;
-  }
-  std::vector<std::string> asked;
-  std::vector<std::string> changes;
-
- private:
-  std::optional<bool>& managed_;
-};
+using testing::FakeNetworkManager;
 
 // A supplicant that answers with its own name.
 class NamedSupplicant final : public WpaControl {
