@@ -163,7 +163,7 @@ struct TrayServices {
   resources::Language language = resources::Language::English;
   // The lock other programs hold while they send an activation
   // (ActivationLockFile); empty when no other program shares the card.
-  std::filesystem::path activationLock;
+  std::filesystem::path activationLock{};
 };
 
 class TrayController {

@@ -594,7 +594,9 @@ TEST(SystemRootFiles, ANewRootAndItsRegistryAreTheOwnersAloneUnderAWideUmask) {
     EXPECT_EQ(ModeOf(expected), 0700u);
     EXPECT_EQ(ModeOf(expected / "registry.db"), 0600u);
     for (const char* companion : {"registry.db-wal", "registry.db-shm"}) {
-      if (const auto mode = ModeOf(expected / companion)) EXPECT_EQ(*mode, 0600u) << companion;
+      if (const auto mode = ModeOf(expected / companion)) {
+        EXPECT_EQ(*mode, 0600u) << companion;
+      }
     }
   }
 }

@@ -128,7 +128,9 @@ TEST(DialogButtons, OkAndCancelRowIsTheSameInEveryDialog) {
 
       EXPECT_TRUE(ok->isDefault());
       for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button != ok) EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        if (button != ok) {
+          EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        }
       }
 
       const std::vector<QWidget*> order = TabOrder(*dialog);
