@@ -4,6 +4,9 @@
 // input is also taken as one BSS reply on its own and rebuilt into an entry
 // whose fields must read back as the reply gave them.
 //
+// Each piece is also read as a datagram of the event connection: an event is
+// what follows its "<level>" prefix, never more than the datagram held.
+//
 // Input: the replies in the order the bridge asks, separated by NUL bytes.
 #include <algorithm>
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include "wifi/scan_list.h"
 #include "wifi/wifi_bridge.h"
 #include "wifi/wpa_control.h"
+#include "wifi/wpa_events.h"
 
 namespace {
 
@@ -123,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view piece : pieces) {
     CheckRebuiltEntry(piece);
     CheckTextHelpers(piece);
+    if (const auto event = wifi::ParseWpaEvent(piece)) {
+      Require(!piece.empty() && piece.front() == '<', "only a datagram with a level is an event");
+      Require(event->text.size() < piece.size(), "an event's text is what follows its prefix");
+      wifi::ChangesTheLink(event->kind);
+    }
   }
 
   ScriptedWpa wpa(pieces);
