@@ -102,7 +102,8 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
 
 std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   std::unique_ptr<CliSession> session(new CliSession);
-  const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
+  const shell::CoreOptions options{
+      session->loop_, session->otpPrompt_, session->chooser_, {}, platform::DeviceTree::Listing::kOnce};
   // Installed, a user outside the group hears why, not "no card found".
   if (std::string problem = platform::MachineStateAccessProblem(); !problem.empty()) {
     error = std::move(problem);
@@ -141,7 +142,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   return session;
 }
 
-bool CliSession::BringUpCard(const char* command) {
+bool CliSession::BringUpCard(const char* command, SupplicantUse use) {
   driver::CardState& card = core_->card();
   const bool found = core_->bringup().BringUp(card);
   if (CardSilent()) {
@@ -159,6 +160,7 @@ bool CliSession::BringUpCard(const char* command) {
     ReportSilentCard(command);
     return false;
   }
+  if (use == SupplicantUse::kNotNeeded) return true;
 
   dot1x::SupplicantSession& supplicant = core_->supplicant();
   supplicant.OpenGlobal();

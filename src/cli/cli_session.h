@@ -91,9 +91,15 @@ class CliSession {
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
-  // Discovery and the card probes, then the radio state and the supplicant's
-  // adapter. False (with a message on stderr naming `command`) without a card.
-  bool BringUpCard(const char* command);
+  // Whether a command may hand anything to the 802.1X supplicant (or show
+  // whether it is available). One that never does neither loads its library
+  // nor lets it reach the card.
+  enum class SupplicantUse { kNeeded, kNotNeeded };
+
+  // Discovery and the card probes, then the radio state and, when needed,
+  // the supplicant's adapter. False (with a message on stderr naming
+  // `command`) without a card.
+  bool BringUpCard(const char* command, SupplicantUse use = SupplicantUse::kNeeded);
 
   // Whether an exchange of this command ran out of time. From then on every
   // exchange fails at once, so the command ends within its bound; it must
@@ -110,6 +116,8 @@ class CliSession {
   // Whether the supplicant is available for a command that needs it. When no
   // supplicant library could be loaded, says so on stderr (once).
   bool SupplicantAvailable();
+  // Whether anything has asked for the supplicant library yet.
+  bool SupplicantLoadTried() const { return core_->SupplicantLoadTried(); }
 
   // Scans and waits for the list (at most ScanWaitLimits::kLimit, see
   // scan_wait.h) into card().bssListBuffer. False, with a message on stderr
