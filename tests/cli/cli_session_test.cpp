@@ -32,7 +32,8 @@ class ServedCard : public ::testing::Test {
     ASSERT_NE(registry, nullptr);
     ASSERT_TRUE(sim::InstallDriverKey(*registry, scenario_, error)) << error;
     const std::string devicePath = (root_ / "card0.sock").string();
-    ASSERT_TRUE(platform::DeviceTree::ForSystemRoot().Publish(sim::MakeDeviceEntry(scenario_, "card0", devicePath, true)));
+    ASSERT_TRUE(
+        platform::DeviceTree::ForSystemRoot().Publish(sim::MakeDeviceEntry(scenario_, "card0", devicePath, true)));
     ASSERT_TRUE(server_.Start(
         devicePath, [this](const platform::RequestFrame& request) { return card_.Handle(request); },
         [this](int) {
