@@ -70,7 +70,11 @@ class CliSession {
   // enough that the wait ends soon after what it waits for (the tray's 2 s
   // poll would add a second on average).
   static constexpr std::chrono::milliseconds kShortPoll{100};
-  static constexpr std::chrono::milliseconds kAuthenticationPollStep{250};
+  // The authentication is asked after as short a step: each question is one
+  // exchange with the card and one control line to its supplicant, which the
+  // card answers from what it already knows (the bridge from its view of
+  // wpa_supplicant, which the supplicant's events keep current).
+  static constexpr std::chrono::milliseconds kAuthenticationPollStep = kShortPoll;
   static constexpr std::chrono::milliseconds kAuthenticationLimit{10000};
   // A scan list the command line saw delivered this recently serves a
   // connect without a new scan.
