@@ -129,6 +129,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   }
   if (!session->core_) session->core_ = shell::CoreServices::Open(options, error);
   if (!session->core_) return nullptr;
+  if (use == RootUse::kReadOnly) session->readBatch_.emplace(session->core_->registry());
   session->core_->transport().StopAfterSilence(true);
   // One connection to the card for the whole command.
   session->core_->keptConnection().Keep(true);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -171,6 +172,9 @@ class CliSession {
   NoOneTimePasswordPrompt otpPrompt_;
   driver::FirstCardChooser chooser_;
   std::unique_ptr<shell::CoreServices> core_;
+  // A command that only reads reads the registry in one batch (after the
+  // core, so it ends before the registry goes).
+  std::optional<platform::RegistryReadBatch> readBatch_;
   bool supplicantNoted_ = false;
 };
 
