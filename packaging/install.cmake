@@ -122,9 +122,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The Qt, SQLite, OpenSSL and C++ run-time packages come from the programs'
-# links (dpkg-shlibdeps); Qt's window-system plugins are loaded, not linked.
+# links (dpkg-shlibdeps); Qt's window-system plugins and libsystemd's sd-bus
+# are loaded, not linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 # tessaly-wifid drives the standard supplicant, switches the radio by rfkill
 # and gets addresses with dhcpcd.

@@ -102,7 +102,8 @@ void ReportUnrevealableSecrets(const char* command, const std::string& profile,
 
 std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   std::unique_ptr<CliSession> session(new CliSession);
-  const shell::CoreOptions options{session->loop_, session->otpPrompt_, session->chooser_, {}};
+  const shell::CoreOptions options{
+      session->loop_, session->otpPrompt_, session->chooser_, {}, platform::DeviceTree::Listing::kOnce};
   // Installed, a user outside the group hears why, not "no card found".
   if (std::string problem = platform::MachineStateAccessProblem(); !problem.empty()) {
     error = std::move(problem);
@@ -128,6 +129,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   }
   if (!session->core_) session->core_ = shell::CoreServices::Open(options, error);
   if (!session->core_) return nullptr;
+  if (use == RootUse::kReadOnly) session->readBatch_.emplace(session->core_->registry());
   session->core_->transport().StopAfterSilence(true);
   // One connection to the card for the whole command.
   session->core_->keptConnection().Keep(true);
@@ -141,7 +143,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
   return session;
 }
 
-bool CliSession::BringUpCard(const char* command) {
+bool CliSession::BringUpCard(const char* command, SupplicantUse use) {
   driver::CardState& card = core_->card();
   const bool found = core_->bringup().BringUp(card);
   if (CardSilent()) {
@@ -159,6 +161,7 @@ bool CliSession::BringUpCard(const char* command) {
     ReportSilentCard(command);
     return false;
   }
+  if (use == SupplicantUse::kNotNeeded) return true;
 
   dot1x::SupplicantSession& supplicant = core_->supplicant();
   supplicant.OpenGlobal();
@@ -249,6 +252,8 @@ AuthenticationOutcome CliSession::WaitForAuthentication() {
   if (!card().supplicantInUse) return AuthenticationOutcome::kNotUsed;
   SupplicantAvailable();  // says why nothing will answer when there is no library
   for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kAuthenticationPollStep) {
+    // Not asked at once: an activation waiting for the lock this one just
+    // gave up takes over within the step, and this one is told so.
     loop_.RunFor(kAuthenticationPollStep);
     if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
     // A real exchange, not just an open: a card that stopped answering must

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -70,7 +71,11 @@ class CliSession {
   // enough that the wait ends soon after what it waits for (the tray's 2 s
   // poll would add a second on average).
   static constexpr std::chrono::milliseconds kShortPoll{100};
-  static constexpr std::chrono::milliseconds kAuthenticationPollStep{250};
+  // The authentication is asked after as short a step: each question is one
+  // exchange with the card and one control line to its supplicant, which the
+  // card answers from what it already knows (the bridge from its view of
+  // wpa_supplicant, which the supplicant's events keep current).
+  static constexpr std::chrono::milliseconds kAuthenticationPollStep = kShortPoll;
   static constexpr std::chrono::milliseconds kAuthenticationLimit{10000};
   // A scan list the command line saw delivered this recently serves a
   // connect without a new scan.
@@ -91,9 +96,15 @@ class CliSession {
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
-  // Discovery and the card probes, then the radio state and the supplicant's
-  // adapter. False (with a message on stderr naming `command`) without a card.
-  bool BringUpCard(const char* command);
+  // Whether a command may hand anything to the 802.1X supplicant (or show
+  // whether it is available). One that never does neither loads its library
+  // nor lets it reach the card.
+  enum class SupplicantUse { kNeeded, kNotNeeded };
+
+  // Discovery and the card probes, then the radio state and, when needed,
+  // the supplicant's adapter. False (with a message on stderr naming
+  // `command`) without a card.
+  bool BringUpCard(const char* command, SupplicantUse use = SupplicantUse::kNeeded);
 
   // Whether an exchange of this command ran out of time. From then on every
   // exchange fails at once, so the command ends within its bound; it must
@@ -110,6 +121,8 @@ class CliSession {
   // Whether the supplicant is available for a command that needs it. When no
   // supplicant library could be loaded, says so on stderr (once).
   bool SupplicantAvailable();
+  // Whether anything has asked for the supplicant library yet.
+  bool SupplicantLoadTried() const { return core_->SupplicantLoadTried(); }
 
   // Scans and waits for the list (at most ScanWaitLimits::kLimit, see
   // scan_wait.h) into card().bssListBuffer. False, with a message on stderr
@@ -159,6 +172,9 @@ class CliSession {
   NoOneTimePasswordPrompt otpPrompt_;
   driver::FirstCardChooser chooser_;
   std::unique_ptr<shell::CoreServices> core_;
+  // A command that only reads reads the registry in one batch (after the
+  // core, so it ends before the registry goes).
+  std::optional<platform::RegistryReadBatch> readBatch_;
   bool supplicantNoted_ = false;
 };
 

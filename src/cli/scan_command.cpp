@@ -47,7 +47,7 @@ int RunScanCommand(const Args& args) {
     std::fprintf(stderr, "tessalyctl scan: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (!session->BringUpCard("scan")) return kExitFailed;
+  if (!session->BringUpCard("scan", CliSession::SupplicantUse::kNotNeeded)) return kExitFailed;
 
   ScanListState state = ScanListState::kEmpty;
   if (!session->ScanForNetworks("scan", state)) return kExitFailed;

@@ -64,7 +64,7 @@ int RunStatusCommand(const Args& args) {
     return kExitFailed;
   }
   Record record(output.format);
-  if (!session->BringUpCard("status")) return NotReady(record);
+  if (!session->BringUpCard("status", CliSession::SupplicantUse::kNotNeeded)) return NotReady(record);
 
   driver::CardQueries queries(session->channel());
   const driver::LinkState state = queries.CurrentLinkState(session->card().radioOn);

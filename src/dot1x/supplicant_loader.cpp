@@ -228,4 +228,9 @@ SupplicantLoad LoadSupplicantLibrary(const std::filesystem::path& file) {
   return load;
 }
 
+const SupplicantLoad& LazySupplicantLibrary::Load() {
+  if (!load_) load_ = LoadSupplicantLibrary(file_.empty() ? SupplicantLibraryFile() : file_);
+  return *load_;
+}
+
 }  // namespace tessaly::dot1x

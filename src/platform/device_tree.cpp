@@ -101,14 +101,20 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-DeviceTree::DeviceTree(std::filesystem::path folder, mode_t folderMode)
-    : folder_(std::move(folder)), folderMode_(folderMode) {}
+DeviceTree::DeviceTree(std::filesystem::path folder, mode_t folderMode, Listing listing)
+    : folder_(std::move(folder)), folderMode_(folderMode), listing_(listing) {}
 
-DeviceTree DeviceTree::ForSystemRoot() {
-  return DeviceTree(DevicesFolder(), MachineFolderMode(CurrentLayout()));
+DeviceTree DeviceTree::ForSystemRoot(Listing listing) {
+  return DeviceTree(DevicesFolder(), MachineFolderMode(CurrentLayout()), listing);
 }
 
 std::vector<DeviceEntry> DeviceTree::ListNetDevices() const {
+  if (listing_ == Listing::kEveryTime) return ReadNetDevices();
+  if (!listed_) listed_ = ReadNetDevices();
+  return *listed_;
+}
+
+std::vector<DeviceEntry> DeviceTree::ReadNetDevices() const {
   std::vector<DeviceEntry> devices;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder_, ec);
@@ -147,6 +153,7 @@ bool DeviceTree::Publish(const DeviceEntry& entry) const {
   if (folder_.has_parent_path()) std::filesystem::create_directories(folder_.parent_path(), ec);
   std::string error;
   const auto folder = NoFollowFolder::Open(folder_, folderMode_, error);
+  listed_.reset();
   return folder && folder->WriteFile(entry.id, Format(entry), kEntryFileMode, error);
 }
 
@@ -154,6 +161,7 @@ bool DeviceTree::Remove(const std::string& id) const {
   if (!ValidId(id)) return false;
   std::string error;
   const auto folder = NoFollowFolder::Open(folder_, folderMode_, error);
+  listed_.reset();
   return folder && folder->RemoveFile(id);
 }
 

@@ -25,9 +25,15 @@ struct DeviceEntry {
 
 class DeviceTree {
  public:
+  // How often the folder is read for a listing: for every listing (a
+  // program that follows cards coming and going), or once for the life of
+  // this object (one command of tessalyctl; its own Publish and Remove still
+  // show).
+  enum class Listing { kEveryTime, kOnce };
+
   // `folderMode`: the mode the folder is made with when missing.
-  explicit DeviceTree(std::filesystem::path folder, mode_t folderMode = 0700);
-  static DeviceTree ForSystemRoot();
+  explicit DeviceTree(std::filesystem::path folder, mode_t folderMode = 0700, Listing listing = Listing::kEveryTime);
+  static DeviceTree ForSystemRoot(Listing listing = Listing::kEveryTime);
 
   // Present network devices in a stable order (by id). Malformed files are
   // skipped.
@@ -37,8 +43,13 @@ class DeviceTree {
   bool Remove(const std::string& id) const;
 
  private:
+  std::vector<DeviceEntry> ReadNetDevices() const;
+
   std::filesystem::path folder_;
   mode_t folderMode_;
+  Listing listing_;
+  // With Listing::kOnce: the first listing, until this object changes the folder.
+  mutable std::optional<std::vector<DeviceEntry>> listed_;
 };
 
 }  // namespace tessaly::platform

@@ -64,10 +64,12 @@ std::unique_ptr<DeviceConnection> KeptConnection::Open(const std::string& device
   if (kept_ && keptPath_ == devicePath && kept_->Reusable()) {
     return std::make_unique<Handle>(*this, devicePath, kept_, true);
   }
-  // Kept only once it has carried a request: an open that only asks whether
-  // the card is there closes at once, as before, and holds no one up.
+  // Kept from the open on: discovery's open that asks whether the card is
+  // there becomes the command's one connection. The card gives an idle
+  // connection up to any other client, so keeping it holds no one up.
   std::shared_ptr<DeviceConnection> connection = inner_.Open(devicePath);
   if (!connection) return nullptr;
+  Remember(devicePath, connection);
   return std::make_unique<Handle>(*this, devicePath, std::move(connection), false);
 }
 

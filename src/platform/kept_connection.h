@@ -26,7 +26,7 @@ class KeptConnection final : public DeviceTransport {
 
  private:
   class Handle;
-  // Keeps a connection that has just carried a request (when keeping).
+  // Keeps a connection just opened or answered on (when keeping).
   void Remember(const std::string& devicePath, const std::shared_ptr<DeviceConnection>& connection);
 
   DeviceTransport& inner_;

@@ -19,10 +19,12 @@ StateLayout ChooseLayout(std::string_view tessalyRoot, bool machineFolderExists)
 
 StateLayout CurrentLayout() {
   const char* root = std::getenv("TESSALY_ROOT");
+  // A set root decides alone: no look at the disk for it.
+  if (root && *root) return ChooseLayout(root, false);
   struct stat info {};
   // lstat: a link planted in place of the folder does not make a layout.
   const bool installed = ::lstat(kInstalledMachineFolder, &info) == 0 && S_ISDIR(info.st_mode);
-  return ChooseLayout(root ? root : "", installed);
+  return ChooseLayout("", installed);
 }
 
 std::filesystem::path MachineStateFolder() {

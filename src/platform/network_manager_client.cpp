@@ -1,11 +1,12 @@
 #include "platform/network_manager_client.h"
 
-#include <systemd/sd-bus.h>
 #include <time.h>
 
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/sd_bus_library.h"
 
 namespace tessaly::platform {
 namespace {
@@ -17,21 +18,26 @@ constexpr char kDeviceInterface[] = "org.freedesktop.NetworkManager.Device";
 constexpr std::uint64_t kCallTimeoutUsec = 2'000'000;
 constexpr std::size_t kMaxInterfaceName = 15;
 
+// Only asked once a bus exists, so the library is loaded.
+const SdBusCalls& Sd() {
+  return *SdBus();
+}
+
 struct BusCloser {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+  void operator()(sd_bus* bus) const { Sd().flush_close_unref(bus); }
 };
 struct SlotUnref {
-  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
+  void operator()(sd_bus_slot* slot) const { Sd().slot_unref(slot); }
 };
 struct MessageUnref {
-  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+  void operator()(sd_bus_message* message) const { Sd().message_unref(message); }
 };
 using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
 
 // Frees the error's texts however the call went.
 struct ErrorHolder {
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  ~ErrorHolder() { sd_bus_error_free(&error); }
+  ~ErrorHolder() { Sd().error_free(&error); }
 };
 
 bool PlausibleInterface(std::string_view name) {
@@ -61,23 +67,23 @@ bool NamesManagedOrState(const char* property) {
 // or invalidated. A message it cannot read counts as a change.
 bool MentionsManaged(sd_bus_message* message) {
   const char* interface = nullptr;
-  if (sd_bus_message_read(message, "s", &interface) < 0) return true;
-  if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return true;
+  if (Sd().message_read(message, "s", &interface) < 0) return true;
+  if (Sd().message_enter_container(message, 'a', "{sv}") < 0) return true;
   bool mentioned = false;
   int entered = 0;
-  while ((entered = sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
+  while ((entered = Sd().message_enter_container(message, 'e', "sv")) > 0) {
     const char* property = nullptr;
-    if (sd_bus_message_read(message, "s", &property) < 0 || sd_bus_message_skip(message, "v") < 0 ||
-        sd_bus_message_exit_container(message) < 0) {
+    if (Sd().message_read(message, "s", &property) < 0 || Sd().message_skip(message, "v") < 0 ||
+        Sd().message_exit_container(message) < 0) {
       return true;
     }
     mentioned = mentioned || NamesManagedOrState(property);
   }
-  if (entered < 0 || sd_bus_message_exit_container(message) < 0) return true;
-  if (sd_bus_message_enter_container(message, 'a', "s") < 0) return true;
+  if (entered < 0 || Sd().message_exit_container(message) < 0) return true;
+  if (Sd().message_enter_container(message, 'a', "s") < 0) return true;
   const char* property = nullptr;
   int read = 0;
-  while ((read = sd_bus_message_read(message, "s", &property)) > 0)
+  while ((read = Sd().message_read(message, "s", &property)) > 0)
     mentioned = mentioned || NamesManagedOrState(property);
   return mentioned || read < 0;
 }
@@ -97,7 +103,7 @@ struct NetworkManagerClient::Bus {
 
   static int OnSignal(sd_bus_message* message, void* self, sd_bus_error*) {
     Bus& bus = *static_cast<Bus*>(self);
-    if (!sd_bus_message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged") ||
+    if (!Sd().message_is_signal(message, "org.freedesktop.DBus.Properties", "PropertiesChanged") ||
         MentionsManaged(message)) {
       bus.changed = true;
     }
@@ -109,23 +115,25 @@ NetworkManagerClient::NetworkManagerClient(std::unique_ptr<Bus> bus) : bus_(std:
 NetworkManagerClient::~NetworkManagerClient() = default;
 
 std::unique_ptr<NetworkManagerClient> NetworkManagerClient::ConnectSystemBus() {
+  if (!SystemBusMayBeThere() || SdBus() == nullptr) return nullptr;
   sd_bus* raw = nullptr;
-  if (sd_bus_open_system(&raw) < 0) return nullptr;
+  if (Sd().open_system(&raw) < 0) return nullptr;
   auto bus = std::make_unique<Bus>();
   bus->handle.reset(raw);
-  sd_bus_set_method_call_timeout(raw, kCallTimeoutUsec);
+  Sd().set_method_call_timeout(raw, kCallTimeoutUsec);
   return std::unique_ptr<NetworkManagerClient>(new NetworkManagerClient(std::move(bus)));
 }
 
 std::unique_ptr<NetworkManagerClient> NetworkManagerClient::ConnectAddress(const std::string& address) {
+  if (SdBus() == nullptr) return nullptr;
   sd_bus* raw = nullptr;
-  if (sd_bus_new(&raw) < 0) return nullptr;
+  if (Sd().make_new(&raw) < 0) return nullptr;
   auto bus = std::make_unique<Bus>();
   bus->handle.reset(raw);
-  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 || sd_bus_start(raw) < 0) {
+  if (Sd().set_address(raw, address.c_str()) < 0 || Sd().set_bus_client(raw, 1) < 0 || Sd().start(raw) < 0) {
     return nullptr;
   }
-  sd_bus_set_method_call_timeout(raw, kCallTimeoutUsec);
+  Sd().set_method_call_timeout(raw, kCallTimeoutUsec);
   return std::unique_ptr<NetworkManagerClient>(new NetworkManagerClient(std::move(bus)));
 }
 
@@ -133,13 +141,13 @@ bool NetworkManagerClient::Running() {
   ErrorHolder error;
   MessagePtr reply;
   sd_bus_message* raw = nullptr;
-  if (sd_bus_call_method(bus_->handle.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", &error.error, &raw, "s", kNetworkManagerBusName) < 0) {
+  if (Sd().call_method(bus_->handle.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "NameHasOwner", &error.error, &raw, "s", kNetworkManagerBusName) < 0) {
     return false;
   }
   reply.reset(raw);
   int owned = 0;
-  return sd_bus_message_read(raw, "b", &owned) >= 0 && owned != 0;
+  return Sd().message_read(raw, "b", &owned) >= 0 && owned != 0;
 }
 
 std::optional<std::string> NetworkManagerClient::DevicePath(std::string_view interface) {
@@ -147,13 +155,13 @@ std::optional<std::string> NetworkManagerClient::DevicePath(std::string_view int
   const std::string name(interface);
   ErrorHolder error;
   sd_bus_message* raw = nullptr;
-  if (sd_bus_call_method(bus_->handle.get(), kNetworkManagerBusName, kManagerPath, kManagerInterface,
-                         "GetDeviceByIpIface", &error.error, &raw, "s", name.c_str()) < 0) {
+  if (Sd().call_method(bus_->handle.get(), kNetworkManagerBusName, kManagerPath, kManagerInterface,
+                       "GetDeviceByIpIface", &error.error, &raw, "s", name.c_str()) < 0) {
     return std::nullopt;
   }
   const MessagePtr reply(raw);
   const char* path = nullptr;
-  if (sd_bus_message_read(raw, "o", &path) < 0 || !path) return std::nullopt;
+  if (Sd().message_read(raw, "o", &path) < 0 || !path) return std::nullopt;
   return std::string(path);
 }
 
@@ -162,8 +170,8 @@ std::optional<bool> NetworkManagerClient::Managed(std::string_view interface) {
   if (!device) return std::nullopt;
   ErrorHolder error;
   int managed = 0;
-  if (sd_bus_get_property_trivial(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface,
-                                  "Managed", &error.error, 'b', &managed) < 0) {
+  if (Sd().get_property_trivial(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface,
+                                "Managed", &error.error, 'b', &managed) < 0) {
     return std::nullopt;
   }
   return managed != 0;
@@ -173,15 +181,15 @@ bool NetworkManagerClient::SetManaged(std::string_view interface, bool managed) 
   const std::optional<std::string> device = DevicePath(interface);
   if (!device) return false;
   ErrorHolder error;
-  return sd_bus_set_property(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface, "Managed",
-                             &error.error, "b", managed ? 1 : 0) >= 0;
+  return Sd().set_property(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface, "Managed",
+                           &error.error, "b", managed ? 1 : 0) >= 0;
 }
 
 bool NetworkManagerClient::FollowChanges() {
   if (!bus_->matches.empty()) return true;
   for (const char* rule : kChangeMatches) {
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus_->handle.get(), &slot, rule, &Bus::OnSignal, bus_.get()) < 0) {
+    if (Sd().add_match(bus_->handle.get(), &slot, rule, &Bus::OnSignal, bus_.get()) < 0) {
       bus_->matches.clear();
       return false;
     }
@@ -193,14 +201,14 @@ bool NetworkManagerClient::FollowChanges() {
 BusWait NetworkManagerClient::NextWait() {
   BusWait wait;
   if (bus_->matches.empty()) return wait;
-  const int fd = sd_bus_get_fd(bus_->handle.get());
-  const int events = sd_bus_get_events(bus_->handle.get());
+  const int fd = Sd().get_fd(bus_->handle.get());
+  const int events = Sd().get_events(bus_->handle.get());
   if (fd < 0 || events < 0) return wait;
   wait.fd = fd;
   wait.events = static_cast<short>(events);
   std::uint64_t until = 0;
   // Messages already read (during a call) give 0: process them at once.
-  if (sd_bus_get_timeout(bus_->handle.get(), &until) > 0 && until != UINT64_MAX) {
+  if (Sd().get_timeout(bus_->handle.get(), &until) > 0 && until != UINT64_MAX) {
     const std::uint64_t now = MonotonicUsec();
     wait.within = std::chrono::milliseconds(until > now ? (until - now + 999) / 1000 : 0);
   }
@@ -210,7 +218,7 @@ BusWait NetworkManagerClient::NextWait() {
 bool NetworkManagerClient::TakeChanges() {
   if (bus_->matches.empty()) return false;
   int processed = 0;
-  while ((processed = sd_bus_process(bus_->handle.get(), nullptr)) > 0) {
+  while ((processed = Sd().process(bus_->handle.get(), nullptr)) > 0) {
   }
   if (processed < 0) {
     // The bus is gone (dbus-daemon stopped): no more signals; the flag reads
@@ -226,8 +234,8 @@ std::optional<std::uint32_t> NetworkManagerClient::DeviceState(std::string_view 
   if (!device) return std::nullopt;
   ErrorHolder error;
   std::uint32_t state = 0;
-  if (sd_bus_get_property_trivial(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface,
-                                  "State", &error.error, 'u', &state) < 0) {
+  if (Sd().get_property_trivial(bus_->handle.get(), kNetworkManagerBusName, device->c_str(), kDeviceInterface, "State",
+                                &error.error, 'u', &state) < 0) {
     return std::nullopt;
   }
   return state;

@@ -418,21 +418,31 @@ class SqliteRegistry final : public Registry {
   }
   void EndReadBatch() override {
     if (batchDepth_ == 0) return;  // a store opened within a batch never began it
-    if (--batchDepth_ == 0) batchAskedAt_.reset();
+    if (--batchDepth_ > 0) return;
+    batchAskedAt_.reset();
+    EndBatchRead();
   }
 
  private:
-  // Begin on construction, roll back on destruction unless committed.
+  // Begin on construction, roll back on destruction unless committed. A
+  // read within a batch joins the batch's one read transaction instead.
   class Transaction {
    public:
     Transaction(SqliteRegistry& owner, bool write) : owner_(owner), write_(write) {
+      if (!write && owner_.JoinBatchRead()) {
+        joined_ = true;
+        open_ = true;
+        return;
+      }
+      // A write starts from the store as it is now, not the batch's view.
+      if (write) owner_.EndBatchRead();
       StmtUse use(owner_.Prepared(write ? Stmt::BeginImmediate : Stmt::Begin));
       open_ = use.ok() && use.Step() == SQLITE_DONE;
     }
     ~Transaction() {
       // This connection's own commits leave the data version as it was.
       if (write_) owner_.ForgetReads();
-      if (!open_) return;
+      if (!open_ || joined_) return;
       StmtUse use(owner_.Prepared(Stmt::Rollback));
       if (use.ok()) use.Step();
       // A statement error may already have ended the transaction; make sure
@@ -454,8 +464,35 @@ class SqliteRegistry final : public Registry {
    private:
     SqliteRegistry& owner_;
     bool write_;
+    bool joined_ = false;
     bool open_ = false;
   };
+
+  // The reads of a batch share one read transaction, begun by the first of
+  // them: one look at the store's locks instead of one for every read. It
+  // is trusted as long as the batch's one question to the store
+  // (kReadBatchTrust), and ended before this connection writes and when the
+  // batch ends. False outside a batch, or when it cannot be begun.
+  bool JoinBatchRead() {
+    if (batchDepth_ == 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    // A statement error may have ended it behind our back.
+    if (batchReadSince_ && (sqlite3_get_autocommit(db_.get()) || now - *batchReadSince_ >= kReadBatchTrust)) {
+      EndBatchRead();
+    }
+    if (batchReadSince_) return true;
+    StmtUse use(Prepared(Stmt::Begin));
+    if (!use.ok() || use.Step() != SQLITE_DONE) return false;
+    batchReadSince_ = now;
+    return true;
+  }
+
+  void EndBatchRead() {
+    if (!batchReadSince_) return;
+    batchReadSince_.reset();
+    StmtUse use(Prepared(Stmt::Rollback));
+    if (use.ok()) use.Step();
+  }
 
   sqlite3_stmt* Prepared(Stmt which) {
     auto& slot = statements_[static_cast<std::size_t>(which)];
@@ -476,6 +513,8 @@ class SqliteRegistry final : public Registry {
   bool ReadsRemembered() {
     const auto now = std::chrono::steady_clock::now();
     if (batchDepth_ > 0 && batchAskedAt_ && now - *batchAskedAt_ < kReadBatchTrust) return true;
+    // The version is asked of the store as it is now, not of an old snapshot.
+    if (batchReadSince_ && now - *batchReadSince_ >= kReadBatchTrust) EndBatchRead();
     // The events are taken before the version is read, so a commit in
     // between leaves one for next time.
     const bool quiet = batchDepth_ > 0 && watch_ && !watch_->ChangedSinceLastAsked();
@@ -575,6 +614,8 @@ class SqliteRegistry final : public Registry {
   std::optional<FolderChangeWatch> watch_;
   int batchDepth_ = 0;
   std::optional<std::chrono::steady_clock::time_point> batchAskedAt_;
+  // When the batch's read transaction began; none while it is not open.
+  std::optional<std::chrono::steady_clock::time_point> batchReadSince_;
 };
 
 bool Exec(sqlite3* db, const char* sql) {

@@ -85,7 +85,9 @@ class Registry {
   // last read, and is answered from memory when none has; within one only
   // the first read asks (again after a write of this connection, or once
   // kReadBatchTrust has passed), and not even that while nothing in the
-  // database's folder was written since the last batch. Batches nest. See
+  // database's folder was written since the last batch. The reads that reach
+  // the store share one read transaction (begun again after kReadBatchTrust
+  // and after a write of this connection). Batches nest. See
   // RegistryReadBatch.
   virtual void BeginReadBatch() {}
   virtual void EndReadBatch() {}

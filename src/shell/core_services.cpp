@@ -21,13 +21,12 @@ std::unique_ptr<CoreServices> CoreServices::Open(const CoreOptions& options, std
 CoreServices::CoreServices(std::unique_ptr<platform::Registry> registry, const CoreOptions& options)
     : registry_(std::move(registry)),
       protection_(platform::DataProtection::ForMachineState()),
-      devices_(platform::DeviceTree::ForSystemRoot()),
+      devices_(platform::DeviceTree::ForSystemRoot(options.deviceListing)),
       timers_(options.timers),
       channel_(transport_, timers_),
-      supplicantLoad_(dot1x::LoadSupplicantLibrary(options.supplicantFile.empty() ? dot1x::SupplicantLibraryFile()
-                                                                                  : options.supplicantFile)),
+      supplicantLibrary_(options.supplicantFile),
       cardAddress_(channel_),
-      session_(*supplicantLoad_.library, cardAddress_, options.otpPrompt),
+      session_(supplicantLibrary_, cardAddress_, options.otpPrompt),
       sessionContexts_(session_),
       sessionAuthentication_(session_),
       wepCheck_(channel_, card_, timers_),

@@ -3,7 +3,8 @@
 // registry, data protection, device tree and transport, OID channel, card
 // record, the supplicant session over the loaded supplicant library,
 // WEP-error check, command queue, configuration activation, and the ways to
-// find and bring up a card. What differs between the windowed utility and the
+// find and bring up a card. The supplicant library is loaded only once
+// something asks for it. What differs between the windowed utility and the
 // command line comes in through CoreOptions; each front end adds only its own
 // parts on top.
 #include <filesystem>
@@ -43,6 +44,9 @@ struct CoreOptions {
   driver::CardChooser& chooser;
   // The supplicant library; empty: dot1x::SupplicantLibraryFile().
   std::filesystem::path supplicantFile;
+  // The tray follows cards coming and going; one command reads the device
+  // tree once.
+  platform::DeviceTree::Listing deviceListing = platform::DeviceTree::Listing::kEveryTime;
 };
 
 // The command queue's view of the supplicant session.
@@ -87,8 +91,11 @@ class CoreServices {
   platform::TimerService& timers() { return timers_; }
   driver::OidChannel& channel() { return channel_; }
   driver::CardState& card() { return card_; }
-  // Whether a supplicant library was loaded and, if not, why.
-  const dot1x::SupplicantLoad& supplicantLoad() const { return supplicantLoad_; }
+  // Whether a supplicant library was loaded and, if not, why. The library is
+  // loaded on first use (this, or the session's first call into it).
+  const dot1x::SupplicantLoad& supplicantLoad() { return supplicantLibrary_.Load(); }
+  // Whether anything has asked for the library yet.
+  bool SupplicantLoadTried() const { return supplicantLibrary_.Tried(); }
   dot1x::SupplicantSession& supplicant() { return session_; }
   SupplicantContexts& supplicantContexts() { return sessionContexts_; }
   WepErrorCheck& wepCheck() { return wepCheck_; }
@@ -113,7 +120,7 @@ class CoreServices {
   platform::TimerService& timers_;
   driver::OidChannel channel_;
   driver::CardState card_;
-  dot1x::SupplicantLoad supplicantLoad_;
+  dot1x::LazySupplicantLibrary supplicantLibrary_;
   dot1x::OidChannelCardAddress cardAddress_;
   dot1x::SupplicantSession session_;
   SessionContexts sessionContexts_;

@@ -78,6 +78,25 @@ TEST(DeviceTree, ListsPresentDevicesByIdAndSkipsGarbage) {
   EXPECT_EQ(devices[1].id, "usb-2");
 }
 
+// One command reads the folder once: another program's card that comes
+// meanwhile shows only to a fresh listing, the tree's own changes at once.
+TEST(DeviceTree, ListingOnceKeepsTheFirstListingUntilItChangesTheFolderItself) {
+  testing::TestRoot root;
+  const DeviceTree everyTime = DeviceTree::ForSystemRoot();
+  const DeviceTree once = DeviceTree::ForSystemRoot(DeviceTree::Listing::kOnce);
+  ASSERT_TRUE(everyTime.Publish(Card("pci-0001")));
+  ASSERT_EQ(once.ListNetDevices().size(), 1u);
+
+  ASSERT_TRUE(everyTime.Publish(Card("pci-0002")));
+  EXPECT_EQ(once.ListNetDevices().size(), 1u);
+  EXPECT_EQ(everyTime.ListNetDevices().size(), 2u);
+
+  ASSERT_TRUE(once.Remove("pci-0001"));
+  const std::vector<DeviceEntry> after = once.ListNetDevices();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.front().id, "pci-0002");
+}
+
 TEST(DeviceTree, RefusesIdsAndTextsThatWouldEscapeOrBreakTheFile) {
   testing::TestRoot root;
   const DeviceTree tree(root / "devices");

@@ -429,6 +429,49 @@ TEST(RegistryReadsTest, ABatchSeesItsOwnWritesAndAfterItEveryCommit) {
   }
 }
 
+// The reads of a batch share one read transaction: it is held from the
+// batch's first read to its end or to this connection's next write, so
+// meanwhile another connection cannot start the log afresh; outside a batch
+// no read holds one.
+TEST(RegistryReadsTest, ABatchHoldsOneReadTransactionFromItsFirstReadToItsEndOrAWrite) {
+  testing::TestRoot root;
+  auto reader = OpenRegistry(root / "registry.db");
+  auto writer = OpenRegistry(root / "registry.db");
+  ASSERT_TRUE(reader && writer);
+  ASSERT_TRUE(writer->CreateKey(HKLM, "Batch"));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((root / "registry.db").c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other(raw, &sqlite3_close);
+  // Read once, so that it knows the file is in WAL mode.
+  ASSERT_EQ(sqlite3_exec(other.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  // After a commit of another connection, so that a reader reads from the
+  // log: starting the log afresh succeeds only while no connection does.
+  const auto logRestartable = [&other] {
+    return sqlite3_wal_checkpoint_v2(other.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+  };
+  const auto commitElsewhere = [&writer](const char* value) { return writer->SetText(HKLM, "Batch", "State", value); };
+
+  ASSERT_TRUE(commitElsewhere("old"));
+  EXPECT_EQ(reader->GetText(HKLM, "Batch", "State"), "old");
+  EXPECT_TRUE(logRestartable()) << "a read outside a batch";
+  {
+    const RegistryReadBatch batch(*reader);
+    ASSERT_TRUE(commitElsewhere("older"));
+    EXPECT_TRUE(logRestartable()) << "a batch before its first read";
+    ASSERT_TRUE(commitElsewhere("new"));
+    EXPECT_EQ(reader->GetText(HKLM, "Batch", "State"), "new");
+    EXPECT_TRUE(reader->KeyExists(HKLM, "Batch"));
+    EXPECT_EQ(reader->GetText(HKLM, "Batch", "Other"), std::nullopt);
+    EXPECT_FALSE(logRestartable()) << "the batch's reads";
+    ASSERT_TRUE(reader->SetText(HKLM, "Batch", "Mine", "1"));
+    EXPECT_TRUE(logRestartable()) << "the batch's own write";
+    ASSERT_TRUE(commitElsewhere("newer"));
+    EXPECT_EQ(reader->GetText(HKLM, "Batch", "State"), "newer");
+    EXPECT_FALSE(logRestartable()) << "a read after the write";
+  }
+  EXPECT_TRUE(logRestartable()) << "after the batch";
+}
+
 TEST(RegistryOpenTest, GarbageFileIsNotARegistry) {
   testing::TestRoot root;
   const auto file = root / "garbage.db";
