@@ -60,7 +60,7 @@ void OidChannel::SetDevicePath(std::string devicePath) {
 }
 
 bool OidChannel::IsDevicePresent() {
-  return transport_.Open(devicePath_) != nullptr;
+  return transport_.IsPresent(devicePath_);
 }
 
 bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) {

@@ -26,8 +26,11 @@ class DeviceConnection {
   // sent again on a new connection.
   virtual bool ClosedUnanswered() const { return false; }
   // Whether another request may be sent on this connection. A transport
-  // whose connections carry one request each says no.
+  // whose connections carry one request each says no. May ask the card.
   virtual bool Reusable() const { return false; }
+  // As Reusable, from what this side has seen alone: no failure so far. A
+  // card that hung up since is told by the next request failing.
+  virtual bool NoFailureSeen() const { return Reusable(); }
   // Lets the next request take up to `limit` instead of the transport's
   // usual time, for an answer the card needs long to put together; a
   // transport without timeouts ignores it.
@@ -39,6 +42,9 @@ class DeviceTransport {
   virtual ~DeviceTransport() = default;
   // nullptr when the path cannot be opened (no card, no driver, empty path).
   virtual std::unique_ptr<DeviceConnection> Open(const std::string& devicePath) = 0;
+  // Whether the card is there now: the path can be opened. A transport may
+  // answer from a connection it holds, when that connection is still open.
+  virtual bool IsPresent(const std::string& devicePath) { return Open(devicePath) != nullptr; }
   // Whether the last failed open waited in vain for a card that is there.
   virtual bool LastOpenTimedOut() const { return false; }
 };

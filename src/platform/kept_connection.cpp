@@ -26,6 +26,7 @@ class KeptConnection::Handle final : public DeviceConnection {
   bool TimedOut() const override { return connection_->TimedOut(); }
   bool ClosedUnanswered() const override { return connection_->ClosedUnanswered(); }
   bool Reusable() const override { return connection_->Reusable(); }
+  bool NoFailureSeen() const override { return connection_->NoFailureSeen(); }
   void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
@@ -57,11 +58,24 @@ void KeptConnection::Remember(const std::string& devicePath, const std::shared_p
   kept_ = connection;
 }
 
+bool KeptConnection::HoldsConnectionTo(const std::string& devicePath) const {
+  return keep_ && kept_ && keptPath_ == devicePath;
+}
+
+bool KeptConnection::IsPresent(const std::string& devicePath) {
+  // A kept connection the card still holds says it is there; one it hung up
+  // on says nothing, and the open tells, as it always did.
+  if (HoldsConnectionTo(devicePath)) {
+    if (kept_->Reusable()) return true;
+    kept_.reset();
+    keptPath_.clear();
+  }
+  return inner_.Open(devicePath) != nullptr;
+}
+
 std::unique_ptr<DeviceConnection> KeptConnection::Open(const std::string& devicePath) {
   if (!keep_) return inner_.Open(devicePath);
-  // A connection the card has hung up on is not handed out: the open then
-  // tells, as it always did, whether the card is still there.
-  if (kept_ && keptPath_ == devicePath && kept_->Reusable()) {
+  if (HoldsConnectionTo(devicePath) && kept_->NoFailureSeen()) {
     return std::make_unique<Handle>(*this, devicePath, kept_, true);
   }
   // Kept only once it has carried a request: an open that only asks whether

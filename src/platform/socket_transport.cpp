@@ -200,6 +200,7 @@ class SocketConnection final : public DeviceConnection {
   bool TimedOut() const override { return timedOut_; }
   bool ClosedUnanswered() const override { return closedUnanswered_; }
   bool Reusable() const override { return !broken_ && !PeerHungUp(); }
+  bool NoFailureSeen() const override { return !broken_; }
   void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
