@@ -1,5 +1,6 @@
 #include "platform/kept_connection.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,29 @@ class KeptConnection::Handle final : public DeviceConnection {
     reused_ = false;
     if (limit_) connection_->SetRequestLimit(*limit_);
     return connection_->Request(oid, payload, bytesReturned) && Answered();
+  }
+  void RequestBatch(std::span<BatchRequest> requests) override {
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    connection_->RequestBatch(requests);
+    const auto unanswered = std::find_if(requests.begin(), requests.end(), [](const BatchRequest& request) {
+      return request.outcome == BatchOutcome::kNoAnswer;
+    });
+    if (unanswered == requests.end()) {
+      Answered();
+      return;
+    }
+    // As for one request: the rest goes out once more on a new connection
+    // when the card had dropped one that had served before.
+    const bool someAnswered = unanswered != requests.begin();
+    if (!(reused_ || someAnswered) || !connection_->ClosedUnanswered()) return;
+    std::shared_ptr<DeviceConnection> fresh = owner_.inner_.Open(devicePath_);
+    if (!fresh) return;
+    connection_ = std::move(fresh);
+    reused_ = false;
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    const std::span<BatchRequest> rest(unanswered, requests.end());
+    connection_->RequestBatch(rest);
+    if (rest.back().outcome != BatchOutcome::kNoAnswer) Answered();
   }
   bool TimedOut() const override { return connection_->TimedOut(); }
   bool ClosedUnanswered() const override { return connection_->ClosedUnanswered(); }

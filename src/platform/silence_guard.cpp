@@ -13,7 +13,12 @@ class SilenceGuard::Connection final : public DeviceConnection {
     if (!ok && inner_->TimedOut()) silent_ = true;
     return ok;
   }
+  void RequestBatch(std::span<BatchRequest> requests) override {
+    inner_->RequestBatch(requests);
+    if (inner_->TimedOut()) silent_ = true;
+  }
   bool TimedOut() const override { return inner_->TimedOut(); }
+  bool NoFailureSeen() const override { return inner_->NoFailureSeen(); }
   void SetRequestLimit(std::chrono::milliseconds limit) override { inner_->SetRequestLimit(limit); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -116,6 +117,27 @@ TEST_F(CountingCard, ARestartedCardIsReachedByTheNextRequestOnANewConnection) {
   EXPECT_TRUE(Ask(transport));
   EXPECT_EQ(requests_, 3);
   EXPECT_TRUE(transport.IsPresent(path_));
+}
+
+// The card dropped the kept connection for another client: a batch on it
+// goes out once more on a new connection, and each request is carried out once.
+TEST_F(CountingCard, ABatchOnADroppedKeptConnectionGoesOutOnceMoreOnANewOne) {
+  KeptConnection transport(sockets_);
+  transport.Keep(true);
+  ASSERT_TRUE(Ask(transport));
+  auto held = transport.Open(path_);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(Ask(sockets_));  // another client: the card gives up the kept connection
+  std::vector<std::uint8_t> first(4, 1);
+  std::vector<std::uint8_t> second(4, 2);
+  std::array<BatchRequest, 2> batch = {BatchRequest{kQueryOid, first}, BatchRequest{kSetOid, second}};
+  held->RequestBatch(batch);
+  EXPECT_EQ(batch[0].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(batch[1].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(requests_, 4);
+  EXPECT_EQ(connections_, 3);
+  EXPECT_TRUE(Ask(transport));
+  EXPECT_EQ(connections_, 3);  // the new connection is the one kept now
 }
 
 // A connection that tells how often it was asked whether it is still open.
