@@ -177,6 +177,7 @@ void TrayController::Initialise() {
   StartPollTimer();
   const TrayLook look = LookOf(TrayState::kDisconnected);
   if (view_.AddTrayIcon(look.iconId, resources::LoadString(look.tooltipString, language_))) trayIconAdded_ = true;
+  lookOnTray_.reset();
 }
 
 void TrayController::OnTrayCallback(TrayMouseEvent event) {
@@ -227,6 +228,7 @@ void TrayController::Exit() {
   if (busy_) return;
   view_.CloseMainSheet();
   if (trayIconAdded_ && view_.RemoveTrayIcon()) trayIconAdded_ = false;
+  lookOnTray_.reset();
   StopPollTimer();
   view_.EndDialog();
 }
@@ -250,8 +252,12 @@ void TrayController::ShowTrayState(TrayState state, const std::optional<std::str
   const TrayLook look = LookOf(state);
   // A failed SSID query shows as an empty SSID.
   shownSsid_ = ssid.value_or(std::string());
-  const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), shownSsid_);
-  view_.ModifyTrayIcon(look.iconId, tooltip);
+  // Most ticks find the look as it is: it is not built and handed over again.
+  if (!lookOnTray_ || lookOnTray_->state != state || lookOnTray_->ssid != shownSsid_) {
+    const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), shownSsid_);
+    lookOnTray_.reset();
+    if (view_.ModifyTrayIcon(look.iconId, tooltip)) lookOnTray_ = ShownLook{state, shownSsid_};
+  }
   if (view_.MainSheetWindowExists()) view_.SetMainSheetIcon(look.iconId);
 }
 

@@ -269,7 +269,13 @@ class TrayController {
   // The queue's activation count as last seen, ours included: a higher one
   // is a new activation made through the sheet.
   std::uint64_t knownActivations_ = 0;
-  std::string shownSsid_;   // of the latest tooltip
+  std::string shownSsid_;  // of the latest tooltip
+  // What the tray was last given with success; none when unknown.
+  struct ShownLook {
+    TrayState state;
+    std::string ssid;
+  };
+  std::optional<ShownLook> lookOnTray_;
   std::string linkedSsid_;  // of the latest poll with the link up
   bool destroyed_ = false;
 };

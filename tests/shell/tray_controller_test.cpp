@@ -539,6 +539,46 @@ TEST_F(TrayControllerTest, EachTickAsksTheLinkTheSignalWhileUpAndTheSsid) {
   EXPECT_EQ(tick(), linkUp);
 }
 
+// The tray is handed a look only when it differs from the one it shows: a
+// new state or a new SSID. A look the tray refused is handed over again.
+TEST_F(TrayControllerTest, TheTrayIsGivenTheLookOnlyWhenItChanges) {
+  const auto home = EncodeSsid(SsidFromText("home"));
+  const auto office = EncodeSsid(SsidFromText("office"));
+  card.Answer(OID_802_11_SSID, {home.begin(), home.end()});
+  LinkUp(-50);
+  Start();
+  Polls(2);
+  view.icons.clear();
+  Polls(3);
+  EXPECT_TRUE(view.icons.empty());
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int icon;
+    const char* tooltip;
+  };
+  const Step steps[] = {
+      {"weaker signal", [this] { card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(-85)); }, 159,
+       "Wireless LAN Card\nStatus : Weak (home)"},
+      {"another SSID",
+       [this, &office] {
+         card.Answer(OID_802_11_SSID, {office.begin(), office.end()});
+       },
+       159, "Wireless LAN Card\nStatus : Weak (office)"},
+      {"link down", [this] { card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1); }, 163,
+       "Wireless LAN Card\nDisconnected"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    view.icons.clear();
+    Polls(3);
+    EXPECT_EQ(view.icons, std::vector<int>{step.icon});
+    EXPECT_EQ(view.tooltip, step.tooltip);
+  }
+}
+
 // The notifications as the user gets them from the tray: the link coming
 // up and going down, and a refused password once, not again for the re-sends
 // of the same configuration; again after a new activation.
