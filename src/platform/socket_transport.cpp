@@ -389,8 +389,11 @@ void SocketServer::ServeOne(int client, int stopFd) {
     if (!first && !reader.BytesWaiting() && !NextRequestComes(client, stopFd, listener_.listenFd())) return;
     RequestFrame request;
     // A malformed, oversized, truncated or stalled request is dropped without
-    // reaching the handler.
-    if (!reader.Next(request)) return;
+    // reaching the handler; the requests before it still get their answers.
+    if (!reader.Next(request)) {
+      if (!answers.empty()) SendFrame(client, answers, {}, Clock::now() + kServerWriteTimeout, stopFd);
+      return;
+    }
     AnswerFrame answer = handler_(request);
     if (answer.payload.size() > kMaxFramePayload) answer = AnswerFrame{};  // oversized answer: report failure
     const auto header = AnswerHeader(answer);

@@ -236,6 +236,19 @@ TEST_F(SocketTransportTest, RequestsWrittenTogetherAreAllAnswered) {
   EXPECT_EQ(card_.calls(), 2);
 }
 
+// A malformed request behind good ones ends the connection, but the good
+// ones written with it are still answered.
+TEST_F(SocketTransportTest, RequestsBeforeAMalformedOneAreStillAnswered) {
+  const int fd = ConnectRaw(path_);
+  ASSERT_GE(fd, 0);
+  const ByteVec bytes = Concat(EncodeRequest({0x00001234, {0, 0, 0, 0}}), U32s({0x00001234, kMaxFramePayload + 1}));
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  const ByteVec got = ReadToEnd(fd);
+  ::close(fd);
+  EXPECT_EQ(got, EncodeAnswer({true, 4, {0xDE, 0xAD, 0xBE, 0xEF}}));
+  EXPECT_EQ(card_.calls(), 1);
+}
+
 TEST_F(SocketTransportTest, BadFramesAreDroppedAndTheServerGoesOn) {
   const struct {
     const char* name;
