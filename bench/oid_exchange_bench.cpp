@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -211,6 +212,69 @@ void BM_OidQueryExchange(benchmark::State& state) {
 }
 // Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.
 BENCHMARK(BM_OidQueryExchange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The tray's poll asks three questions every 2 s on one kept connection:
+// one exchange after another, or sent as one batch (one wake-up of the card,
+// one wait for the answers). Each iteration does both; the counters are the
+// medians of each.
+void BM_PollTickQuestions(benchmark::State& state) {
+  OneCpuPin pin;
+  const tessaly::testing::TestRoot folder;
+  if (folder.path().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = (folder / "card.sock").string();
+  SocketServer server;
+  const bool started = server.Start(path, [](const RequestFrame& request) {
+    AnswerFrame answer{true, static_cast<std::uint32_t>(request.payload.size()), {}};
+    answer.payload.assign(request.payload.size(), 0x5A);
+    return answer;
+  });
+  if (!started) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  if (state.range(0) == 0) pin.ReleaseAllThreads();
+  SocketTransport transport;
+  auto connection = transport.Open(path);
+  std::vector<std::uint8_t> link(4), signal(4), ssid(36);
+  std::array<std::uint32_t, 3> oids = {0x00010114, 0x0D010206, 0x0D010102};
+  std::vector<Clock::duration> separate;
+  std::vector<Clock::duration> together;
+  for (auto _ : state) {
+    std::array<BatchRequest, 3> batch = {BatchRequest{oids[0], link}, BatchRequest{oids[1], signal},
+                                         BatchRequest{oids[2], ssid}};
+    const auto t0 = Clock::now();
+    bool ok = connection != nullptr;
+    for (BatchRequest& question : batch) {
+      ok = ok && connection->Request(question.oid, question.payload, question.bytesReturned);
+    }
+    const auto t1 = Clock::now();
+    if (ok) connection->RequestBatch(batch);
+    const auto t2 = Clock::now();
+    ok = ok && std::all_of(batch.begin(), batch.end(),
+                           [](const BatchRequest& question) { return question.outcome == BatchOutcome::kDone; });
+    if (!ok) {
+      state.SkipWithError("exchange failed");
+      break;
+    }
+    separate.push_back(t1 - t0);
+    together.push_back(t2 - t1);
+  }
+  state.counters["separate_us"] = MedianMicroseconds(separate);
+  state.counters["batch_us"] = MedianMicroseconds(together);
+  connection.reset();
+  server.Stop();
+}
+// Argument: 0 = wherever the scheduler puts the two ends, 1 = one CPU.
+BENCHMARK(BM_PollTickQuestions)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)

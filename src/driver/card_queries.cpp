@@ -11,6 +11,28 @@ LinkState LinkStateOf(const LinkFacts& facts) {
   return LinkState::kDisconnected;
 }
 
+namespace {
+
+std::array<std::uint8_t, 4> DisconnectedPreset() {
+  std::array<std::uint8_t, 4> preset{};
+  WriteU32Le(preset, 0, kMediaDisconnected);
+  return preset;
+}
+
+bool ConnectedOf(Bytes status) {
+  return ReadU32Le(status, 0) == kMediaConnected;
+}
+
+std::string SsidOf(Bytes record) {
+  return SsidText(DecodeSsid(record));
+}
+
+std::int32_t RssiOf(Bytes value) {
+  return static_cast<std::int32_t>(ReadU32Le(value, 0));
+}
+
+}  // namespace
+
 template <std::size_t N>
 std::optional<std::array<std::uint8_t, N>> CardQueries::Read(std::uint32_t oid, std::array<std::uint8_t, N> preset) {
   if (!channel_.Query(oid, preset)) return std::nullopt;
@@ -24,17 +46,35 @@ std::optional<std::uint32_t> CardQueries::ReadU32(std::uint32_t oid) {
 }
 
 std::optional<bool> CardQueries::Connected() {
-  std::array<std::uint8_t, 4> preset{};
-  WriteU32Le(preset, 0, kMediaDisconnected);
-  const auto bytes = Read(OID_GEN_MEDIA_CONNECT_STATUS, preset);
+  const auto bytes = Read(OID_GEN_MEDIA_CONNECT_STATUS, DisconnectedPreset());
   if (!bytes) return std::nullopt;
-  return ReadU32Le(*bytes, 0) == kMediaConnected;
+  return ConnectedOf(*bytes);
 }
 
 std::optional<std::string> CardQueries::Ssid() {
   const auto record = Read<kSsidRecordSize>(OID_802_11_SSID);
   if (!record) return std::nullopt;
-  return SsidText(DecodeSsid(*record));
+  return SsidOf(*record);
+}
+
+PollAnswers CardQueries::AskPollQuestions(bool withSignal) {
+  std::array<std::uint8_t, 4> status = DisconnectedPreset();
+  std::array<std::uint8_t, 4> rssi{};
+  std::array<std::uint8_t, kSsidRecordSize> ssid{};
+  std::array<platform::BatchRequest, 3> asked{};
+  std::size_t count = 0;
+  asked[count++] = {OID_GEN_MEDIA_CONNECT_STATUS, status};
+  if (withSignal) asked[count++] = {OID_802_11_RSSI, rssi};
+  asked[count++] = {OID_802_11_SSID, ssid};
+  channel_.QueryBatch(std::span(asked).first(count));
+
+  const auto done = [&](std::size_t index) { return asked[index].outcome == platform::BatchOutcome::kDone; };
+  PollAnswers answers;
+  answers.signalAsked = withSignal;
+  if (done(0)) answers.connected = ConnectedOf(status);
+  if (withSignal && done(1)) answers.rssiDbm = RssiOf(rssi);
+  if (done(count - 1)) answers.ssid = SsidOf(ssid);
+  return answers;
 }
 
 std::optional<MacAddress> CardQueries::Bssid() {
@@ -42,9 +82,9 @@ std::optional<MacAddress> CardQueries::Bssid() {
 }
 
 std::optional<std::int32_t> CardQueries::RssiDbm() {
-  const auto value = ReadU32(OID_802_11_RSSI);
+  const auto value = Read<4>(OID_802_11_RSSI);
   if (!value) return std::nullopt;
-  return static_cast<std::int32_t>(*value);
+  return RssiOf(*value);
 }
 
 std::optional<bool> CardQueries::RadioOn() {

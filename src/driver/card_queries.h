@@ -42,6 +42,15 @@ struct LinkFacts {
 
 LinkState LinkStateOf(const LinkFacts& facts);
 
+// What the tray's poll asks the card on every tick: the link, the signal
+// (when asked for) and the SSID. std::nullopt: that query failed.
+struct PollAnswers {
+  std::optional<bool> connected;
+  bool signalAsked = false;
+  std::optional<std::int32_t> rssiDbm;
+  std::optional<std::string> ssid;
+};
+
 class CardQueries {
  public:
   explicit CardQueries(OidChannel& channel) : channel_(channel) {}
@@ -53,6 +62,10 @@ class CardQueries {
   std::optional<std::string> Ssid();
   std::optional<MacAddress> Bssid();
   std::optional<std::int32_t> RssiDbm();
+  // The poll's questions, in this order, sent together: the card is woken
+  // once for them and the caller waits once. Each reads as its own query
+  // above would.
+  PollAnswers AskPollQuestions(bool withSignal);
   // OID_CARD_RADIO: the software radio switch.
   std::optional<bool> RadioOn();
   std::optional<AdvancedConfigRecord> AdvancedConfig();

@@ -60,7 +60,7 @@ void OidChannel::SetDevicePath(std::string devicePath) {
 }
 
 bool OidChannel::IsDevicePresent() {
-  return transport_.Open(devicePath_) != nullptr;
+  return transport_.IsPresent(devicePath_);
 }
 
 bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) {
@@ -69,6 +69,31 @@ bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::
   if (oid == OID_802_11_BSSID_LIST) device->SetRequestLimit(kBssListLimit);
   bytesReturned = 0;
   return device->Request(oid, payload, bytesReturned);
+}
+
+void OidChannel::QueryBatch(std::span<platform::BatchRequest> queries) {
+  for (platform::BatchRequest& query : queries) {
+    query.bytesReturned = 0;
+    query.outcome = platform::BatchOutcome::kNoAnswer;
+  }
+  if (queries.empty()) return;
+  auto device = transport_.Open(devicePath_);
+  if (!device) return;
+  const bool asksForList = std::any_of(queries.begin(), queries.end(), [](const platform::BatchRequest& query) {
+    return query.oid == OID_802_11_BSSID_LIST;
+  });
+  if (asksForList) device->SetRequestLimit(kBssListLimit);
+  // A connection may carry one request only: then each query opens its own.
+  if (!device->NoFailureSeen()) {
+    for (platform::BatchRequest& query : queries) {
+      const bool done = device ? device->Request(query.oid, query.payload, query.bytesReturned)
+                               : Query(query.oid, query.payload, query.bytesReturned);
+      query.outcome = done ? platform::BatchOutcome::kDone : platform::BatchOutcome::kRefused;
+      device.reset();
+    }
+    return;
+  }
+  device->RequestBatch(queries);
 }
 
 bool OidChannel::Query(std::uint32_t oid, std::span<std::uint8_t> payload) {

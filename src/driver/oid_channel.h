@@ -55,6 +55,10 @@ class OidChannel {
   bool IsDevicePresent();
   // On failure `payload` is left as the caller prepared it.
   bool Query(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned);
+  // Several queries on one open, sent together where the transport can: a
+  // query succeeded when its outcome is kDone; on failure its payload is left
+  // as the caller prepared it.
+  void QueryBatch(std::span<platform::BatchRequest> queries);
   // True when the first attempt succeeded; `tries` counts that attempt.
   bool Set(std::uint32_t oid, std::span<const std::uint8_t> payload, std::uint32_t& bytesReturned, int tries);
   // Convenience forms for callers that do not care about bytes returned.

@@ -1,5 +1,6 @@
 #include "platform/kept_connection.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -23,9 +24,33 @@ class KeptConnection::Handle final : public DeviceConnection {
     if (limit_) connection_->SetRequestLimit(*limit_);
     return connection_->Request(oid, payload, bytesReturned) && Answered();
   }
+  void RequestBatch(std::span<BatchRequest> requests) override {
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    connection_->RequestBatch(requests);
+    const auto unanswered = std::find_if(requests.begin(), requests.end(), [](const BatchRequest& request) {
+      return request.outcome == BatchOutcome::kNoAnswer;
+    });
+    if (unanswered == requests.end()) {
+      Answered();
+      return;
+    }
+    // As for one request: the rest goes out once more on a new connection
+    // when the card had dropped one that had served before.
+    const bool someAnswered = unanswered != requests.begin();
+    if (!(reused_ || someAnswered) || !connection_->ClosedUnanswered()) return;
+    std::shared_ptr<DeviceConnection> fresh = owner_.inner_.Open(devicePath_);
+    if (!fresh) return;
+    connection_ = std::move(fresh);
+    reused_ = false;
+    if (limit_) connection_->SetRequestLimit(*limit_);
+    const std::span<BatchRequest> rest(unanswered, requests.end());
+    connection_->RequestBatch(rest);
+    if (rest.back().outcome != BatchOutcome::kNoAnswer) Answered();
+  }
   bool TimedOut() const override { return connection_->TimedOut(); }
   bool ClosedUnanswered() const override { return connection_->ClosedUnanswered(); }
   bool Reusable() const override { return connection_->Reusable(); }
+  bool NoFailureSeen() const override { return connection_->NoFailureSeen(); }
   void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
@@ -57,11 +82,24 @@ void KeptConnection::Remember(const std::string& devicePath, const std::shared_p
   kept_ = connection;
 }
 
+bool KeptConnection::HoldsConnectionTo(const std::string& devicePath) const {
+  return keep_ && kept_ && keptPath_ == devicePath;
+}
+
+bool KeptConnection::IsPresent(const std::string& devicePath) {
+  // A kept connection the card still holds says it is there; one it hung up
+  // on says nothing, and the open tells, as it always did.
+  if (HoldsConnectionTo(devicePath)) {
+    if (kept_->Reusable()) return true;
+    kept_.reset();
+    keptPath_.clear();
+  }
+  return inner_.Open(devicePath) != nullptr;
+}
+
 std::unique_ptr<DeviceConnection> KeptConnection::Open(const std::string& devicePath) {
   if (!keep_) return inner_.Open(devicePath);
-  // A connection the card has hung up on is not handed out: the open then
-  // tells, as it always did, whether the card is still there.
-  if (kept_ && keptPath_ == devicePath && kept_->Reusable()) {
+  if (HoldsConnectionTo(devicePath) && kept_->NoFailureSeen()) {
     return std::make_unique<Handle>(*this, devicePath, kept_, true);
   }
   // Kept from the open on: discovery's open that asks whether the card is

@@ -13,7 +13,12 @@ class SilenceGuard::Connection final : public DeviceConnection {
     if (!ok && inner_->TimedOut()) silent_ = true;
     return ok;
   }
+  void RequestBatch(std::span<BatchRequest> requests) override {
+    inner_->RequestBatch(requests);
+    if (inner_->TimedOut()) silent_ = true;
+  }
   bool TimedOut() const override { return inner_->TimedOut(); }
+  bool NoFailureSeen() const override { return inner_->NoFailureSeen(); }
   void SetRequestLimit(std::chrono::milliseconds limit) override { inner_->SetRequestLimit(limit); }
 
  private:
@@ -26,11 +31,23 @@ std::unique_ptr<DeviceConnection> SilenceGuard::Open(const std::string& devicePa
   if (silent_ && stopAfterSilence_) return nullptr;
   auto connection = inner_.Open(devicePath);
   if (!connection) {
-    lastOpenTimedOut_ = inner_.LastOpenTimedOut();
-    if (lastOpenTimedOut_) silent_ = true;
+    NoteNoCard();
     return nullptr;
   }
   return std::make_unique<Connection>(std::move(connection), silent_);
+}
+
+bool SilenceGuard::IsPresent(const std::string& devicePath) {
+  lastOpenTimedOut_ = false;
+  if (silent_ && stopAfterSilence_) return false;
+  if (inner_.IsPresent(devicePath)) return true;
+  NoteNoCard();
+  return false;
+}
+
+void SilenceGuard::NoteNoCard() {
+  lastOpenTimedOut_ = inner_.LastOpenTimedOut();
+  if (lastOpenTimedOut_) silent_ = true;
 }
 
 }  // namespace tessaly::platform

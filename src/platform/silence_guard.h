@@ -21,10 +21,13 @@ class SilenceGuard final : public DeviceTransport {
   bool CardSilent() const { return silent_; }
 
   std::unique_ptr<DeviceConnection> Open(const std::string& devicePath) override;
+  bool IsPresent(const std::string& devicePath) override;
   bool LastOpenTimedOut() const override { return lastOpenTimedOut_; }
 
  private:
   class Connection;
+  // Notes how an open or a presence check that found no card went.
+  void NoteNoCard();
 
   DeviceTransport& inner_;
   bool stopAfterSilence_ = false;

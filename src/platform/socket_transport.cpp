@@ -70,18 +70,16 @@ bool ReadAtLeast(int fd, MutableBytes buffer, std::size_t& got, std::size_t need
   return true;
 }
 
-// Sends a header and a payload as one frame, in one call unless the socket
-// is full. MSG_NOSIGNAL: a peer that closed early gives EPIPE, not SIGPIPE.
-bool SendFrame(int fd, Bytes header, Bytes payload, Clock::time_point deadline, int wakeFd) {
-  std::array<iovec, 2> parts = {iovec{const_cast<std::uint8_t*>(header.data()), header.size()},
-                                iovec{const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+// Sends `parts` (one or more frames) in one call unless the socket is full.
+// MSG_NOSIGNAL: a peer that closed early gives EPIPE, not SIGPIPE.
+bool SendParts(int fd, std::span<iovec> parts, Clock::time_point deadline, int wakeFd) {
   std::size_t first = 0;
   for (;;) {
     while (first < parts.size() && parts[first].iov_len == 0) ++first;
     if (first == parts.size()) return true;
     msghdr message{};
     message.msg_iov = parts.data() + first;
-    message.msg_iovlen = parts.size() - first;
+    message.msg_iovlen = std::min<std::size_t>(parts.size() - first, IOV_MAX);
     const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -96,6 +94,16 @@ bool SendFrame(int fd, Bytes header, Bytes payload, Clock::time_point deadline, 
       if (parts[first].iov_len == 0) ++first;
     }
   }
+}
+
+iovec PartOf(Bytes bytes) {
+  return iovec{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// Sends a header and a payload as one frame.
+bool SendFrame(int fd, Bytes header, Bytes payload, Clock::time_point deadline, int wakeFd) {
+  std::array<iovec, 2> parts = {PartOf(header), PartOf(payload)};
+  return SendParts(fd, parts, deadline, wakeFd);
 }
 
 std::array<std::uint8_t, kRequestHeaderSize> RequestHeader(std::uint32_t oid, std::size_t length) {
@@ -121,25 +129,53 @@ std::vector<std::uint8_t> Join(Bytes header, Bytes payload) {
   return out;
 }
 
-// Reads one request frame from a connected client; false on anything
-// malformed, oversized, truncated or too slow. The client sends its frame
-// right after connecting, so it is usually queued already when this runs.
-bool ReadRequest(int fd, int wakeFd, RequestFrame& out) {
-  const auto deadline = Clock::now() + kServerReadTimeout;
-  std::array<std::uint8_t, kRequestHeaderSize + kFirstReadPayload> first;
-  std::size_t got = 0;
-  if (!ReadAtLeast(fd, first, got, kRequestHeaderSize, deadline, wakeFd)) return false;
-  const std::uint32_t length = ReadU32Le(first, 4);
-  if (length > kMaxFramePayload) return false;
-  std::vector<std::uint8_t> payload(length);
-  // Bytes past the frame, if a client sent any, are ignored.
-  std::size_t have = std::min<std::size_t>(got - kRequestHeaderSize, length);
-  std::copy_n(first.begin() + kRequestHeaderSize, have, payload.begin());
-  if (!ReadAtLeast(fd, payload, have, length, deadline, wakeFd)) return false;
-  out.oid = ReadU32Le(first, 0);
-  out.payload = std::move(payload);
-  return true;
-}
+// Reads request frames from one connected client. A client may send several
+// requests at once (the tray's poll does): bytes past one frame are the next
+// request's and stay here for the next read.
+class RequestReader {
+ public:
+  RequestReader(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
+
+  // The next request; false on anything malformed, oversized, truncated or
+  // too slow. The client sends its frame right after connecting, so it is
+  // usually queued already when this runs.
+  bool Next(RequestFrame& out) {
+    const auto deadline = Clock::now() + kServerReadTimeout;
+    if (!Fill(kRequestHeaderSize, deadline)) return false;
+    const std::uint32_t length = ReadU32Le(buffer_, 4);
+    if (length > kMaxFramePayload) return false;
+    const std::size_t total = kRequestHeaderSize + length;
+    if (!Fill(total, deadline)) return false;
+    out.oid = ReadU32Le(buffer_, 0);
+    out.payload.assign(buffer_.begin() + kRequestHeaderSize, buffer_.begin() + static_cast<std::ptrdiff_t>(total));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(total));
+    return true;
+  }
+  // Whether a whole further request is here already.
+  // Whether a whole further request (or one too long to take) is here.
+  bool WholeRequestWaiting() const {
+    if (buffer_.size() < kRequestHeaderSize) return false;
+    const std::uint32_t length = ReadU32Le(buffer_, 4);
+    return length > kMaxFramePayload || buffer_.size() - kRequestHeaderSize >= length;
+  }
+  bool BytesWaiting() const { return !buffer_.empty(); }
+
+ private:
+  // Reads until at least `need` bytes are here, taking up to a small
+  // request's worth more in the same call.
+  bool Fill(std::size_t need, Clock::time_point deadline) {
+    std::size_t got = buffer_.size();
+    if (got >= need) return true;
+    buffer_.resize(need + kRequestHeaderSize + kFirstReadPayload);
+    const bool ok = ReadAtLeast(fd_, buffer_, got, need, deadline, wakeFd_);
+    buffer_.resize(got);
+    return ok;
+  }
+
+  int fd_;
+  int wakeFd_;
+  std::vector<std::uint8_t> buffer_;
+};
 
 // Whether a client that was answered sends another request before it has
 // been idle for SocketServer::kKeptConnectionIdle. False when it closes, the
@@ -181,47 +217,81 @@ class SocketConnection final : public DeviceConnection {
   explicit SocketConnection(UniqueFd fd) : fd_(std::move(fd)) {}
 
   bool Request(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned) override {
+    // Without an answer the caller's count stays as it was.
+    BatchRequest request{oid, payload, bytesReturned};
+    RequestBatch({&request, 1});
+    bytesReturned = request.bytesReturned;
+    return request.outcome == BatchOutcome::kDone;
+  }
+  void RequestBatch(std::span<BatchRequest> requests) override {
+    for (BatchRequest& request : requests) request.outcome = BatchOutcome::kNoAnswer;
     // After a failure the stream may hold half an answer: it carries nothing more.
-    if (broken_) return false;
+    if (broken_) return;
     timedOut_ = false;
     closedUnanswered_ = false;
-    if (payload.size() > kMaxFramePayload) return false;
     const auto deadline = Clock::now() + limit_;
-    answerBytes_ = 0;
-    const bool ok = Exchange(oid, payload, bytesReturned, deadline);
-    if (!ok) {
-      broken_ = true;
-      timedOut_ = Clock::now() >= deadline;
-      closedUnanswered_ = !timedOut_ && answerBytes_ == 0 && PeerHungUp();
-    }
     limit_ = kClientTimeout;
-    return ok;
+    std::size_t partial = 0;
+    if (Exchange(requests, deadline, partial)) return;
+    broken_ = true;
+    timedOut_ = Clock::now() >= deadline;
+    closedUnanswered_ = !timedOut_ && partial == 0 && PeerHungUp();
   }
   bool TimedOut() const override { return timedOut_; }
   bool ClosedUnanswered() const override { return closedUnanswered_; }
   bool Reusable() const override { return !broken_ && !PeerHungUp(); }
+  bool NoFailureSeen() const override { return !broken_; }
   void SetRequestLimit(std::chrono::milliseconds limit) override { limit_ = limit; }
 
  private:
-  bool Exchange(std::uint32_t oid, std::span<std::uint8_t> payload, std::uint32_t& bytesReturned,
-                Clock::time_point deadline) {
-    if (!SendFrame(fd_.get(), RequestHeader(oid, payload.size()), payload, deadline, -1)) return false;
+  // Sends every request, then takes the answers in order. False when the
+  // stream failed; `partial` tells how much of the answer it failed in had
+  // come. A refusal is an answer: the stream stays in step.
+  bool Exchange(std::span<BatchRequest> requests, Clock::time_point deadline, std::size_t& partial) {
+    std::vector<std::array<std::uint8_t, kRequestHeaderSize>> headers;
+    std::vector<iovec> parts;
+    headers.reserve(requests.size());
+    parts.reserve(2 * requests.size());
+    std::size_t expected = 0;
+    for (const BatchRequest& request : requests) {
+      if (request.payload.size() > kMaxFramePayload) return false;
+      headers.push_back(RequestHeader(request.oid, request.payload.size()));
+      parts.push_back(PartOf(headers.back()));
+      parts.push_back(PartOf(request.payload));
+      expected += kAnswerHeaderSize + request.payload.size();
+    }
+    if (!SendParts(fd_.get(), parts, deadline, -1)) return false;
 
-    // The answer cannot be there before the card has run: wait first, then
-    // take the header and the payload the caller expects in one read.
+    // The answers cannot be there before the card has run: wait first, then
+    // take what the caller expects in as few reads as the card allows.
     if (!WaitFor(fd_.get(), POLLIN, deadline, -1)) return false;
-    std::vector<std::uint8_t> frame(kAnswerHeaderSize + payload.size());
-    std::size_t& got = answerBytes_;
-    if (!ReadAtLeast(fd_.get(), frame, got, kAnswerHeaderSize, deadline, -1)) return false;
-    const std::uint32_t length = ReadU32Le(frame, 8);
-    if (length > kMaxFramePayload) return false;
-    const std::size_t total = kAnswerHeaderSize + length;
-    if (frame.size() < total) frame.resize(total);
-    if (!ReadAtLeast(fd_.get(), MutableBytes(frame).first(total), got, total, deadline, -1)) return false;
-
-    bytesReturned = ReadU32Le(frame, 4);
-    if (ReadU32Le(frame, 0) != 0) return false;
-    std::copy_n(frame.begin() + kAnswerHeaderSize, std::min<std::size_t>(length, payload.size()), payload.begin());
+    std::vector<std::uint8_t> inbox(expected);
+    std::size_t got = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      BatchRequest& request = requests[i];
+      expected -= kAnswerHeaderSize + request.payload.size();
+      const bool headerCame = ReadAtLeast(fd_.get(), inbox, got, start + kAnswerHeaderSize, deadline, -1);
+      partial = got - start;
+      if (!headerCame) return false;
+      const std::uint32_t length = ReadU32Le(MutableBytes(inbox).subspan(start), 8);
+      if (length > kMaxFramePayload) return false;
+      const std::size_t end = start + kAnswerHeaderSize + length;
+      // A longer answer than asked for: room for it and the answers after it.
+      if (inbox.size() < end + expected) inbox.resize(end + expected);
+      if (!ReadAtLeast(fd_.get(), inbox, got, end, deadline, -1)) return false;
+      const Bytes frame = Bytes(inbox).subspan(start, end - start);
+      request.bytesReturned = ReadU32Le(frame, 4);
+      if (ReadU32Le(frame, 0) == 0) {
+        std::copy_n(frame.begin() + kAnswerHeaderSize, std::min<std::size_t>(length, request.payload.size()),
+                    request.payload.begin());
+        request.outcome = BatchOutcome::kDone;
+      } else {
+        request.outcome = BatchOutcome::kRefused;
+      }
+      start = end;
+      partial = 0;
+    }
     return true;
   }
 
@@ -236,7 +306,6 @@ class SocketConnection final : public DeviceConnection {
   bool broken_ = false;
   bool timedOut_ = false;
   bool closedUnanswered_ = false;
-  std::size_t answerBytes_ = 0;
   std::chrono::milliseconds limit_ = kClientTimeout;
 };
 
@@ -312,15 +381,27 @@ void SocketServer::Stop() {
 
 void SocketServer::ServeOne(int client, int stopFd) {
   if (admit_ && !admit_(client)) return;
+  RequestReader reader(client, stopFd);
+  // Answers to requests that came together go out together, so a client
+  // that asked several questions at once is woken once.
+  std::vector<std::uint8_t> answers;
   for (bool first = true;; first = false) {
-    if (!first && !NextRequestComes(client, stopFd, listener_.listenFd())) return;
+    if (!first && !reader.BytesWaiting() && !NextRequestComes(client, stopFd, listener_.listenFd())) return;
     RequestFrame request;
     // A malformed, oversized, truncated or stalled request is dropped without
-    // reaching the handler.
-    if (!ReadRequest(client, stopFd, request)) return;
+    // reaching the handler; the requests before it still get their answers.
+    if (!reader.Next(request)) {
+      if (!answers.empty()) SendFrame(client, answers, {}, Clock::now() + kServerWriteTimeout, stopFd);
+      return;
+    }
     AnswerFrame answer = handler_(request);
     if (answer.payload.size() > kMaxFramePayload) answer = AnswerFrame{};  // oversized answer: report failure
-    if (!SendFrame(client, AnswerHeader(answer), answer.payload, Clock::now() + kServerWriteTimeout, stopFd)) return;
+    const auto header = AnswerHeader(answer);
+    answers.insert(answers.end(), header.begin(), header.end());
+    answers.insert(answers.end(), answer.payload.begin(), answer.payload.end());
+    if (reader.WholeRequestWaiting() && answers.size() < kMaxFramePayload) continue;
+    if (!SendFrame(client, answers, {}, Clock::now() + kServerWriteTimeout, stopFd)) return;
+    answers.clear();
   }
 }
 

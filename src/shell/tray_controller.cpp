@@ -177,6 +177,7 @@ void TrayController::Initialise() {
   StartPollTimer();
   const TrayLook look = LookOf(TrayState::kDisconnected);
   if (view_.AddTrayIcon(look.iconId, resources::LoadString(look.tooltipString, language_))) trayIconAdded_ = true;
+  lookOnTray_.reset();
 }
 
 void TrayController::OnTrayCallback(TrayMouseEvent event) {
@@ -227,6 +228,7 @@ void TrayController::Exit() {
   if (busy_) return;
   view_.CloseMainSheet();
   if (trayIconAdded_ && view_.RemoveTrayIcon()) trayIconAdded_ = false;
+  lookOnTray_.reset();
   StopPollTimer();
   view_.EndDialog();
 }
@@ -243,11 +245,19 @@ void TrayController::OpenMainSheet() {
 }
 
 void TrayController::SetTrayState(TrayState state) {
+  ShowTrayState(state, queries_.Ssid());
+}
+
+void TrayController::ShowTrayState(TrayState state, const std::optional<std::string>& ssid) {
   const TrayLook look = LookOf(state);
   // A failed SSID query shows as an empty SSID.
-  shownSsid_ = queries_.Ssid().value_or(std::string());
-  const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), shownSsid_);
-  view_.ModifyTrayIcon(look.iconId, tooltip);
+  shownSsid_ = ssid.value_or(std::string());
+  // Most ticks find the look as it is: it is not built and handed over again.
+  if (!lookOnTray_ || lookOnTray_->state != state || lookOnTray_->ssid != shownSsid_) {
+    const std::string tooltip = BuildTooltip(resources::LoadString(look.tooltipString, language_), shownSsid_);
+    lookOnTray_.reset();
+    if (view_.ModifyTrayIcon(look.iconId, tooltip)) lookOnTray_ = ShownLook{state, shownSsid_};
+  }
   if (view_.MainSheetWindowExists()) view_.SetMainSheetIcon(look.iconId);
 }
 
@@ -317,14 +327,14 @@ void TrayController::StartCard(bool openSheet) {
   if (openSheet) OpenMainSheet();
 }
 
-void TrayController::LinkDownTick() {
+void TrayController::LinkDownTick(const driver::PollAnswers& answers) {
   card_.wepError = false;
   wepCheck_.StopTimer();
   if (wepCheck_.IsActive()) {
     wepCheck_.StartTimer();
     wepCheck_.TakeBaselines();
   }
-  SetTrayState(TrayState::kDisconnected);
+  ShowTrayState(TrayState::kDisconnected, answers.ssid);
   if (card_.zeroConfigState != driver::kZeroConfigManagesCard && card_.radioOn && !view_.MainSheetWindowExists() &&
       tickCount_ != 0 && tickCount_ % kScanEveryTicks == 0) {
     RequestScan();
@@ -332,11 +342,12 @@ void TrayController::LinkDownTick() {
   ++tickCount_;
 }
 
-void TrayController::LinkUp(int timerId) {
+void TrayController::LinkUp(int timerId, const driver::PollAnswers& answers) {
+  const std::optional<std::int32_t> rssi = answers.signalAsked ? answers.rssiDbm : queries_.RssiDbm();
   // A failed signal query reads as 0 dBm.
-  const int percent = scanlist::SignalPercent(queries_.RssiDbm().value_or(0));
+  const int percent = scanlist::SignalPercent(rssi.value_or(0));
   tickCount_ = 0;
-  SetTrayState(TrayStateOfSignal(percent, card_.wepError));
+  ShowTrayState(TrayStateOfSignal(percent, card_.wepError), answers.ssid);
   linkedSsid_ = shownSsid_;
   if (timerId == kWepCheckTimer && wepCheck_.IsActive()) wepCheck_.Check();
 }
@@ -413,13 +424,18 @@ void TrayController::OnTimer(int timerId) {
   if (card_.supplicantInUse) verdict = supplicant_.PollSupplicant().verdict;
 
   FollowForeignActivation();
+  // The link, the SSID and (while the link stays up) the signal go to the
+  // card together: one wake-up for the card and for us instead of three.
+  // When the link has just dropped, the signal's answer goes unused.
+  const driver::PollAnswers answers = queries_.AskPollQuestions(signalExpected_);
   // A card that does not answer the link question counts as linked, but is
   // no news: only an answer (or a refusal) is told.
-  const std::optional<bool> linked = queries_.Connected();
+  const std::optional<bool> linked = answers.connected;
+  signalExpected_ = linked.value_or(true);
   if (linked.value_or(true)) {
-    LinkUp(timerId);
+    LinkUp(timerId, answers);
   } else {
-    LinkDownTick();
+    LinkDownTick(answers);
   }
   if (linked) {
     NotifyLink(*linked, verdict);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -221,8 +222,11 @@ class TrayController {
   // Tells the user, once until an activation goes out again, that the
   // configuration in force could not be sent for its unrevealable secrets.
   void ReportActivation(profiles::ActivationResult result);
-  void LinkDownTick();
-  void LinkUp(int timerId);
+  // The tray state with the SSID the card reported (empty when its query
+  // failed).
+  void ShowTrayState(TrayState state, const std::optional<std::string>& ssid);
+  void LinkDownTick(const driver::PollAnswers& answers);
+  void LinkUp(int timerId, const driver::PollAnswers& answers);
   // The desktop notification for what this poll saw, if any is due.
   void NotifyLink(bool linkUp, dot1x::AuthenticationVerdict verdict);
   // Another program (tessalyctl) configured the card since our last
@@ -252,6 +256,9 @@ class TrayController {
   bool trayIconAdded_ = false;
   bool openSheetAfterStartup_ = true;
   std::int32_t tickCount_ = 0;
+  // The last tick saw the link up (or had no answer): the next asks for the
+  // signal together with the link.
+  bool signalExpected_ = true;
   platform::TimerId pollTimerId_ = 0;
   // Timer 2 fired while busy: its scan result is fetched by the next poll.
   bool scanFetchMissed_ = false;
@@ -262,7 +269,13 @@ class TrayController {
   // The queue's activation count as last seen, ours included: a higher one
   // is a new activation made through the sheet.
   std::uint64_t knownActivations_ = 0;
-  std::string shownSsid_;   // of the latest tooltip
+  std::string shownSsid_;  // of the latest tooltip
+  // What the tray was last given with success; none when unknown.
+  struct ShownLook {
+    TrayState state;
+    std::string ssid;
+  };
+  std::optional<ShownLook> lookOnTray_;
   std::string linkedSsid_;  // of the latest poll with the link up
   bool destroyed_ = false;
 };

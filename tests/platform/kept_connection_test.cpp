@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -86,15 +87,106 @@ TEST_F(CountingCard, AsksAgainOnANewConnectionAfterTheCardDroppedTheKeptOne) {
   EXPECT_EQ(connections_, 3);  // the new connection is the one kept now
 }
 
-// An open that carries nothing keeps nothing open; a card that went away is
-// told by the open, not hidden behind the kept connection.
-TEST_F(CountingCard, AGoneCardIsToldByTheNextOpen) {
+// A card that went away is told by the presence check and by the next
+// request, not hidden behind the kept connection.
+TEST_F(CountingCard, AGoneCardIsToldByThePresenceCheckAndTheNextRequest) {
+  KeptConnection transport(sockets_);
+  transport.Keep(true);
+  ASSERT_TRUE(Ask(transport));
+  ASSERT_TRUE(transport.IsPresent(path_));
+  server_.Stop();
+  EXPECT_FALSE(transport.IsPresent(path_));
+  EXPECT_FALSE(Ask(transport));
+  EXPECT_FALSE(transport.IsPresent(path_));
+}
+
+// The card went away and came back between two questions: the request on
+// the dead kept connection fails, is sent once more on a new connection and
+// carried out once; the new connection is the one kept from then on.
+TEST_F(CountingCard, ARestartedCardIsReachedByTheNextRequestOnANewConnection) {
   KeptConnection transport(sockets_);
   transport.Keep(true);
   ASSERT_TRUE(Ask(transport));
   server_.Stop();
-  EXPECT_EQ(transport.Open(path_), nullptr);
-  EXPECT_FALSE(Ask(transport));
+  ASSERT_TRUE(server_.Start(path_, [this](const RequestFrame& request) {
+    ++requests_;
+    return AnswerFrame{true, static_cast<std::uint32_t>(request.payload.size()), request.payload};
+  }));
+  EXPECT_TRUE(Ask(transport, kSetOid));
+  EXPECT_EQ(requests_, 2);
+  EXPECT_TRUE(Ask(transport));
+  EXPECT_EQ(requests_, 3);
+  EXPECT_TRUE(transport.IsPresent(path_));
+}
+
+// The card dropped the kept connection for another client: a batch on it
+// goes out once more on a new connection, and each request is carried out once.
+TEST_F(CountingCard, ABatchOnADroppedKeptConnectionGoesOutOnceMoreOnANewOne) {
+  KeptConnection transport(sockets_);
+  transport.Keep(true);
+  ASSERT_TRUE(Ask(transport));
+  auto held = transport.Open(path_);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(Ask(sockets_));  // another client: the card gives up the kept connection
+  std::vector<std::uint8_t> first(4, 1);
+  std::vector<std::uint8_t> second(4, 2);
+  std::array<BatchRequest, 2> batch = {BatchRequest{kQueryOid, first}, BatchRequest{kSetOid, second}};
+  held->RequestBatch(batch);
+  EXPECT_EQ(batch[0].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(batch[1].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(requests_, 4);
+  EXPECT_EQ(connections_, 3);
+  EXPECT_TRUE(Ask(transport));
+  EXPECT_EQ(connections_, 3);  // the new connection is the one kept now
+}
+
+// A connection that tells how often it was asked whether it is still open.
+class WatchedConnection final : public DeviceConnection {
+ public:
+  explicit WatchedConnection(int& liveChecks) : liveChecks_(liveChecks) {}
+  bool Request(std::uint32_t, std::span<std::uint8_t>, std::uint32_t& bytesReturned) override {
+    bytesReturned = 4;
+    return true;
+  }
+  bool Reusable() const override {
+    ++liveChecks_;
+    return true;
+  }
+  bool NoFailureSeen() const override { return true; }
+
+ private:
+  int& liveChecks_;
+};
+
+class WatchedTransport final : public DeviceTransport {
+ public:
+  std::unique_ptr<DeviceConnection> Open(const std::string&) override {
+    ++opens;
+    return std::make_unique<WatchedConnection>(liveChecks);
+  }
+  int opens = 0;
+  int liveChecks = 0;
+};
+
+// The poll asks a few questions every 2 s: none of them asks the card first
+// whether the kept connection still stands (a system call each); only the
+// presence check does, once.
+TEST(KeptConnectionChecks, QuestionsOnTheKeptConnectionAskNothingFirst) {
+  WatchedTransport inner;
+  KeptConnection transport(inner);
+  transport.Keep(true);
+  for (int i = 0; i < 3; ++i) {
+    auto connection = transport.Open("card");
+    ASSERT_NE(connection, nullptr);
+    std::vector<std::uint8_t> payload(4, 0);
+    std::uint32_t bytesReturned = 0;
+    EXPECT_TRUE(connection->Request(kQueryOid, payload, bytesReturned));
+  }
+  EXPECT_EQ(inner.opens, 1);
+  EXPECT_EQ(inner.liveChecks, 0);
+  EXPECT_TRUE(transport.IsPresent("card"));
+  EXPECT_EQ(inner.liveChecks, 1);
+  EXPECT_EQ(inner.opens, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -191,6 +192,61 @@ TEST_F(SocketTransportTest, AKeptConnectionGivesWayToAnotherClient) {
   EXPECT_TRUE(kept->ClosedUnanswered());
   EXPECT_FALSE(kept->TimedOut());
   EXPECT_EQ(card_.calls(), 2);
+}
+
+// Several requests go out before the first answer is awaited; each comes
+// back as its own exchange would, a refusal included, and the connection
+// stays in step for more.
+TEST_F(SocketTransportTest, ABatchIsAnsweredInOrderOnOneConnection) {
+  auto connection = transport_.Open(path_);
+  ASSERT_NE(connection, nullptr);
+  ByteVec word(4, 0);
+  ByteVec refused{5, 5};
+  ByteVec set{7, 8};
+  std::array<BatchRequest, 3> batch = {BatchRequest{0x00001234, word}, BatchRequest{0x00009999, refused},
+                                       BatchRequest{0x0DF10118, set}};
+  connection->RequestBatch(batch);
+  EXPECT_EQ(batch[0].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(word, (ByteVec{0xDE, 0xAD, 0xBE, 0xEF}));
+  EXPECT_EQ(batch[0].bytesReturned, 4u);
+  EXPECT_EQ(batch[1].outcome, BatchOutcome::kRefused);
+  EXPECT_EQ(refused, (ByteVec{5, 5}));
+  EXPECT_EQ(batch[2].outcome, BatchOutcome::kDone);
+  EXPECT_EQ(batch[2].bytesReturned, 2u);
+  ASSERT_EQ(card_.requests().size(), 3u);
+  EXPECT_EQ(card_.requests()[2].payload, set);
+  EXPECT_TRUE(connection->Reusable());
+  ASSERT_TRUE(connection->Request(0x00001234, word, batch[0].bytesReturned));
+  EXPECT_EQ(card_.calls(), 4);
+}
+
+// A client that writes two requests at once gets both answered, in order, on
+// the same connection (the card once dropped what followed the first frame).
+TEST_F(SocketTransportTest, RequestsWrittenTogetherAreAllAnswered) {
+  const int fd = ConnectRaw(path_);
+  ASSERT_GE(fd, 0);
+  const ByteVec requests = Concat(EncodeRequest({0x00001234, {0, 0, 0, 0}}), EncodeRequest({0x0DF10118, {7, 8}}));
+  ASSERT_EQ(::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  const ByteVec expected = Concat(EncodeAnswer({true, 4, {0xDE, 0xAD, 0xBE, 0xEF}}), EncodeAnswer({true, 2, {}}));
+  ByteVec got(expected.size());
+  const ssize_t n = ::recv(fd, got.data(), got.size(), MSG_WAITALL);
+  ::close(fd);
+  ASSERT_EQ(n, static_cast<ssize_t>(expected.size()));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(card_.calls(), 2);
+}
+
+// A malformed request behind good ones ends the connection, but the good
+// ones written with it are still answered.
+TEST_F(SocketTransportTest, RequestsBeforeAMalformedOneAreStillAnswered) {
+  const int fd = ConnectRaw(path_);
+  ASSERT_GE(fd, 0);
+  const ByteVec bytes = Concat(EncodeRequest({0x00001234, {0, 0, 0, 0}}), U32s({0x00001234, kMaxFramePayload + 1}));
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  const ByteVec got = ReadToEnd(fd);
+  ::close(fd);
+  EXPECT_EQ(got, EncodeAnswer({true, 4, {0xDE, 0xAD, 0xBE, 0xEF}}));
+  EXPECT_EQ(card_.calls(), 1);
 }
 
 TEST_F(SocketTransportTest, BadFramesAreDroppedAndTheServerGoesOn) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -496,6 +497,86 @@ TEST_F(TrayControllerTest, UnansweredLinkCountsAsUpAndUnansweredSsidShowsEmpty) 
   EXPECT_EQ(t.view.LastIcon(), 159);
   EXPECT_EQ(t.view.tooltip, "Wireless LAN Card\nStatus : Weak ()");
   EXPECT_EQ(t.tray->TickCount(), 0);
+}
+
+// What each tick asks the card: the link, the signal while the link is up,
+// and the SSID. The tick on which the link drops was asked the signal with
+// the link (its answer goes unused); the ticks after are not, until the link
+// is back, when the signal follows in the same tick.
+TEST_F(TrayControllerTest, EachTickAsksTheLinkTheSignalWhileUpAndTheSsid) {
+  const auto ssid = EncodeSsid(SsidFromText("home"));
+  card.Answer(OID_802_11_SSID, {ssid.begin(), ssid.end()});
+  LinkUp(-50);
+  Start();
+  Polls(2);  // past the start-up scan's fetch, which polls as well
+  const auto tick = [this] {
+    card.queries.clear();
+    Polls(1);
+    std::vector<std::uint32_t> asked;
+    std::copy_if(card.queries.begin(), card.queries.end(), std::back_inserter(asked), [](std::uint32_t oid) {
+      return oid == OID_GEN_MEDIA_CONNECT_STATUS || oid == OID_802_11_RSSI || oid == OID_802_11_SSID;
+    });
+    return asked;
+  };
+  const std::vector<std::uint32_t> linkUp{OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_RSSI, OID_802_11_SSID};
+  const std::vector<std::uint32_t> linkDown{OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_SSID};
+  const std::vector<std::uint32_t> linkBack{OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_SSID, OID_802_11_RSSI};
+
+  EXPECT_EQ(tick(), linkUp);
+  EXPECT_EQ(view.LastIcon(), 161);
+  EXPECT_EQ(view.tooltip, "Wireless LAN Card\nStatus : Good (home)");
+  card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1);
+  EXPECT_EQ(tick(), linkUp);
+  EXPECT_EQ(view.LastIcon(), 163);
+  EXPECT_EQ(tick(), linkDown);
+  EXPECT_EQ(tick(), linkDown);
+  EXPECT_EQ(view.LastIcon(), 163);
+  card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 0);
+  card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(-85));
+  EXPECT_EQ(tick(), linkBack);
+  EXPECT_EQ(view.LastIcon(), 159);
+  EXPECT_EQ(view.tooltip, "Wireless LAN Card\nStatus : Weak (home)");
+  EXPECT_EQ(tick(), linkUp);
+}
+
+// The tray is handed a look only when it differs from the one it shows: a
+// new state or a new SSID. A look the tray refused is handed over again.
+TEST_F(TrayControllerTest, TheTrayIsGivenTheLookOnlyWhenItChanges) {
+  const auto home = EncodeSsid(SsidFromText("home"));
+  const auto office = EncodeSsid(SsidFromText("office"));
+  card.Answer(OID_802_11_SSID, {home.begin(), home.end()});
+  LinkUp(-50);
+  Start();
+  Polls(2);
+  view.icons.clear();
+  Polls(3);
+  EXPECT_TRUE(view.icons.empty());
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int icon;
+    const char* tooltip;
+  };
+  const Step steps[] = {
+      {"weaker signal", [this] { card.AnswerU32(OID_802_11_RSSI, static_cast<std::uint32_t>(-85)); }, 159,
+       "Wireless LAN Card\nStatus : Weak (home)"},
+      {"another SSID",
+       [this, &office] {
+         card.Answer(OID_802_11_SSID, {office.begin(), office.end()});
+       },
+       159, "Wireless LAN Card\nStatus : Weak (office)"},
+      {"link down", [this] { card.AnswerU32(OID_GEN_MEDIA_CONNECT_STATUS, 1); }, 163,
+       "Wireless LAN Card\nDisconnected"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    view.icons.clear();
+    Polls(3);
+    EXPECT_EQ(view.icons, std::vector<int>{step.icon});
+    EXPECT_EQ(view.tooltip, step.tooltip);
+  }
 }
 
 // The notifications as the user gets them from the tray: the link coming
