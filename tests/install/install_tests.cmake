@@ -19,9 +19,13 @@ add_test(NAME install_completion_offers_commands
 add_test(NAME install_service_unit_verifies
          COMMAND ${install_tests}/service_unit_test.sh "${CMAKE_SOURCE_DIR}/packaging/systemd/tessaly-wifid@.service"
                  $<TARGET_FILE:tessaly-wifid>)
+add_test(NAME install_postinst_restarts_bridges_on_upgrade
+         COMMAND ${install_tests}/maintainer_scripts_test.sh "${CMAKE_SOURCE_DIR}/packaging/debian/postinst")
 set_tests_properties(install_desktop_entries_validate install_man_pages_render install_completion_offers_commands
-                     install_service_unit_verifies PROPERTIES LABELS install TIMEOUT 60)
-set_tests_properties(install_service_unit_verifies PROPERTIES SKIP_RETURN_CODE 77)
+                     install_service_unit_verifies install_postinst_restarts_bridges_on_upgrade
+                     PROPERTIES LABELS install TIMEOUT 60)
+set_tests_properties(install_service_unit_verifies install_postinst_restarts_bridges_on_upgrade
+                     PROPERTIES SKIP_RETURN_CODE 77)
 # Installing and packing read the whole build tree and write its install
 # manifest: one at a time. They start the programs, as e2e tests do (so the
 # sanitizer run leaves them out). A test that cannot hide the trees skips (77).
