@@ -158,6 +158,16 @@ double MedianMicroseconds(std::vector<Clock::duration>& samples) {
   return std::chrono::duration<double, std::micro>(*middle).count();
 }
 
+// A card that answers every request with success and as many bytes as it
+// was sent.
+bool StartAnsweringCard(SocketServer& server, const std::string& path) {
+  return server.Start(path, [](const RequestFrame& request) {
+    AnswerFrame answer{true, static_cast<std::uint32_t>(request.payload.size()), {}};
+    answer.payload.assign(request.payload.size(), 0x5A);
+    return answer;
+  });
+}
+
 // Each iteration makes one bare exchange and one transport exchange, so load
 // from elsewhere on the machine falls on both alike; the counters are the
 // medians of each and their ratio.
@@ -173,11 +183,7 @@ void BM_OidQueryExchange(benchmark::State& state) {
   }
   const std::string path = (folder / "card.sock").string();
   SocketServer server;
-  const bool started = server.Start(path, [](const RequestFrame& request) {
-    AnswerFrame answer{true, kQueryBytes, {}};
-    answer.payload.assign(request.payload.size(), 0x5A);
-    return answer;
-  });
+  const bool started = StartAnsweringCard(server, path);
   BareServer bare;
   if (!started || !bare.Start((folder / "bare.sock").string())) {
     state.SkipWithError("server did not start");
@@ -232,11 +238,7 @@ void BM_PollTickQuestions(benchmark::State& state) {
   }
   const std::string path = (folder / "card.sock").string();
   SocketServer server;
-  const bool started = server.Start(path, [](const RequestFrame& request) {
-    AnswerFrame answer{true, static_cast<std::uint32_t>(request.payload.size()), {}};
-    answer.payload.assign(request.payload.size(), 0x5A);
-    return answer;
-  });
+  const bool started = StartAnsweringCard(server, path);
   if (!started) {
     state.SkipWithError("server did not start");
     return;

@@ -88,13 +88,14 @@ bool KeptConnection::HoldsConnectionTo(const std::string& devicePath) const {
 
 bool KeptConnection::IsPresent(const std::string& devicePath) {
   // A kept connection the card still holds says it is there; one it hung up
-  // on says nothing, and the open tells, as it always did.
+  // on says nothing, and the open tells, as it always did. That open is
+  // kept in turn, so the questions after the check do not connect again.
   if (HoldsConnectionTo(devicePath)) {
     if (kept_->Reusable()) return true;
     kept_.reset();
     keptPath_.clear();
   }
-  return inner_.Open(devicePath) != nullptr;
+  return Open(devicePath) != nullptr;
 }
 
 std::unique_ptr<DeviceConnection> KeptConnection::Open(const std::string& devicePath) {
