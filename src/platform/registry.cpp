@@ -414,11 +414,15 @@ class SqliteRegistry final : public Registry {
 
   void BeginReadBatch() override {
     ++batchDepth_;
-    if (!watch_) StartWatch();
+    // A program that reads in one batch and ends (a command) has nothing to
+    // gain from a watch, and giving one back costs the system a wait of
+    // milliseconds; the second batch shows a poll.
+    if (!watch_ && endedABatch_) StartWatch();
   }
   void EndReadBatch() override {
     if (batchDepth_ == 0) return;  // a store opened within a batch never began it
     if (--batchDepth_ > 0) return;
+    endedABatch_ = true;
     batchAskedAt_.reset();
     EndBatchRead();
   }
@@ -529,8 +533,8 @@ class SqliteRegistry final : public Registry {
     batchAskedAt_.reset();
   }
 
-  // Only batches use the watch, so only a polling program holds one. What
-  // was read before it began is not vouched for by it.
+  // Only batches after the first use the watch, so only a polling program
+  // holds one. What was read before it began is not vouched for by it.
   void StartWatch() {
     const char* file = sqlite3_db_filename(db_.get(), "main");
     if (!file || *file == '\0') return;
@@ -613,6 +617,7 @@ class SqliteRegistry final : public Registry {
   RegistryReadCache cache_;
   std::optional<FolderChangeWatch> watch_;
   int batchDepth_ = 0;
+  bool endedABatch_ = false;
   std::optional<std::chrono::steady_clock::time_point> batchAskedAt_;
   // When the batch's read transaction began; none while it is not open.
   std::optional<std::chrono::steady_clock::time_point> batchReadSince_;

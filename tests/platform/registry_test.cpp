@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -470,6 +471,36 @@ TEST(RegistryReadsTest, ABatchHoldsOneReadTransactionFromItsFirstReadToItsEndOrA
     EXPECT_FALSE(logRestartable()) << "a read after the write";
   }
   EXPECT_TRUE(logRestartable()) << "after the batch";
+}
+
+// This process's inotify instances, as /proc names them.
+int InotifyInstances() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// Handing an inotify instance back makes the system wait for a grace period
+// (milliseconds, at a command's exit): a command reads in one batch and holds
+// none; a poll's later batches are watched.
+TEST(RegistryReadsTest, OnlyBatchesAfterTheFirstHoldAChangeWatch) {
+  testing::TestRoot root;
+  auto reader = OpenRegistry(root / "registry.db");
+  ASSERT_TRUE(reader && reader->CreateKey(HKLM, "Batch"));
+  const int before = InotifyInstances();
+  {
+    const RegistryReadBatch batch(*reader);
+    reader->KeyExists(HKLM, "Batch");
+    EXPECT_EQ(InotifyInstances(), before) << "the first batch";
+  }
+  for (int tick = 0; tick < 2; ++tick) {
+    const RegistryReadBatch batch(*reader);
+    EXPECT_TRUE(reader->KeyExists(HKLM, "Batch"));
+    EXPECT_EQ(InotifyInstances(), before + 1) << "a later batch";
+  }
 }
 
 TEST(RegistryOpenTest, GarbageFileIsNotARegistry) {
