@@ -232,15 +232,12 @@ bool CliSession::HasFreshScanList() {
 }
 
 bool CliSession::PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto next = std::chrono::steady_clock::now();
-  return loop_.RunUntil(
-      [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next) return false;
-        next = now + kShortPoll;
-        return done();
-      },
-      limit);
+  if (done()) return true;
+  bool finished = false;
+  const platform::TimerId poll = loop_.Start(kShortPoll, [&](platform::TimerId) { finished = done(); });
+  const bool reached = loop_.RunUntil([&finished] { return finished; }, limit);
+  loop_.Stop(poll);
+  return reached;
 }
 
 bool CliSession::WaitForQueue() {

@@ -7,8 +7,6 @@
 namespace tessaly::platform {
 namespace {
 constexpr std::chrono::milliseconds kMinPeriod{1};
-// How long the loop sleeps at most between looks at `done`.
-constexpr std::chrono::milliseconds kIdleStep{5};
 }  // namespace
 
 TimerId EventLoop::Start(std::chrono::milliseconds period, TimerCallback callback) {
@@ -43,7 +41,9 @@ bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::millise
       callback(id);
       continue;
     }
-    auto wake = std::min(deadline, now + kIdleStep);
+    // Only a callback changes what `done` answers: the loop sleeps until
+    // the next timer, not on a clock of its own.
+    auto wake = deadline;
     if (next != timers_.end()) wake = std::min(wake, next->second.due);
     std::this_thread::sleep_until(wake);
   }

@@ -15,8 +15,9 @@ class EventLoop final : public TimerService {
   TimerId Start(std::chrono::milliseconds period, TimerCallback callback) override;
   void Stop(TimerId id) override;
 
-  // Runs timers until `done` returns true (checked after every callback and
-  // at least every few milliseconds) or `limit` has passed. True when `done`.
+  // Runs timers until `done` returns true or `limit` has passed; true when
+  // `done`. `done` is asked at the start and after every callback, and must
+  // change only through them: between timers the loop sleeps.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   // Runs for a fixed time.
   void RunFor(std::chrono::milliseconds duration);

@@ -76,6 +76,24 @@ TEST(EventLoop, RunsTimersUntilDoneAndHonoursStop) {
   EXPECT_FALSE(loop.HasTimers());
 }
 
+// A waiting command sleeps between its timers instead of waking to ask again
+// what only a callback can change.
+TEST(EventLoop, AsksDoneOnlyAtTheStartAndAfterEachWake) {
+  EventLoop loop;
+  int asked = 0;
+  int fired = 0;
+  loop.Start(milliseconds(20), [&](TimerId) { ++fired; });
+  EXPECT_FALSE(loop.RunUntil(
+      [&] {
+        ++asked;
+        return false;
+      },
+      milliseconds(70)));
+  EXPECT_GE(fired, 1);
+  // Before and after each callback, at the start and at the limit.
+  EXPECT_LE(asked, 2 * fired + 2);
+}
+
 TEST(EventLoop, GivesUpAtTheLimit) {
   EventLoop loop;
   EXPECT_FALSE(loop.RunUntil([] { return false; }, milliseconds(20)));
