@@ -6,7 +6,10 @@
 # CPU is the time on a processor of all the process's threads
 # (/proc/PID/task/*/schedstat) over the window, in ms per minute; memory is
 # VmRSS (/proc/PID/status) and PSS (/proc/PID/smaps_rollup) at its end.
-# Prints both figures and the ratios. Not a test.
+# Wake-ups are the threads' voluntary context switches over the window: the
+# two tools wake at different rhythms (the tray's poll is every 2 s), so the
+# CPU per wake-up says how much each wake costs. Prints the figures and the
+# ratios. Not a test.
 #
 #   bench/idle_footprint.sh [BUILD_DIR] [SECONDS]
 #
@@ -85,18 +88,28 @@ for p in $gui $tessaly; do kill -0 "$p" 2>/dev/null || { echo "idle_footprint: a
 
 # Nanoseconds on a processor, all threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+# Times the threads gave up the processor to wait, all threads.
+wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 now_ns() { date +%s%N; }
-declare -A before
-for p in $gui $tessaly $supplicant $card; do before[$p]=$(cpu_ns "$p"); done
+declare -A before woken
+for p in $gui $tessaly $supplicant $card; do before[$p]=$(cpu_ns "$p"); woken[$p]=$(wakes "$p"); done
 t0=$(now_ns)
 sleep "$WINDOW"
 t1=$(now_ns)
 per_minute() { awk -v d="$(($(cpu_ns "$1") - before[$1]))" -v w="$((t1 - t0))" 'BEGIN {printf "%.2f", d / 1e6 * 60e9 / w}'; }
+wakes_per_minute() { awk -v n="$(($(wakes "$1") - woken[$1]))" -v w="$((t1 - t0))" 'BEGIN {printf "%.1f", n * 60e9 / w}'; }
+# Microseconds of CPU per wake-up.
+per_wake() {
+  awk -v d="$(($(cpu_ns "$1") - before[$1]))" -v n="$(($(wakes "$1") - woken[$1]))" \
+    'BEGIN {if (n > 0) printf "%.0f", d / 1e3 / n; else print "n/a"}'
+}
 rss_kb() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 pss_kb() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup; }
 
 ours_cpu=$(per_minute "$tessaly")
 theirs_cpu=$(per_minute "$gui")
+ours_wakes=$(wakes_per_minute "$tessaly"); theirs_wakes=$(wakes_per_minute "$gui")
+ours_per_wake=$(per_wake "$tessaly"); theirs_per_wake=$(per_wake "$gui")
 ours_rss=$(rss_kb "$tessaly"); theirs_rss=$(rss_kb "$gui")
 ours_pss=$(pss_kb "$tessaly"); theirs_pss=$(pss_kb "$gui")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
@@ -104,5 +117,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 echo "idle ${WINDOW} s under Xvfb with trayer, nobody asking:"
 printf '  %-34s %8s ms CPU/min  VmRSS %6s kB  PSS %6s kB\n' "Tessaly -S (simulated card)" "$ours_cpu" "$ours_rss" "$ours_pss"
 printf '  %-34s %8s ms CPU/min  VmRSS %6s kB  PSS %6s kB\n' "wpa_gui -t (wpa_supplicant -D wired)" "$theirs_cpu" "$theirs_rss" "$theirs_pss"
-echo "  ratio Tessaly / wpa_gui: CPU $(ratio "$ours_cpu" "$theirs_cpu"), VmRSS $(ratio "$ours_rss" "$theirs_rss"), PSS $(ratio "$ours_pss" "$theirs_pss")"
+printf '  %-34s %8s wake-ups/min, %s µs CPU each\n' "Tessaly -S" "$ours_wakes" "$ours_per_wake"
+printf '  %-34s %8s wake-ups/min, %s µs CPU each\n' "wpa_gui -t" "$theirs_wakes" "$theirs_per_wake"
+echo "  ratio Tessaly / wpa_gui: CPU $(ratio "$ours_cpu" "$theirs_cpu"), VmRSS $(ratio "$ours_rss" "$theirs_rss"), PSS $(ratio "$ours_pss" "$theirs_pss"), wake-ups $(ratio "$ours_wakes" "$theirs_wakes"), CPU per wake-up $(ratio "$ours_per_wake" "$theirs_per_wake")"
 echo "  beside them: tessaly-simcard $(per_minute "$card") ms CPU/min, wpa_supplicant $(per_minute "$supplicant") ms CPU/min"
