@@ -79,8 +79,9 @@ const char* BindAll(void* library, CryptoCalls& calls) {
 CryptoLoad LoadForProcess() {
   CryptoLoad load = LoadCryptoLibrary(kCryptoLibraryName);
   if (!load.calls) {
-    std::fprintf(stderr, "%s: %s; secrets cannot be protected or revealed, keys cannot be derived and certificates "
-                         "cannot be read\n",
+    std::fprintf(stderr,
+                 "%s: %s; secrets cannot be protected or revealed, keys cannot be derived and certificates "
+                 "cannot be read\n",
                  program_invocation_short_name, load.problem.c_str());
   }
   return load;
@@ -93,7 +94,8 @@ CryptoLoad LoadCryptoLibrary(const char* libraryName) {
   void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = ::dlerror();
-    load.problem = std::string("OpenSSL's ") + libraryName + " cannot be loaded (" + (why ? why : "no reason given") + ")";
+    load.problem =
+        std::string("OpenSSL's ") + libraryName + " cannot be loaded (" + (why ? why : "no reason given") + ")";
     return load;
   }
   CryptoCalls calls;
