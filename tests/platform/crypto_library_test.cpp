@@ -47,9 +47,8 @@ TEST(CryptoLibrary, IsMappedOnlyWhenASecretOrCertificateIsHandled) {
     const char* action;
     bool loads;
   } cases[] = {
-      {"nothing", false},  {"check-key", false}, {"list-empty-cert-folder", false},
-      {"protect", true},   {"derive", true},     {"digest", true},
-      {"list-certs", true},
+      {"nothing", false}, {"check-key", false}, {"list-empty-cert-folder", false}, {"protect", true}, {"derive", true},
+      {"digest", true},   {"list-certs", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
