@@ -121,11 +121,11 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
-# The Qt, SQLite, OpenSSL and C++ run-time packages come from the programs'
-# links (dpkg-shlibdeps); Qt's window-system plugins and libsystemd's sd-bus
-# are loaded, not linked.
+# The Qt, SQLite and C++ run-time packages come from the programs' links
+# (dpkg-shlibdeps); Qt's window-system plugins, libsystemd's sd-bus and
+# OpenSSL's libcrypto (libssl3 on Debian 12) are loaded, not linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsystemd0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsystemd0, libssl3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 # tessaly-wifid drives the standard supplicant, switches the radio by rfkill
 # and gets addresses with dhcpcd.

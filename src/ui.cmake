@@ -22,7 +22,7 @@ if(tessaly_ui_tests)
                           ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp ${CMAKE_SOURCE_DIR}/tests/support/process.cpp
                           ${CMAKE_SOURCE_DIR}/tests/support/sim_programs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
   target_include_directories(tests_ui PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(tests_ui PRIVATE tessaly_ui tessaly_simcard_lib GTest::gtest GTest::gmock)
+  target_link_libraries(tests_ui PRIVATE tessaly_ui tessaly_simcard_lib GTest::gtest GTest::gmock OpenSSL::Crypto)
   # Window tests that run against the simulated card as a separate process.
   target_compile_definitions(tests_ui PRIVATE TESSALY_SIMCARD_BIN="$<TARGET_FILE:tessaly-simcard>"
                              TESSALYCTL_BIN="$<TARGET_FILE:tessalyctl>"
@@ -42,5 +42,5 @@ if(tessaly_ui_tests)
                                          ${CMAKE_SOURCE_DIR}/tests/support/test_root.cpp
                                          ${CMAKE_SOURCE_DIR}/tests/support/test_certs.cpp)
   target_include_directories(render_security_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(render_security_windows PRIVATE tessaly_ui)
+  target_link_libraries(render_security_windows PRIVATE tessaly_ui OpenSSL::Crypto)
 endif()

@@ -71,3 +71,11 @@ add_test(NAME product_programs_link_nothing_simulated
           -DUTILITY=$<$<TARGET_EXISTS:Tessaly>:$<TARGET_FILE:Tessaly>>
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_product_links.cmake)
 set_tests_properties(product_programs_link_nothing_simulated PROPERTIES TIMEOUT 60)
+
+# libcrypto is loaded the first time a secret or certificate is handled
+# (platform/crypto_library.h): no shipped file names it.
+add_test(NAME shipped_programs_need_no_libcrypto
+  COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DFORBIDDEN=libcrypto\\.so
+          "-DFILES=$<TARGET_FILE:tessalyctl>;$<TARGET_FILE:tessaly-wifid>;$<TARGET_FILE:tessaly-simcard>;$<TARGET_FILE:tessaly_supplicant_so>;$<TARGET_FILE:cardsetup-run>;$<TARGET_FILE:cardsetup>;$<$<TARGET_EXISTS:Tessaly>:$<TARGET_FILE:Tessaly>>"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_needed_libraries.cmake)
+set_tests_properties(shipped_programs_need_no_libcrypto PROPERTIES TIMEOUT 60)

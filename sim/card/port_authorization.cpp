@@ -1,13 +1,12 @@
 #include "card/port_authorization.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
 
 #include "card/sim_card.h"
 #include "platform/ascii_case.h"
+#include "platform/crypto_library.h"
 #include "security/key_rules.h"
 
 namespace tessaly::sim {
@@ -40,8 +39,10 @@ int InnerNumberOf(PortMethod method, std::string_view name) {
   return -1;
 }
 
-bool SameDigest(const Sha256Digest& a, const Sha256Digest& b) {
-  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+// In constant time; never the same when the crypto library is not at hand.
+bool SameSecretBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  const platform::CryptoCalls* crypto = platform::Crypto();
+  return crypto != nullptr && crypto->CRYPTO_memcmp(a, b, size) == 0;
 }
 
 std::optional<std::array<std::uint8_t, kPmkSize>> ExpectedPmk(const ScenarioNetwork& network) {
@@ -83,7 +84,10 @@ PortJudgement CheckUserAndPassword(const PortCredentials& given, const std::stri
   if (given.user.empty() && !user.empty()) return Needs(needs);
   if (given.user != user) return Verdict(PortVerdict::IdentityRejected);
   if (!given.passwordDigest) return Needs(needs);
-  if (!SameDigest(*given.passwordDigest, PasswordDigest(password))) return Verdict(PortVerdict::PasswordRejected);
+  const auto expected = PasswordDigest(password);
+  if (!expected || !SameSecretBytes(given.passwordDigest->data(), expected->data(), expected->size())) {
+    return Verdict(PortVerdict::PasswordRejected);
+  }
   return Verdict(PortVerdict::Accepted);
 }
 
@@ -95,7 +99,7 @@ PortJudgement JudgePort(const ScenarioNetwork& network, const std::optional<Port
     if (!credentials) return Verdict(PortVerdict::Associating);
     if (credentials->method != PortMethod::Psk) return Verdict(PortVerdict::PasswordRejected);
     const auto expected = ExpectedPmk(network);
-    if (!expected || CRYPTO_memcmp(expected->data(), credentials->pmk.data(), kPmkSize) != 0) {
+    if (!expected || !SameSecretBytes(expected->data(), credentials->pmk.data(), kPmkSize)) {
       return Verdict(PortVerdict::PasswordRejected);
     }
     return Verdict(PortVerdict::Accepted);

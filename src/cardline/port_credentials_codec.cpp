@@ -1,16 +1,12 @@
-// MD4 is deprecated in OpenSSL 3, but MS-CHAP v2 is built on it.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "cardline/port_credentials_codec.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/md4.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <span>
 
 #include "platform/ascii_case.h"
+#include "platform/crypto_library.h"
 #include "platform/hex_text.h"
 
 namespace tessaly::cardline {
@@ -106,14 +102,21 @@ PortMethod PortMethodOfName(std::string_view name) {
   return PortMethod::None;
 }
 
-Sha256Digest PasswordDigest(std::string_view password) {
+std::optional<Sha256Digest> PasswordDigest(std::string_view password) {
+  const platform::CryptoCalls* crypto = platform::Crypto();
+  if (crypto == nullptr) return std::nullopt;
   Sha256Digest digest{};
   unsigned int size = 0;
-  EVP_Digest(password.data(), password.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  if (crypto->EVP_Digest(password.data(), password.size(), digest.data(), &size, crypto->EVP_sha256(), nullptr) != 1 ||
+      size != digest.size()) {
+    return std::nullopt;
+  }
   return digest;
 }
 
 std::optional<NtHash> NtPasswordHash(std::string_view password) {
+  const platform::CryptoCalls* crypto = platform::Crypto();
+  if (crypto == nullptr) return std::nullopt;
   std::vector<std::uint8_t> wide;
   wide.reserve(password.size() * 2);
   for (unsigned char c : password) {
@@ -122,8 +125,9 @@ std::optional<NtHash> NtPasswordHash(std::string_view password) {
   }
   NtHash hash{};
   // MD4 lives in OpenSSL's legacy corner; the low-level call needs no provider.
-  if (MD4(wide.data(), wide.size(), hash.data()) == nullptr) return std::nullopt;
-  OPENSSL_cleanse(wide.data(), wide.size());
+  const bool hashed = crypto->MD4(wide.data(), wide.size(), hash.data()) != nullptr;
+  ::explicit_bzero(wide.data(), wide.size());
+  if (!hashed) return std::nullopt;
   return hash;
 }
 

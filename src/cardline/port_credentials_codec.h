@@ -38,10 +38,11 @@ enum class PortMethod { None, Psk, Peap, Ttls, Tls, Md5, Leap };
 PortMethod PortMethodOfName(std::string_view name);
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
-Sha256Digest PasswordDigest(std::string_view password);
+// SHA-256 of the password; nullopt when the crypto library is not at hand.
+std::optional<Sha256Digest> PasswordDigest(std::string_view password);
 using NtHash = std::array<std::uint8_t, 16>;
 // MD4 of the password as UTF-16LE (8-bit characters widened); nullopt when
-// the crypto library offers no MD4.
+// the crypto library is not at hand or offers no MD4.
 std::optional<NtHash> NtPasswordHash(std::string_view password);
 
 enum class ServerNameRule { Exact, DomainSuffix };

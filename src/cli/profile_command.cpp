@@ -89,7 +89,8 @@ int List(CliSession& session, Table& table) {
   const std::string current = store.ReadCurrentProfile();
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;
-    if (!store.LoadProfile(name, profile)) continue;
+    // The list shows no secret: none is revealed.
+    if (!store.LoadProfileWithoutSecrets(name, profile)) continue;
     const bool automatic = profile.networkType == 1;
     const Cell channel =
         automatic ? Cell(MessageText(str::kAuto), nullptr) : Cell(std::to_string(profile.channel), profile.channel);

@@ -2,8 +2,6 @@
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/crypto_library.h"
 #include "platform/machine_state.h"
 #include "platform/system_root.h"
 
@@ -32,13 +31,10 @@ using Key = std::array<std::uint8_t, kKeySize>;
 // Wipes the key from memory when it goes out of scope.
 struct KeyHolder {
   Key bytes{};
-  ~KeyHolder() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  ~KeyHolder() { ::explicit_bzero(bytes.data(), bytes.size()); }
 };
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CryptoFree<&CryptoCalls::EVP_CIPHER_CTX_free>>;
 
 // The key file must hold exactly the key; anything else is left alone. A key
 // open to more than `mode` allows is narrowed to it first (`tightened` then
@@ -71,8 +67,11 @@ enum class KeyFileMade { kCreated, kAlreadyThere, kFailed };
 KeyFileMade CreateKeyFile(const std::filesystem::path& file, mode_t mode) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  const CryptoCalls* crypto = Crypto();
   KeyHolder fresh;
-  if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return KeyFileMade::kFailed;
+  if (crypto == nullptr || crypto->RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) {
+    return KeyFileMade::kFailed;
+  }
 
   std::string temp = file.string() + ".XXXXXX";
   const int raw = ::mkstemp(temp.data());  // mkstemp creates with mode 0600
@@ -144,26 +143,29 @@ std::optional<std::vector<std::uint8_t>> DataProtection::Protect(std::string_vie
   KeyHolder key;
   if (!KeyUsable(LoadKey(keyFile_, keyMode_, notices_, key.bytes, true))) return std::nullopt;
   if (clearText.size() > static_cast<std::size_t>(INT32_MAX) - kOverhead) return std::nullopt;
+  const CryptoCalls* crypto = Crypto();
+  if (crypto == nullptr) return std::nullopt;
 
   std::vector<std::uint8_t> blob(kOverhead + clearText.size());
   std::memcpy(blob.data(), kFormatTag.data(), kFormatTag.size());
   std::uint8_t* nonce = blob.data() + kFormatTag.size();
   std::uint8_t* cipher = nonce + kNonceSize;
   std::uint8_t* tag = cipher + clearText.size();
-  if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return std::nullopt;
+  if (crypto->RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return std::nullopt;
 
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(crypto->EVP_CIPHER_CTX_new());
   int len = 0;
   int tail = 0;
   // The format tag is authenticated too, so a blob cannot change its format.
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(clearText.data()),
-                        static_cast<int>(clearText.size())) != 1 ||
-      EVP_EncryptFinal_ex(ctx.get(), cipher + len, &tail) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
+  if (!ctx || crypto->EVP_EncryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+      crypto->EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      crypto->EVP_EncryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) !=
+          1 ||
+      crypto->EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(clearText.data()),
+                                static_cast<int>(clearText.size())) != 1 ||
+      crypto->EVP_EncryptFinal_ex(ctx.get(), cipher + len, &tail) != 1 ||
+      crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
     return std::nullopt;
   }
   return blob;
@@ -174,6 +176,8 @@ std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t
   KeyHolder key;
   if (!KeyUsable(LoadKey(keyFile_, keyMode_, notices_, key.bytes, false)))
     return std::nullopt;  // no key, nothing to reveal
+  const CryptoCalls* crypto = Crypto();
+  if (crypto == nullptr) return std::nullopt;
 
   const std::uint8_t* nonce = blob.data() + kFormatTag.size();
   const std::uint8_t* cipher = nonce + kNonceSize;
@@ -182,20 +186,21 @@ std::optional<std::string> DataProtection::Reveal(const std::vector<std::uint8_t
   std::memcpy(tag.data(), cipher + cipherSize, kTagSize);
 
   std::string clear(cipherSize, '\0');
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(crypto->EVP_CIPHER_CTX_new());
   int len = 0;
   int tail = 0;
   const bool ok =
-      ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &len, cipher,
-                        static_cast<int>(cipherSize)) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + len, &tail) == 1;
+      ctx && crypto->EVP_DecryptInit_ex(ctx.get(), crypto->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+      crypto->EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
+      crypto->EVP_DecryptUpdate(ctx.get(), nullptr, &len, kFormatTag.data(), static_cast<int>(kFormatTag.size())) ==
+          1 &&
+      crypto->EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()), &len, cipher,
+                                static_cast<int>(cipherSize)) == 1 &&
+      crypto->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+      crypto->EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(clear.data()) + len, &tail) == 1;
   if (!ok) {
-    OPENSSL_cleanse(clear.data(), clear.size());
+    ::explicit_bzero(clear.data(), clear.size());
     return std::nullopt;
   }
   return clear;

@@ -125,7 +125,7 @@ std::vector<RegValue> EncodeProfileValues(const StationProfile& p, const platfor
 }
 
 void DecodeProfileValues(const std::vector<RegValue>& values, const platform::DataProtection& protection,
-                         StationProfile& p) {
+                         StationProfile& p, SecretReading secrets) {
   const ValueReader r(values, protection);
   // A threshold counts only while its switch reads as on; the switches come
   // before their thresholds in the table.
@@ -134,6 +134,7 @@ void DecodeProfileValues(const std::vector<RegValue>& values, const platform::Da
   p.useFrag = 0;
   p.fragThreshold = kFragThresholdMax;
   for (const ProfileField& field : ProfileFields()) {
+    if (field.IsSecret() && secrets == SecretReading::kLeaveOut) continue;
     const auto text = field.IsSecret() ? r.Secret(field) : r.Text(field);
     if (text) field.decode(field, p, *text);
   }
@@ -171,17 +172,28 @@ ProfilePresence ProfileStore::ProfileExists(std::string_view name) const {
   return ProfilePresence::Absent;
 }
 
-bool ProfileStore::LoadProfile(std::string_view name, StationProfile& profile, LoadedProfile* loaded) const {
+std::optional<std::vector<RegValue>> ProfileStore::ReadProfileValues(std::string_view name) const {
   auto path = ProfileKeyPath(name);
-  if (!path) return false;
+  if (!path) return std::nullopt;
   // One read gives a consistent picture of the whole profile.
-  auto values = registry_.Values(kRoot, *path);
+  return registry_.Values(kRoot, *path);
+}
+
+bool ProfileStore::LoadProfile(std::string_view name, StationProfile& profile, LoadedProfile* loaded) const {
+  auto values = ReadProfileValues(name);
   if (!values) return false;
   DecodeProfileValues(*values, protection_, profile);
   if (loaded) {
     loaded->unrevealableSecrets = UnrevealableSecretNames(*values, protection_);
     loaded->values = std::move(*values);
   }
+  return true;
+}
+
+bool ProfileStore::LoadProfileWithoutSecrets(std::string_view name, StationProfile& profile) const {
+  const auto values = ReadProfileValues(name);
+  if (!values) return false;
+  DecodeProfileValues(*values, protection_, profile, SecretReading::kLeaveOut);
   return true;
 }
 

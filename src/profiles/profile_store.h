@@ -78,10 +78,15 @@ std::vector<platform::RegValue> EncodeProfileValues(const StationProfile& profil
                                                     const platform::DataProtection& protection,
                                                     bool* allSecretsProtected = nullptr);
 
+// Whether a profile is read with its secrets revealed, or without them (a
+// list shows none, and revealing one loads the crypto library).
+enum class SecretReading { kReveal, kLeaveOut };
+
 // Fills the fields of `profile` from stored values (any order, names without
-// regard to case); fields whose value is absent or unreadable keep theirs.
+// regard to case); fields whose value is absent or unreadable keep theirs,
+// and so do the secrets with SecretReading::kLeaveOut.
 void DecodeProfileValues(const std::vector<platform::RegValue>& values, const platform::DataProtection& protection,
-                         StationProfile& profile);
+                         StationProfile& profile, SecretReading secrets = SecretReading::kReveal);
 
 class ProfileStore {
  public:
@@ -102,6 +107,9 @@ class ProfileStore {
   // cannot be revealed keeps the initial value: an editor must not store the
   // profile back while `loaded` names such secrets.
   bool LoadProfile(std::string_view name, StationProfile& profile, LoadedProfile* loaded = nullptr) const;
+  // As LoadProfile, the secrets keeping the initial values: enough to list
+  // the profile, and no secret is revealed.
+  bool LoadProfileWithoutSecrets(std::string_view name, StationProfile& profile) const;
   // The whole profile or nothing: every secret is protected first, then the
   // key is created (or, with kOverwrite, opened) and all 44 values written
   // in one registry transaction. With kOverwrite and `unchangedFrom` (the
@@ -135,6 +143,9 @@ class ProfileStore {
   std::size_t CountProtectedValues() const;
 
  private:
+  // The profile's values in one read; none when its key cannot be opened.
+  std::optional<std::vector<platform::RegValue>> ReadProfileValues(std::string_view name) const;
+
   platform::Registry& registry_;
   const platform::DataProtection& protection_;
   std::string adapterKeyPath_;

@@ -1,12 +1,11 @@
 #include "security/key_rules.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <span>
 
 #include "driver/ccx2_control.h"
 #include "platform/byte_order.h"
+#include "platform/crypto_library.h"
 #include "platform/hex_text.h"
 
 namespace tessaly::security {
@@ -141,11 +140,13 @@ std::optional<std::array<std::uint8_t, kPassphraseKeySize>> DerivePassphraseKey(
                                                                                 std::size_t ssidLength) {
   if (passphrase.size() > kMaxPassphraseLength || ssidLength > kMaxSsidBytes) return std::nullopt;
   if (ssid == nullptr && ssidLength != 0) return std::nullopt;
+  const platform::CryptoCalls* crypto = platform::Crypto();
+  if (crypto == nullptr) return std::nullopt;
   static const std::uint8_t kNoSalt = 0;
   std::array<std::uint8_t, kPassphraseKeySize> key{};
-  const int ok =
-      PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()), ssidLength == 0 ? &kNoSalt : ssid,
-                             static_cast<int>(ssidLength), 4096, static_cast<int>(key.size()), key.data());
+  const int ok = crypto->PKCS5_PBKDF2_HMAC_SHA1(passphrase.data(), static_cast<int>(passphrase.size()),
+                                                ssidLength == 0 ? &kNoSalt : ssid, static_cast<int>(ssidLength), 4096,
+                                                static_cast<int>(key.size()), key.data());
   if (ok != 1) return std::nullopt;
   return key;
 }

@@ -19,6 +19,8 @@ info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 [ -n "$depends" ] || fail "dpkg-deb --info lists no Depends"
 echo "Depends: $depends"
+# libssl3 (libcrypto) and libsystemd0 are loaded on first use, so no link
+# brings them: the package names them itself.
 needed=(libsqlite3-0 libssl3 'libstdc\+\+6' wpasupplicant libsystemd0)
 # The windowed utility (not built without Qt) brings the Qt packages.
 grep -q ' \./usr/bin/Tessaly$' "$work/contents" && needed+=(libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)

@@ -106,6 +106,28 @@ StationProfile FullProfile() {
   return p;
 }
 
+// A list reads every setting but no secret: the secrets keep the values the
+// caller started with, even where the key could reveal them.
+TEST_F(ProfileStoreTest, LoadingWithoutSecretsFillsEverythingButTheSecrets) {
+  const StationProfile saved = FullProfile();
+  ASSERT_TRUE(store_.SaveProfile(saved));
+  StationProfile initial;
+  initial.wpaPsk = "kept psk";
+  initial.password = "kept password";
+  StationProfile loaded = initial;
+  ASSERT_TRUE(store_.LoadProfileWithoutSecrets("OFFICE", loaded));
+
+  StationProfile expected = saved;
+  expected.name = initial.name;
+  expected.leapPassword = initial.leapPassword;
+  expected.wpaPsk = initial.wpaPsk;
+  expected.wepKey = initial.wepKey;
+  expected.password = initial.password;
+  expected.tunnelPassword = initial.tunnelPassword;
+  EXPECT_EQ(loaded, expected);
+  EXPECT_FALSE(store_.LoadProfileWithoutSecrets("Nobody", loaded));
+}
+
 TEST_F(ProfileStoreTest, FullProfileRoundTripsInStoredOrderAndForm) {
   const StationProfile saved = FullProfile();
   ASSERT_TRUE(store_.SaveProfile(saved));

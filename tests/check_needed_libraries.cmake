@@ -1,0 +1,27 @@
+# cmake -DREADELF=... -DFORBIDDEN=NAME -DFILES="FILE;..." -P check_needed_libraries.cmake
+# Fails when one of the files names a library matching NAME (a regular
+# expression) among its NEEDED entries: that library is to be loaded when it
+# is first wanted, not by the loader at every start.
+set(failures "")
+foreach(file IN LISTS FILES)
+  if(NOT file)
+    continue()
+  endif()
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    string(APPEND failures "readelf cannot read ${file}\n")
+    continue()
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${dynamic}")
+  if(NOT needed)
+    continue()
+  endif()
+  foreach(entry IN LISTS needed)
+    if(entry MATCHES "\\[(${FORBIDDEN}[^]]*)\\]")
+      string(APPEND failures "${file} needs ${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
