@@ -119,7 +119,7 @@ std::unique_ptr<CliSession> CliSession::Open(std::string& error, RootUse use) {
     // No registry yet: an empty one in memory stands in, so the command
     // finds no card and says so, and nothing is written.
     if (!std::filesystem::exists(platform::MachineRegistryFile(), ignored)) {
-      std::unique_ptr<platform::Registry> empty = platform::OpenRegistry(":memory:");
+      std::unique_ptr<platform::Registry> empty = platform::OpenRegistryInMemory();
       if (!empty) {
         error = "cannot open a registry in memory";
         return nullptr;

@@ -679,6 +679,24 @@ bool PrepareSchema(sqlite3* db) {
 
 static_assert(kApplicationId == 1414745177, "schema text above repeats the mark");
 
+std::unique_ptr<Registry> OpenDatabase(const char* name) {
+  // NOFOLLOW: a link planted in place of the database is refused, not opened.
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(
+      name, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  DbHandle db(raw);
+  if (rc != SQLITE_OK || !db) return nullptr;
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  if (!PrepareSchema(db.get())) return nullptr;
+  // WAL lets readers in other processes go on while one writes. NORMAL sync
+  // keeps every commit atomic; only the last commits may be lost on power loss.
+  // A read-only file cannot switch modes; it still serves reads.
+  Exec(db.get(), "PRAGMA journal_mode = WAL");
+  Exec(db.get(), "PRAGMA synchronous = NORMAL");
+  return std::make_unique<SqliteRegistry>(std::move(db));
+}
+
 }  // namespace
 
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile) {
@@ -695,22 +713,11 @@ std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile
   const UniqueFd created(::open(databaseFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (created.valid()) ::fchmod(created.get(), fileMode & 0666);
 
-  // NOFOLLOW: a link planted in place of the database is refused, not opened.
-  sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(databaseFile.c_str(), &raw,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-  DbHandle db(raw);
-  if (rc != SQLITE_OK || !db) return nullptr;
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (!PrepareSchema(db.get())) return nullptr;
-  // WAL lets readers in other processes go on while one writes. NORMAL sync
-  // keeps every commit atomic; only the last commits may be lost on power loss.
-  // A read-only file cannot switch modes; it still serves reads.
-  Exec(db.get(), "PRAGMA journal_mode = WAL");
-  Exec(db.get(), "PRAGMA synchronous = NORMAL");
-  return std::make_unique<SqliteRegistry>(std::move(db));
+  return OpenDatabase(databaseFile.c_str());
+}
+
+std::unique_ptr<Registry> OpenRegistryInMemory() {
+  return OpenDatabase(":memory:");
 }
 
 std::unique_ptr<Registry> OpenSystemRegistry() {

@@ -120,6 +120,9 @@ class RegistryReadBatch {
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile);
 // The same, a new file made with `fileMode` (0600 above).
 std::unique_ptr<Registry> OpenRegistry(const std::filesystem::path& databaseFile, mode_t fileMode);
+// An empty registry that lives in memory only: nothing is read or written
+// on disk.
+std::unique_ptr<Registry> OpenRegistryInMemory();
 // The registry of this machine and user: one file in the one-folder layout;
 // installed, the local-machine root in machine state and the current-user
 // root in the user's root (see platform/machine_state.h).

@@ -247,13 +247,20 @@ TEST(CliSystemRoot, ReadOnlyCommandsNeverCreateAMistypedRoot) {
 
 TEST(CliSystemRoot, ReadOnlyCommandsInAnEmptyRootFindNoCardAndWriteNothing) {
   testing::TestRoot root;
+  // Run from a folder of their own: nothing may land in it either.
+  testing::TestRoot workingFolder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(workingFolder.path());
+  ::setenv("TESSALY_ROOT", root.path().c_str(), 1);
   for (const std::vector<std::string>& command :
        std::vector<std::vector<std::string>>{{"status"}, {"scan"}, {"profile", "list"}}) {
     const RunResult r = RunTessalyctl(command);
     EXPECT_EQ(r.exitCode, 1) << command[0];
     EXPECT_NE(r.err.find("no card found under " + root.path().string()), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(root.path())) << Joined(command) << " wrote into the root";
+    EXPECT_TRUE(std::filesystem::is_empty(workingFolder.path())) << Joined(command) << " wrote into its folder";
   }
+  std::filesystem::current_path(before);
   EXPECT_EQ(RunTessalyctl({"status"}).out, "status: NIC or driver not ready\n");
   const RunResult json = RunTessalyctl({"status", "--json"});
   EXPECT_EQ(json.exitCode, 1);
