@@ -1,6 +1,5 @@
 #include "platform/crypto_library.h"
 
-#include <dlfcn.h>
 #include <openssl/opensslv.h>
 
 #include <cerrno>
@@ -18,13 +17,8 @@ const char kCryptoLibraryName[] = TESSALY_CRYPTO_SONAME(OPENSSL_SHLIB_VERSION);
 
 namespace {
 
-// The name of the first call the library lacks, or null when it has them all.
-const char* BindAll(void* library, CryptoCalls& calls) {
-  const char* missing = nullptr;
-  const auto bind = [&](const char* name, auto& slot) {
-    if (missing == nullptr && !BindSymbol(library, name, slot)) missing = name;
-  };
-  // Each member is named as the call it holds.
+// Each member is named as the call it holds.
+void BindAll(SymbolBinder& bind, CryptoCalls& calls) {
 #define TESSALY_BIND(call) bind(#call, calls.call)
   TESSALY_BIND(ASN1_STRING_to_UTF8);
   TESSALY_BIND(ASN1_TIME_to_tm);
@@ -73,7 +67,6 @@ const char* BindAll(void* library, CryptoCalls& calls) {
   TESSALY_BIND(d2i_X509);
   TESSALY_BIND(i2d_X509);
 #undef TESSALY_BIND
-  return missing;
 }
 
 CryptoLoad LoadForProcess() {
@@ -91,17 +84,10 @@ CryptoLoad LoadForProcess() {
 
 CryptoLoad LoadCryptoLibrary(const char* libraryName) {
   CryptoLoad load;
-  void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = ::dlerror();
-    load.problem =
-        std::string("OpenSSL's ") + libraryName + " cannot be loaded (" + (why ? why : "no reason given") + ")";
-    return load;
-  }
   CryptoCalls calls;
-  if (const char* missing = BindAll(library, calls); missing != nullptr) {
-    ::dlclose(library);
-    load.problem = std::string("OpenSSL's ") + libraryName + " has no " + missing;
+  const std::string problem = LoadLibraryCalls(libraryName, [&calls](SymbolBinder& bind) { BindAll(bind, calls); });
+  if (!problem.empty()) {
+    load.problem = "OpenSSL's " + problem;
     return load;
   }
   load.calls = calls;
