@@ -100,7 +100,9 @@ TEST(SharedRegistry, UtilityCommandLinesAndCardKeepEveryProfileWhole) {
   ASSERT_FALSE(adapterKey.empty());
   auto registry = platform::OpenSystemRegistry();
   ASSERT_TRUE(registry);
-  const profiles::ProfileStore store(*registry, platform::DataProtection::ForCurrentUser(), adapterKey);
+  // The store keeps a reference: the protection must outlive it.
+  const platform::DataProtection protection = platform::DataProtection::ForCurrentUser();
+  const profiles::ProfileStore store(*registry, protection, adapterKey);
   std::size_t wholeSize = 0;
   for (const LoopReport& report : reports) {
     EXPECT_GT(report.commands, 0);
