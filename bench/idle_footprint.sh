@@ -9,7 +9,9 @@
 # Wake-ups are the threads' voluntary context switches over the window: the
 # two tools wake at different rhythms (the tray's poll is every 2 s), so the
 # CPU per wake-up says how much each wake costs. Prints the figures and the
-# ratios. Not a test.
+# ratios. Beside them runs the floor of the tray's rhythm (bench's
+# tray_rhythm_floor: a tray icon and a 2 s timer doing nothing), which shows
+# what waking every 2 s costs before any work. Not a test.
 #
 #   bench/idle_footprint.sh [BUILD_DIR] [SECONDS]
 #
@@ -27,7 +29,8 @@ for tool in xvfb-run trayer ip wpa_supplicant wpa_gui; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ "$(id -u)" = 0 ] || missing+=("root")
-for program in "$BUILD/sim/card/tessaly-simcard" "$BUILD/src/cli/tessalyctl" "$BUILD/src/shell/ui/Tessaly"; do
+for program in "$BUILD/sim/card/tessaly-simcard" "$BUILD/src/cli/tessalyctl" "$BUILD/src/shell/ui/Tessaly" \
+  "$BUILD/bench/tray_rhythm_floor"; do
   [ -x "$program" ] || missing+=("$program")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -82,9 +85,12 @@ until grep -q '^device ' "$work/card.out"; do sleep 0.05; done
 "$BUILD/src/shell/ui/Tessaly" -S >/dev/null 2>&1 &
 pids+=($!)
 tessaly=$!
+"$BUILD/bench/tray_rhythm_floor" >/dev/null 2>&1 &
+pids+=($!)
+floor=$!
 
 sleep "$SETTLE"
-for p in $gui $tessaly; do kill -0 "$p" 2>/dev/null || { echo "idle_footprint: a tray program ended early"; exit 1; }; done
+for p in $gui $tessaly $floor; do kill -0 "$p" 2>/dev/null || { echo "idle_footprint: a tray program ended early"; exit 1; }; done
 
 # Nanoseconds on a processor, all threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
@@ -92,7 +98,7 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {pri
 wakes() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 now_ns() { date +%s%N; }
 declare -A before woken
-for p in $gui $tessaly $supplicant $card; do before[$p]=$(cpu_ns "$p"); woken[$p]=$(wakes "$p"); done
+for p in $gui $tessaly $floor $supplicant $card; do before[$p]=$(cpu_ns "$p"); woken[$p]=$(wakes "$p"); done
 t0=$(now_ns)
 sleep "$WINDOW"
 t1=$(now_ns)
@@ -106,6 +112,11 @@ per_wake() {
 rss_kb() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 pss_kb() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup; }
 
+floor_cpu=$(per_minute "$floor") floor_wakes=$(wakes_per_minute "$floor")
+# Gone before memory is read: it maps the same Qt libraries as the tray,
+# whose share of them (PSS) would otherwise look smaller.
+kill "$floor"
+wait "$floor" 2>/dev/null || true
 ours_cpu=$(per_minute "$tessaly")
 theirs_cpu=$(per_minute "$gui")
 ours_wakes=$(wakes_per_minute "$tessaly"); theirs_wakes=$(wakes_per_minute "$gui")
@@ -120,4 +131,6 @@ printf '  %-34s %8s ms CPU/min  VmRSS %6s kB  PSS %6s kB\n' "wpa_gui -t (wpa_sup
 printf '  %-34s %8s wake-ups/min, %s µs CPU each\n' "Tessaly -S" "$ours_wakes" "$ours_per_wake"
 printf '  %-34s %8s wake-ups/min, %s µs CPU each\n' "wpa_gui -t" "$theirs_wakes" "$theirs_per_wake"
 echo "  ratio Tessaly / wpa_gui: CPU $(ratio "$ours_cpu" "$theirs_cpu"), VmRSS $(ratio "$ours_rss" "$theirs_rss"), PSS $(ratio "$ours_pss" "$theirs_pss"), wake-ups $(ratio "$ours_wakes" "$theirs_wakes"), CPU per wake-up $(ratio "$ours_per_wake" "$theirs_per_wake")"
+printf '  %-34s %8s ms CPU/min, %s wake-ups/min (floor: %s of wpa_gui)\n' "a tray icon and a 2 s timer alone" \
+  "$floor_cpu" "$floor_wakes" "$(ratio "$floor_cpu" "$theirs_cpu")"
 echo "  beside them: tessaly-simcard $(per_minute "$card") ms CPU/min, wpa_supplicant $(per_minute "$supplicant") ms CPU/min"

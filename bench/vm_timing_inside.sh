@@ -12,6 +12,8 @@ BUILD=$1
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 CTL="$BUILD/src/cli/tessalyctl"
 WIFID="$BUILD/drivers/wifi/tessaly-wifid"
+# What a command that reads the registry costs at least (bench's registry_read_floor).
+FLOOR="$BUILD/bench/registry_read_floor"
 export TESSALY_ROOT=/tmp/troot
 WORK=/tmp/vmt
 PLAIN_CTRL=$WORK/wpa
@@ -233,6 +235,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
   time_status status "$CTL" status
   ctl_disconnect
   statuses_for $AGE status "$CTL" status
+  # The floor beside it: only opening the registry and reading from it.
+  [ -x "$FLOOR" ] && [ -f "$TESSALY_ROOT/registry.db" ] && statuses_for 2 registry-floor "$FLOOR" "$TESSALY_ROOT/registry.db"
   ctl_connect connect-filled
   stop_bridge
   phase "round $round, cold connect"
@@ -367,6 +371,8 @@ row "connect, fresh list (last scan under 5 s old)" "$(cell connect-fresh s)" "$
 row "scan to the full list, cold" "$(cell scan-cold s)" "\`wpa_cli scan\` + \`scan_results\` $(cell wpa-scan-cold s)" \
   "$(ratio scan-cold wpa-scan-cold)"
 row "a status query (whole process)" "$(cell status ms)" "\`wpa_cli status\` $(cell wpa-status ms)" "$(ratio status wpa-status)"
+row "floor: a program that only opens the registry and reads one count" "$(cell registry-floor ms)" \
+  "\`wpa_cli status\` $(cell wpa-status ms)" "$(ratio registry-floor wpa-status)"
 t=$(median "${VALUES[idle-ticks]:-}") w=$(median "${VALUES[wpa-idle-ticks]:-}")
 row "idle $IDLE s, connected, nobody asking: CPU" "bridge + its supplicant $(cpu "$t")" "plain supplicant $(cpu "$w")" \
   "$(awk -v a="$t" -v b="$w" 'BEGIN { if (b == 0) printf "%d ticks vs 0", a; else printf "%.1f", a / b }')"
