@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: registry_read_floor REGISTRY_FILE\n"
-                "Opens the registry file and prints how many values its first key holds.\n");
+    std::printf(
+        "Usage: registry_read_floor REGISTRY_FILE\n"
+        "Opens the registry file and prints how many values its first key holds.\n");
     return argc == 2 ? 0 : 2;
   }
   sqlite3* db = nullptr;

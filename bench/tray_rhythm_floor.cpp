@@ -12,8 +12,9 @@
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: tray_rhythm_floor\n"
-                "Shows a tray icon and wakes every 2 s to do nothing, until it is ended.\n");
+    std::printf(
+        "Usage: tray_rhythm_floor\n"
+        "Shows a tray icon and wakes every 2 s to do nothing, until it is ended.\n");
     return 0;
   }
   QApplication app(argc, argv);
