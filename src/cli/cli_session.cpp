@@ -248,10 +248,11 @@ bool CliSession::WaitForQueue() {
 AuthenticationOutcome CliSession::WaitForAuthentication() {
   if (!card().supplicantInUse) return AuthenticationOutcome::kNotUsed;
   SupplicantAvailable();  // says why nothing will answer when there is no library
-  for (auto waited = std::chrono::milliseconds(0); waited < kAuthenticationLimit; waited += kAuthenticationPollStep) {
-    // Not asked at once: an activation waiting for the lock this one just
-    // gave up takes over within the step, and this one is told so.
-    loop_.RunFor(kAuthenticationPollStep);
+  // Not asked at once: an activation waiting for the lock this one just gave
+  // up takes over within the first step, and this one is told so.
+  for (std::chrono::milliseconds waited{0}, step = kAuthenticationFirstStep; waited < kAuthenticationLimit;
+       waited += step, step = kAuthenticationPollStep) {
+    loop_.RunFor(step);
     if (queue().ActivationTakenOver()) return AuthenticationOutcome::kTakenOver;
     // A real exchange, not just an open: a card that stopped answering must
     // be told before the supplicant is asked, which would wait on it too.

@@ -71,11 +71,15 @@ class CliSession {
   // enough that the wait ends soon after what it waits for (the tray's 2 s
   // poll would add a second on average).
   static constexpr std::chrono::milliseconds kShortPoll{100};
-  // The authentication is asked after as short a step: each question is one
-  // exchange with the card and one control line to its supplicant, which the
-  // card answers from what it already knows (the bridge from its view of
-  // wpa_supplicant, which the supplicant's events keep current).
-  static constexpr std::chrono::milliseconds kAuthenticationPollStep = kShortPoll;
+  // The authentication is first asked after kShortPoll: within it an
+  // activation waiting for the lock this one gave up takes over. Then it is
+  // asked after shorter steps, so that the command ends soon after the
+  // network answered (a real handshake takes a few hundred ms): each question
+  // is one exchange with the card and one control line to its supplicant,
+  // which the card answers from what it already knows (the bridge from its
+  // view of wpa_supplicant, which the supplicant's events keep current).
+  static constexpr std::chrono::milliseconds kAuthenticationFirstStep = kShortPoll;
+  static constexpr std::chrono::milliseconds kAuthenticationPollStep{25};
   static constexpr std::chrono::milliseconds kAuthenticationLimit{10000};
   // A scan list the command line saw delivered this recently serves a
   // connect without a new scan.
@@ -142,8 +146,8 @@ class CliSession {
   // that did not happen within the limit.
   bool WaitForQueue();
   // When the last activation started an authentication, polls the session
-  // every kAuthenticationPollStep until the network accepts or rejects it,
-  // at most kAuthenticationLimit.
+  // after kAuthenticationFirstStep, then every kAuthenticationPollStep, until
+  // the network accepts or rejects it, at most kAuthenticationLimit.
   AuthenticationOutcome WaitForAuthentication();
   // After an activation was enqueued: both waits, then a report. Prints
   // "authentication: ..." when the supplicant was used; failures go to
