@@ -161,14 +161,18 @@ bool CliSession::BringUpCard(const char* command, SupplicantUse use) {
     ReportSilentCard(command);
     return false;
   }
-  if (use == SupplicantUse::kNotNeeded) return true;
+  if (use == SupplicantUse::kNeeded) BringUpSupplicant();
+  return true;
+}
 
+void CliSession::BringUpSupplicant() {
+  if (supplicantBroughtUp_) return;
+  supplicantBroughtUp_ = true;
   dot1x::SupplicantSession& supplicant = core_->supplicant();
   supplicant.OpenGlobal();
   // A library that learns of the card only after reopening reports it on
   // the next selection, as the tray's next poll would.
   if (!supplicant.SelectAdapter()) supplicant.SelectAdapter();
-  return true;
 }
 
 void CliSession::ReportSilentCard(const char* command) {

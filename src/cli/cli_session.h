@@ -109,6 +109,10 @@ class CliSession {
   // the supplicant's adapter. False (with a message on stderr naming
   // `command`) without a card.
   bool BringUpCard(const char* command, SupplicantUse use = SupplicantUse::kNeeded);
+  // Brings the supplicant up for the card (loads its library, selects the
+  // adapter), once. BringUpCard does it for a command that needs it; one that
+  // needs it only now and then (to show a mark) calls this when it does.
+  void BringUpSupplicant();
 
   // Whether an exchange of this command ran out of time. From then on every
   // exchange fails at once, so the command ends within its bound; it must
@@ -180,6 +184,7 @@ class CliSession {
   // core, so it ends before the registry goes).
   std::optional<platform::RegistryReadBatch> readBatch_;
   bool supplicantNoted_ = false;
+  bool supplicantBroughtUp_ = false;
 };
 
 }  // namespace tessaly::cli

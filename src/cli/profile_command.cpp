@@ -87,6 +87,17 @@ std::string AuthenticationText(const profiles::StationProfile& p, bool supplican
 int List(CliSession& session, Table& table) {
   const profiles::ProfileStore store = session.Store();
   const std::string current = store.ReadCurrentProfile();
+  // Only a profile that would carry the 802.1X mark asks whether the
+  // supplicant is available: a list without one never loads its library.
+  std::optional<bool> supplicantAvailable;
+  auto markable = [&](const profiles::StationProfile& profile) {
+    if (profile.use8021x == 0) return false;
+    if (!supplicantAvailable) {
+      session.BringUpSupplicant();
+      supplicantAvailable = session.supplicant().IsAvailable();
+    }
+    return *supplicantAvailable;
+  };
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;
     // The list shows no secret: none is revealed.
@@ -95,7 +106,7 @@ int List(CliSession& session, Table& table) {
     const Cell channel =
         automatic ? Cell(MessageText(str::kAuto), nullptr) : Cell(std::to_string(profile.channel), profile.channel);
     const bool active = editor::SameProfileName(name, current);
-    table.AddRow({name, profile.ssid, channel, AuthenticationText(profile, session.supplicant().IsAvailable()),
+    table.AddRow({name, profile.ssid, channel, AuthenticationText(profile, markable(profile)),
                   editor::EncryptionText(profile.encryption, kEnglish),
                   editor::NetworkTypeText(profile.networkType, kEnglish), Cell(active ? "active" : "", active)});
   }
@@ -225,7 +236,9 @@ int RunProfileCommand(const Args& args) {
     std::fprintf(stderr, "tessalyctl %s: %s\n", command.c_str(), error.c_str());
     return kExitFailed;
   }
-  if (!session->BringUpCard(command.c_str())) return kExitFailed;
+  const auto supplicantUse =
+      action == "list" ? CliSession::SupplicantUse::kNotNeeded : CliSession::SupplicantUse::kNeeded;
+  if (!session->BringUpCard(command.c_str(), supplicantUse)) return kExitFailed;
   if (action == "list") return List(*session, table);
   if (action == "show") return Show(*session, rest[0], output.format);
   if (action == "delete") return Delete(*session, rest[0]);

@@ -1,6 +1,8 @@
-// tessalyctl maps libcrypto only for a command that handles a secret: the
-// loader's own account of the files it opens (LD_DEBUG=files) names the
-// library then and only then.
+// tessalyctl maps the libraries it loads on first use only for a command
+// that needs them: libcrypto for one that handles a secret, the supplicant's
+// for one that may hand it something or show its 802.1X mark. The loader's
+// own account of the files it opens (LD_DEBUG=files) names a library then
+// and only then.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,14 +34,17 @@ class CryptoLoading : public testing::SimCardFixture {
   }
   void TearDown() override { ::unsetenv("LD_DEBUG"); }
 
-  // Whether the loader opened libcrypto while tessalyctl ran `args`.
-  static bool LoadsCrypto(const std::vector<std::string>& args) {
+  // Whether the loader opened `library` (the start of its file name as the
+  // loader prints it) while tessalyctl ran `args`.
+  static bool Loads(const std::vector<std::string>& args, const std::string& library) {
     ::setenv("LD_DEBUG", "files", 1);
     const RunResult run = RunTessalyctl(args);
     ::unsetenv("LD_DEBUG");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.err.find("file=libcrypto.so") != std::string::npos;
+    return run.err.find(library) != std::string::npos;
   }
+  static bool LoadsCrypto(const std::vector<std::string>& args) { return Loads(args, "file=libcrypto.so"); }
+  static bool LoadsSupplicant(const std::vector<std::string>& args) { return Loads(args, "libtessaly-supplicant.so"); }
 };
 
 TEST_F(CryptoLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
@@ -55,6 +60,30 @@ TEST_F(CryptoLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(LoadsCrypto(c.args), c.loadsCrypto);
   }
+}
+
+TEST_F(CryptoLoading, OnlyCommandsThatMayUseTheSupplicantLoadItsLibrary) {
+  struct SupplicantCase {
+    const char* label;
+    std::vector<std::string> args;
+    bool loadsSupplicant;
+  };
+  const SupplicantCase withoutDot1x[] = {
+      {"status", {"status"}, false},
+      {"scan", {"scan"}, false},
+      {"profile list, no profile with the 802.1X mark", {"profile", "list"}, false},
+      {"connect, which hands the supplicant the network", {"connect", "Lobby"}, true},
+  };
+  for (const SupplicantCase& c : withoutDot1x) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(LoadsSupplicant(c.args), c.loadsSupplicant);
+  }
+  // The mark shows only while the supplicant is available: the list asks.
+  const RunResult added =
+      RunTessalyctl({"profile", "add", "Corp", "--ssid", "CorpNet", "--auth", "wpa2", "--encryption", "aes", "--eap",
+                     "peap", "--identity", "alice", "--tunnel-identity", "alice", "--tunnel-password", "secret"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_TRUE(LoadsSupplicant({"profile", "list"}));
 }
 
 }  // namespace
