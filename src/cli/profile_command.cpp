@@ -236,8 +236,10 @@ int RunProfileCommand(const Args& args) {
     std::fprintf(stderr, "tessalyctl %s: %s\n", command.c_str(), error.c_str());
     return kExitFailed;
   }
+  // Only an activation hands the supplicant anything; the list may show its
+  // 802.1X mark and brings it up for that alone.
   const auto supplicantUse =
-      action == "list" ? CliSession::SupplicantUse::kNotNeeded : CliSession::SupplicantUse::kNeeded;
+      action == "activate" ? CliSession::SupplicantUse::kNeeded : CliSession::SupplicantUse::kNotNeeded;
   if (!session->BringUpCard(command.c_str(), supplicantUse)) return kExitFailed;
   if (action == "list") return List(*session, table);
   if (action == "show") return Show(*session, rest[0], output.format);

@@ -24,7 +24,7 @@ struct LoadingCase {
   bool loadsCrypto;
 };
 
-class CryptoLoading : public testing::SimCardFixture {
+class LibraryLoading : public testing::SimCardFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartCard());
@@ -47,7 +47,7 @@ class CryptoLoading : public testing::SimCardFixture {
   static bool LoadsSupplicant(const std::vector<std::string>& args) { return Loads(args, "libtessaly-supplicant.so"); }
 };
 
-TEST_F(CryptoLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
+TEST_F(LibraryLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
   const LoadingCase cases[] = {
       {"help", {"--help"}, false},
       {"status", {"status"}, false},
@@ -62,7 +62,7 @@ TEST_F(CryptoLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
   }
 }
 
-TEST_F(CryptoLoading, OnlyCommandsThatMayUseTheSupplicantLoadItsLibrary) {
+TEST_F(LibraryLoading, OnlyCommandsThatMayUseTheSupplicantLoadItsLibrary) {
   struct SupplicantCase {
     const char* label;
     std::vector<std::string> args;
@@ -72,6 +72,7 @@ TEST_F(CryptoLoading, OnlyCommandsThatMayUseTheSupplicantLoadItsLibrary) {
       {"status", {"status"}, false},
       {"scan", {"scan"}, false},
       {"profile list, no profile with the 802.1X mark", {"profile", "list"}, false},
+      {"profile show", {"profile", "show", "Home"}, false},
       {"connect, which hands the supplicant the network", {"connect", "Lobby"}, true},
   };
   for (const SupplicantCase& c : withoutDot1x) {
