@@ -88,15 +88,12 @@ int List(CliSession& session, Table& table) {
   const profiles::ProfileStore store = session.Store();
   const std::string current = store.ReadCurrentProfile();
   // Only a profile that would carry the 802.1X mark asks whether the
-  // supplicant is available: a list without one never loads its library.
-  std::optional<bool> supplicantAvailable;
-  auto markable = [&](const profiles::StationProfile& profile) {
+  // supplicant is available (bringing it up once): a list without one never
+  // loads its library.
+  auto markable = [&session](const profiles::StationProfile& profile) {
     if (profile.use8021x == 0) return false;
-    if (!supplicantAvailable) {
-      session.BringUpSupplicant();
-      supplicantAvailable = session.supplicant().IsAvailable();
-    }
-    return *supplicantAvailable;
+    session.BringUpSupplicant();
+    return session.supplicant().IsAvailable();
   };
   for (const std::string& name : store.ListProfiles()) {
     profiles::StationProfile profile;

@@ -21,7 +21,7 @@ using testing::RunTessalyctl;
 struct LoadingCase {
   const char* label;
   std::vector<std::string> args;
-  bool loadsCrypto;
+  bool loads;  // whether the command maps the library in question
 };
 
 class LibraryLoading : public testing::SimCardFixture {
@@ -58,26 +58,21 @@ TEST_F(LibraryLoading, OnlyCommandsThatHandleASecretLoadLibcrypto) {
   };
   for (const LoadingCase& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(LoadsCrypto(c.args), c.loadsCrypto);
+    EXPECT_EQ(LoadsCrypto(c.args), c.loads);
   }
 }
 
 TEST_F(LibraryLoading, OnlyCommandsThatMayUseTheSupplicantLoadItsLibrary) {
-  struct SupplicantCase {
-    const char* label;
-    std::vector<std::string> args;
-    bool loadsSupplicant;
-  };
-  const SupplicantCase withoutDot1x[] = {
+  const LoadingCase withoutDot1x[] = {
       {"status", {"status"}, false},
       {"scan", {"scan"}, false},
       {"profile list, no profile with the 802.1X mark", {"profile", "list"}, false},
       {"profile show", {"profile", "show", "Home"}, false},
       {"connect, which hands the supplicant the network", {"connect", "Lobby"}, true},
   };
-  for (const SupplicantCase& c : withoutDot1x) {
+  for (const LoadingCase& c : withoutDot1x) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(LoadsSupplicant(c.args), c.loadsSupplicant);
+    EXPECT_EQ(LoadsSupplicant(c.args), c.loads);
   }
   // The mark shows only while the supplicant is available: the list asks.
   const RunResult added =
